@@ -1,0 +1,80 @@
+// File services over DOS paths. Binary, never locking other programs out; failures are
+// results, never exceptions.
+//
+// Paths: "X:\a\b" maps to the directory in $LORVEXF_DRIVE_X (no variable: no such drive);
+// '\' and '/' both separate; a path without a drive that starts with a separator is an
+// absolute path of this system, any other is relative to the current directory. Each
+// component without an exact match matches an existing entry without regard to case; a new
+// file is created with its name as written. An empty path names no file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class OpenMode {
+  kRead,             // read only; fails when missing
+  kReadWrite,        // read and write; fails when missing
+  kReadWriteCreate,  // read and write; created when missing, never truncated
+  kAppendCreate,     // read and write, every write goes to the end; created when missing
+};
+
+enum class SeekOrigin { kBegin, kCurrent, kEnd };
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static File Open(const char* dosPath, OpenMode mode);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // New position from the start, or -1.
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin);
+  // Reads up to size bytes, retrying short reads until size or the end. Bytes read (0 at
+  // the end), or -1 on error.
+  std::int64_t Read(void* buffer, std::size_t size);
+  // Bytes written, or -1 on error.
+  std::int64_t Write(const void* buffer, std::size_t size);
+  // The position of a seek to the end; the position is left there. -1 on error.
+  std::int64_t SeekToEnd() { return Seek(0, SeekOrigin::kEnd); }
+  void Close();
+
+ private:
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+bool DeleteFile(const char* dosPath);
+
+// The path of this system that a DOS path names (existing components matched without
+// regard to case); empty when it names no file (empty path, unknown drive).
+std::string MapDosPath(const char* dosPath);
+
+// Fault injection for tests: when set, every file service asks it first.
+class FileFaults {
+ public:
+  virtual ~FileFaults() = default;
+  // True: the open fails.
+  virtual bool FailOpen(std::string_view dosPath, OpenMode mode) = 0;
+  // The number of bytes this read may return at most (less than size: a short read), or -1
+  // for a failed read.
+  virtual std::int64_t LimitRead(std::size_t size) = 0;
+  // The number of bytes this write may write at most (less than size: a partial write), or
+  // -1 for a failed write.
+  virtual std::int64_t LimitWrite(std::size_t size) = 0;
+  // True: the delete fails.
+  virtual bool FailDelete(std::string_view dosPath) = 0;
+};
+
+// Installs faults (null removes them). Not owned.
+void SetFileFaults(FileFaults* faults);
+
+}  // namespace platform

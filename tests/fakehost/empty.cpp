@@ -1,0 +1,2 @@
+// Keeps the library non-empty while it has no other sources.
+namespace lorvexf_fakehost_anchor {}
