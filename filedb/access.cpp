@@ -11,8 +11,7 @@ bool IsTokenChar(unsigned char c) { return c == '_' || platform::IsCharAlphaNume
 
 bool TextEquals(const char* a, const char* b) { return platform::CompareTextNoCase(a, b) == 0; }
 
-std::int16_t EvaluateAccessExpression(const char* expression,
-                                      std::span<const char* const> keys) {
+std::int16_t EvaluateAccessExpression(const char* expression, std::span<const char* const> keys) {
   if (expression == nullptr || expression[0] == '\0') return kAccessUnset;
   const bool granted = ForEachToken(expression, [&](std::string_view token) {
     char word[kMaxExpressionLength + 1];

@@ -37,8 +37,7 @@ bool TextEquals(const char* a, const char* b);
 // The access value of one expression for a user holding `keys` (null or empty keys never
 // match): kAccessUnset for an empty expression, else kAccessGranted when a word equals a
 // key, else kAccessDenied.
-std::int16_t EvaluateAccessExpression(const char* expression,
-                                      std::span<const char* const> keys);
+std::int16_t EvaluateAccessExpression(const char* expression, std::span<const char* const> keys);
 
 // The merge rule, for a value and the access value v of the next level's expression for it:
 // 1 stays 1; otherwise v replaces the value unless v is "no rule" and the value is 0. (A

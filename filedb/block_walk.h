@@ -125,8 +125,8 @@ class BlockWalk {
   std::uint32_t position_ = 0;
   std::uint16_t length_ = 0;
   std::size_t lengthBytes_ = 0;
-  WalkEvent end_;              // the stop once the block or the file has ended
-  bool ended_ = true;          // end_ holds the answer to Next
+  WalkEvent end_;                     // the stop once the block or the file has ended
+  bool ended_ = true;                 // end_ holds the answer to Next
   std::vector<std::uint8_t> record_;  // exactly L bytes of the record last read
 };
 

@@ -116,9 +116,8 @@ std::uint16_t LorvexFile::LoadResultFile(std::int16_t n) {
     std::array<std::uint8_t, ResultRecord::kSize> bytes{};
     platform::File results = platform::File::Open(resultPath, platform::OpenMode::kRead);
     filedb::FileSource source(results);
-    if (n < 0 ||
-        source.ReadAt(std::int64_t{n} * static_cast<std::int64_t>(ResultRecord::kSize), bytes) !=
-            bytes.size()) {
+    if (n < 0 || source.ReadAt(std::int64_t{n} * static_cast<std::int64_t>(ResultRecord::kSize),
+                               bytes) != bytes.size()) {
       currentResult = ResultRecord{};
       return 0;
     }

@@ -75,19 +75,19 @@ void ConferenceRecordHeader::Encode(std::span<std::uint8_t, kSize> out) const {
 
 namespace filedb {
 
-std::optional<RecordStrings> LocateStrings(std::span<const std::uint8_t> record,
-                                           std::size_t first, std::size_t count) {
+std::optional<RecordStrings> LocateStrings(std::span<const std::uint8_t> record, std::size_t first,
+                                           std::size_t count) {
   if (count > kMaxStrings || first > record.size()) return std::nullopt;
   RecordStrings strings;
   strings.count = count;
   std::size_t at = first;
   for (std::size_t i = 0; i < count; ++i) {
     // memchr over the bytes that remain: never a byte past the record.
-    const void* nul = at < record.size() ? std::memchr(record.data() + at, 0, record.size() - at)
-                                         : nullptr;
+    const void* nul =
+        at < record.size() ? std::memchr(record.data() + at, 0, record.size() - at) : nullptr;
     if (nul == nullptr) return std::nullopt;
-    const std::size_t end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) -
-                                                     record.data());
+    const std::size_t end =
+        static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - record.data());
     strings.offset[i] = at;
     strings.length[i] = end - at;
     at = end + 1;

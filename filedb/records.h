@@ -55,19 +55,19 @@ inline constexpr std::int64_t kBlockSize = 4096;
 
 // What one of the three block-structured files accepts.
 struct DbLayout {
-  const char* fileName;     // "file.hgd", for messages
-  std::uint16_t minLength;  // smallest accepted length word, inclusive
-  std::uint16_t maxLength;  // largest accepted length word, inclusive
+  const char* fileName;       // "file.hgd", for messages
+  std::uint16_t minLength;    // smallest accepted length word, inclusive
+  std::uint16_t maxLength;    // largest accepted length word, inclusive
   std::uint32_t maxPosition;  // largest accepted record position
   std::size_t fixedSize;      // bytes before the first string
   std::size_t stringCount;    // strings after the fixed part
 };
 
 inline constexpr DbLayout kFileLayout{"file.hgd", 52, 4044, 4044, FileRecordHeader::kSize, 4};
-inline constexpr DbLayout kLibraryLayout{"library.hgd", 19,   4077, 4077,
-                                         LibraryRecordHeader::kSize, 7};
-inline constexpr DbLayout kConferenceLayout{"conf.hgd", 12,   4084, 4084,
-                                            ConferenceRecordHeader::kSize, 6};
+inline constexpr DbLayout kLibraryLayout{
+    "library.hgd", 19, 4077, 4077, LibraryRecordHeader::kSize, 7};
+inline constexpr DbLayout kConferenceLayout{
+    "conf.hgd", 12, 4084, 4084, ConferenceRecordHeader::kSize, 6};
 
 // The largest string count of the three layouts.
 inline constexpr std::size_t kMaxStrings = 7;
@@ -83,8 +83,8 @@ struct RecordStrings {
 // Finds `count` NUL-terminated strings that follow one another from `first` on, strictly
 // within `record`. Nothing when a string has no NUL inside the record (damage: the record
 // must not be examined), or when `first` lies past the record's end. At most kMaxStrings.
-std::optional<RecordStrings> LocateStrings(std::span<const std::uint8_t> record,
-                                           std::size_t first, std::size_t count);
+std::optional<RecordStrings> LocateStrings(std::span<const std::uint8_t> record, std::size_t first,
+                                           std::size_t count);
 
 // Index in a library record's strings and a conference record's strings of the five
 // expressions that both carry (and system.hgd's five fields), in the record's order.

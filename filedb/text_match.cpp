@@ -10,7 +10,9 @@ namespace {
 
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-char FoldAsciiUpper(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAsciiUpper(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -37,9 +39,9 @@ bool MatchesText(const char* criteria, const char* name, const char* shortDesc,
   if (areas.fileName && (ContainsText(name, needle) || TextEquals(OrEmpty(name), criteria))) {
     return true;
   }
-  if (areas.shortDesc && (areas.caseSensitive
-                              ? ContainsText(shortDesc, needle)
-                              : ContainsFolded(shortDesc, kShortDescSearchLength, needle))) {
+  if (areas.shortDesc &&
+      (areas.caseSensitive ? ContainsText(shortDesc, needle)
+                           : ContainsFolded(shortDesc, kShortDescSearchLength, needle))) {
     return true;
   }
   if (areas.longDesc &&

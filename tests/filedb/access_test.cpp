@@ -32,8 +32,10 @@ TEST(AccessTest, Tokens) {
       {",,A;;B  ", {"A", "B"}},
       {"FILE-AREA", {"FILE", "AREA"}},
       {"FILE_AREA _x_", {"FILE_AREA", "_x_"}},
-      {"a\xD7" "b", {"a", "b"}},              // multiplication sign separates
-      {"\xC4rger \xB2x", {"\xC4rger", "\xB2x"}},  // code page 1252 letters and digits
+      {"a\xD7"
+       "b",
+       {"a", "b"}},                                     // multiplication sign separates
+      {"\xC4rger \xB2x", {"\xC4rger", "\xB2x"}},        // code page 1252 letters and digits
       {std::string(250, ' ') + "ABCDEFGH", {"ABCDE"}},  // only the first 255 characters
       {std::string(255, ' ') + "A", {}},
       {std::string(255, 'K') + "L", {std::string(255, 'K')}},
@@ -81,7 +83,10 @@ TEST(AccessTest, EvaluateAccessExpression) {
       // Case is ignored, by the code page 1252 mapping, and only that.
       {"sysop", {"SYSOP"}, kAccessGranted},
       {"\xC4rger", {"\xE4RGER"}, kAccessGranted},
-      {"stra\xDF" "e", {"STRASSE"}, kAccessDenied},
+      {"stra\xDF"
+       "e",
+       {"STRASSE"},
+       kAccessDenied},
       {"A", {"A "}, kAccessDenied},
   };
   int row = 0;

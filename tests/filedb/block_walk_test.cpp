@@ -37,13 +37,20 @@ std::vector<std::uint8_t> RecordOf(std::size_t length, std::uint8_t id = 1) {
 
 const char* StopName(WalkStop stop) {
   switch (stop) {
-    case WalkStop::kNone: return "none";
-    case WalkStop::kLengthBelowMin: return "below";
-    case WalkStop::kLengthAboveMax: return "above";
-    case WalkStop::kPositionPastBound: return "past";
-    case WalkStop::kStringsUnterminated: return "strings";
-    case WalkStop::kEndInLengthWord: return "eof-length";
-    case WalkStop::kEndInRecord: return "eof-record";
+    case WalkStop::kNone:
+      return "none";
+    case WalkStop::kLengthBelowMin:
+      return "below";
+    case WalkStop::kLengthAboveMax:
+      return "above";
+    case WalkStop::kPositionPastBound:
+      return "past";
+    case WalkStop::kStringsUnterminated:
+      return "strings";
+    case WalkStop::kEndInLengthWord:
+      return "eof-length";
+    case WalkStop::kEndInRecord:
+      return "eof-record";
   }
   return "?";
 }
@@ -100,16 +107,14 @@ TEST(BlockWalkTest, LengthAndPositionBounds) {
   };
   auto s = [](auto v) { return std::to_string(v); };
   const Case cases[] = {
-      {"smallest length is read",
-       [](hgd::DbImage& im) { im.Put(RecordOf(im.layout().minLength)); },
+      {"smallest length is read", [](hgd::DbImage& im) { im.Put(RecordOf(im.layout().minLength)); },
        [&](const DbLayout& l) {
          return Lines{"R 0 2 " + s(l.minLength) + " id1", "B 0 " + s(l.minLength + 4) + " below"};
        }},
       {"one less than the smallest ends the block",
        [](hgd::DbImage& im) { im.Put(RecordOf(im.layout().minLength - 1)); },
        [](const DbLayout&) { return Lines{"B 0 2 below"}; }},
-      {"largest length is read",
-       [](hgd::DbImage& im) { im.Put(RecordOf(im.layout().maxLength)); },
+      {"largest length is read", [](hgd::DbImage& im) { im.Put(RecordOf(im.layout().maxLength)); },
        [&](const DbLayout& l) {
          return Lines{"R 0 2 " + s(l.maxLength) + " id1", "B 0 " + s(l.maxLength + 4) + " below"};
        }},
@@ -174,12 +179,11 @@ TEST(BlockWalkTest, RecordAtTheBoundReadWholePastItsBlock) {
     ASSERT_EQ(ev.bytes.size(), l.maxLength);
     EXPECT_EQ(ev.bytes.back(), 0x77);
     EXPECT_EQ(ev.offset(), 4096 + l.maxPosition);
-    EXPECT_EQ(WalkFile(image),
-              (Lines{"R 0 2 " + std::to_string(l.maxPosition - 4) + " id1",
-                     "R 0 " + std::to_string(l.maxPosition) + " " + std::to_string(l.maxLength) +
-                         " id2",
-                     "R 1 2 " + std::to_string(l.minLength) + " id3",
-                     "F 2 0 eof-length"}));
+    EXPECT_EQ(
+        WalkFile(image),
+        (Lines{"R 0 2 " + std::to_string(l.maxPosition - 4) + " id1",
+               "R 0 " + std::to_string(l.maxPosition) + " " + std::to_string(l.maxLength) + " id2",
+               "R 1 2 " + std::to_string(l.minLength) + " id3", "F 2 0 eof-length"}));
   }
 }
 

@@ -71,21 +71,18 @@ TEST_F(DatabaseTest, SystemDefaultsFromTheirFields) {
     std::vector<std::int16_t> expected;  // download, list, listNew, downloadNew
   };
   const Case cases[] = {
-      {"D", {1, 0, 0, 0}},
-      {"L", {0, 1, 0, 0}},
-      {"LN", {0, 0, 1, 0}},
-      {"DN", {0, 0, 0, 1}},
-      {"U", {0, 0, 0, 0}},
+      {"D", {1, 0, 0, 0}},  {"L", {0, 1, 0, 0}}, {"LN", {0, 0, 1, 0}},
+      {"DN", {0, 0, 0, 1}}, {"U", {0, 0, 0, 0}},
   };
   WriteSystem(Access("D", "L", "LN", "DN", "U"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     SetKeys({c.key});
     obj_->LoadSystemDefaults();
-    EXPECT_EQ((std::vector<std::int16_t>{obj_->defaultAccessDownload, obj_->defaultAccessList,
-                                         obj_->defaultAccessListNew,
-                                         obj_->defaultAccessDownloadNew}),
-              c.expected);
+    EXPECT_EQ(
+        (std::vector<std::int16_t>{obj_->defaultAccessDownload, obj_->defaultAccessList,
+                                   obj_->defaultAccessListNew, obj_->defaultAccessDownloadNew}),
+        c.expected);
   }
   WriteSystem(Access("", "", "L", "DN"));
   SetKeys({"L"});
@@ -123,10 +120,10 @@ TEST_F(DatabaseTest, SystemDefaultsOfAMissingOrShortFile) {
     obj_->defaultAccessDownload = obj_->defaultAccessList = 77;
     obj_->defaultAccessListNew = obj_->defaultAccessDownloadNew = 77;
     obj_->LoadSystemDefaults();
-    EXPECT_EQ((std::vector<std::int16_t>{obj_->defaultAccessDownload, obj_->defaultAccessList,
-                                         obj_->defaultAccessListNew,
-                                         obj_->defaultAccessDownloadNew}),
-              c.expected);
+    EXPECT_EQ(
+        (std::vector<std::int16_t>{obj_->defaultAccessDownload, obj_->defaultAccessList,
+                                   obj_->defaultAccessListNew, obj_->defaultAccessDownloadNew}),
+        c.expected);
   }
 
   std::vector<std::uint8_t> noNul(4237, 'A');  // every field 256 letters, no NUL
@@ -146,10 +143,9 @@ TEST_F(DatabaseTest, EvaluateAccessUsesTheCountedKeys) {
     std::int16_t expected;
   };
   const Case cases[] = {
-      {3, "B", 1},     {2, "B", 1},       {1, "B", 0},         {0, "A", 0},
-      {-1, "A", 0},    {3, "", kUnset},   {0, "", kUnset},     {3, "SYSOP", 1},
-      {3, "x,b", 1},   {3, "A-", 1},      {3, "a_b", 0},       {200, "sysop", 1},
-      {200, "Z", 0},   {INT16_MIN, "A", 0},
+      {3, "B", 1},     {2, "B", 1},       {1, "B", 0},     {0, "A", 0},         {-1, "A", 0},
+      {3, "", kUnset}, {0, "", kUnset},   {3, "SYSOP", 1}, {3, "x,b", 1},       {3, "A-", 1},
+      {3, "a_b", 0},   {200, "sysop", 1}, {200, "Z", 0},   {INT16_MIN, "A", 0},
   };
   for (const Case& c : cases) {
     obj_->userKeyCount = c.count;
@@ -169,7 +165,7 @@ TEST_F(DatabaseTest, FindLibraryMergesItsFourExpressions) {
     std::vector<std::int16_t> expected;  // from all four at no rule
   };
   const Case cases[] = {
-      {"D", {1, 0, 0, 0}}, {"L", {0, 1, 0, 0}}, {"LN", {0, 0, 1, 0}},
+      {"D", {1, 0, 0, 0}},  {"L", {0, 1, 0, 0}}, {"LN", {0, 0, 1, 0}},
       {"DN", {0, 0, 0, 1}}, {"U", {0, 0, 0, 0}},
   };
   obj_->fileHeader.libraryId = 5;
@@ -366,7 +362,10 @@ TEST_F(LoadResultFileTest, FailuresKeepNoStaleStrings) {
       {"record past the end", [](auto&) {}, 2},
       {"negative n", [](auto&) {}, -1},
       {"record cut short",
-       [](auto& t) { t.WriteResults({Result(100, t.offsetA_), Result(101, t.offsetB_)}, 1); }, 1},
+       [](auto& t) {
+         t.WriteResults({Result(100, t.offsetA_), Result(101, t.offsetB_)}, 1);
+       },
+       1},
       {"offset 0", [](auto& t) { t.WriteResults({Result(100, 0)}); }, 0},
       {"offset 1", [](auto& t) { t.WriteResults({Result(100, 1)}); }, 0},
       {"offset past the end of file.hgd",

@@ -92,9 +92,8 @@ class DbFixture : public ::testing::Test {
     const auto bytes = ReadFile("lfresult.tmp");
     std::vector<ResultRecord> out;
     for (std::size_t at = 0; at + ResultRecord::kSize <= bytes.size(); at += ResultRecord::kSize) {
-      out.push_back(ResultRecord::Decode(
-          std::span<const std::uint8_t, ResultRecord::kSize>(bytes.data() + at,
-                                                             ResultRecord::kSize)));
+      out.push_back(ResultRecord::Decode(std::span<const std::uint8_t, ResultRecord::kSize>(
+          bytes.data() + at, ResultRecord::kSize)));
     }
     return out;
   }

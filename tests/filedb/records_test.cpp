@@ -110,8 +110,8 @@ TEST(RecordsTest, LocateStringsStaysWithinTheRecord) {
       {"HDab\0c\0\0d"s, 2, 4, false, {}},                        // last string runs out
       {"HD\0\0\0\0"s, 2, 4, true, {"", "", "", ""}},
       {"HD\0\0\0"s, 2, 4, false, {}},
-      {"HD"s, 2, 1, false, {}},   // no byte after the fixed part
-      {"HD"s, 3, 1, false, {}},   // fixed part longer than the record
+      {"HD"s, 2, 1, false, {}},  // no byte after the fixed part
+      {"HD"s, 3, 1, false, {}},  // fixed part longer than the record
       {"HD"s, 2, 0, true, {}},
   };
   int row = 0;

@@ -43,9 +43,9 @@ TEST(TextMatchTest, Matching) {
   int row = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(row++);
-    EXPECT_EQ(filedb::MatchesText(c.criteria, c.name, c.shortDesc.c_str(), c.longDesc.c_str(),
-                                  c.areas),
-              c.expected);
+    EXPECT_EQ(
+        filedb::MatchesText(c.criteria, c.name, c.shortDesc.c_str(), c.longDesc.c_str(), c.areas),
+        c.expected);
   }
 }
 

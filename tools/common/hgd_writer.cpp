@@ -226,9 +226,9 @@ DatabaseImages BuildImages(const Database& db) {
 }
 
 std::string WriteDatabase(const DatabaseImages& images, const std::string& dir) {
-  for (auto [image, name] : {std::pair{&images.file, "file.hgd"},
-                             std::pair{&images.library, "library.hgd"},
-                             std::pair{&images.conference, "conf.hgd"}}) {
+  for (auto [image, name] :
+       {std::pair{&images.file, "file.hgd"}, std::pair{&images.library, "library.hgd"},
+        std::pair{&images.conference, "conf.hgd"}}) {
     if (std::string error = image->WriteTo(dir + "/" + name); !error.empty()) return error;
   }
   return WriteBytes(dir + "/system.hgd", images.system);
