@@ -10,7 +10,8 @@ constexpr MessageEntry kNone = {"", ""};
 constexpr MessageEntry kEntries[message::kCount] = {
     {"Results from a previous Lorvex were located.\rResume previous search?",
      "Search Information Found"},
-    {"SORRY!\r\n\r\nAn error has occurred accessing this file.\r\n\r\nPlease restart your search", ""},
+    {"SORRY!\r\n\r\nAn error has occurred accessing this file.\r\n\r\nPlease restart your search",
+     ""},
     {"You have files waiting in a download queue.\rStart the download now?", "Search Queue Found"},
     {"The search criteria needs to be more specific.\rPlease resubmit with revised criteria or "
      "select Cancel to exit.",

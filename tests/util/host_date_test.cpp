@@ -110,8 +110,8 @@ TEST_F(HostDateTest, StylesInOneTable) {
 // Stamps whose second count is negative or wraps, and the no-date value in style 4 (which
 // does not test for it): every style gives a text of the style's size at most.
 TEST_F(HostDateTest, StampsOutsideTheRangeStillGiveText) {
-  const std::int32_t stamps[] = {INT32_MIN,         INT32_MIN + 1, -1, 0, 1, 1035594419,
-                                 kLastInRange + 1, INT32_MAX};
+  const std::int32_t stamps[] = {INT32_MIN,  INT32_MIN + 1,    -1,       0, 1,
+                                 1035594419, kLastInRange + 1, INT32_MAX};
   for (std::int32_t value : stamps) {
     for (int style = 0; style <= 10; ++style) {
       const std::string text = FormatHostDate(value, static_cast<std::uint8_t>(style));
