@@ -1,10 +1,15 @@
 // Bounded wsprintf-style formatting, type-safe at the call site.
 //
 // Conversions: %s %c %d %i %u %x %X, with the l size prefix (%ld %lu %lx), a width, zero
-// padding (%04x, %02i), the '-' flag and %%. Without l an integer conversion takes its
-// value as a 16-bit quantity, with l as a 32-bit one, as the original service does.
-// Never writes more than size bytes, always NUL-terminates when size > 0, and writes at
-// most 1023 characters and the NUL, the original service's limit.
+// padding (%04x, %02i), the '-' and '#' flags, a precision (%.5s, %.3d) and %%. Without l
+// (or with h) an integer conversion takes its value as a 16-bit quantity, with l as a
+// 32-bit one, as the original service does: %u of 70000 prints 4464, %d of 40000 prints
+// -25536, %lu of 4000000000 prints 4000000000. %c prints the low byte (a NUL included).
+// Any other conversion (%f, %p, %+d, %*d, ...) takes no argument and prints its letter,
+// padded to the width; a '%' at the very end is dropped.
+// A conversion with no argument left, or an argument of the other kind, prints as 0, or
+// "(null)" for %s. Never writes more than size bytes, always NUL-terminates when size > 0,
+// and writes at most 1023 characters and the NUL, the original service's limit.
 #pragma once
 
 #include <concepts>
@@ -24,7 +29,7 @@ struct FormatArg {
 
 inline constexpr std::size_t kFormatLimit = 1023;
 
-// Returns the number of characters written, without the NUL.
+// Returns the number of characters written, without the NUL (after any cut).
 std::size_t FormatArgs(char* buffer, std::size_t size, const char* format,
                        std::span<const FormatArg> args);
 
@@ -34,7 +39,8 @@ FormatArg MakeFormatArg(const T& value) {
   if constexpr (std::is_convertible_v<const T&, const char*>) {
     return {FormatArg::Kind::kText, 0, static_cast<const char*>(value)};
   } else {
-    static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "format argument must be an integer or a text");
+    static_assert(std::is_integral_v<T> || std::is_enum_v<T>,
+                  "format argument must be an integer or a text");
     if constexpr (std::is_signed_v<T>)
       return {FormatArg::Kind::kSigned, static_cast<std::int64_t>(value), nullptr};
     else
