@@ -5,7 +5,8 @@
 // '\' and '/' both separate; a path without a drive that starts with a separator is an
 // absolute path of this system, any other is relative to the current directory. Each
 // component without an exact match matches an existing entry without regard to case; a new
-// file is created with its name as written. An empty path names no file.
+// file is created with its name as written (mode 0666 less the umask). An empty path names
+// no file. Only plain files open (a folder, FIFO or device does not).
 #pragma once
 
 #include <cstddef>
@@ -36,15 +37,18 @@ class File {
   static File Open(const char* dosPath, OpenMode mode);
 
   bool IsOpen() const { return fd_ >= 0; }
-  // New position from the start, or -1.
+  // New position from the start, or -1 (a closed file, a target before the start). Seeking
+  // past the end is allowed; a read there returns 0.
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin);
   // Reads up to size bytes, retrying short reads until size or the end. Bytes read (0 at
   // the end), or -1 on error.
   std::int64_t Read(void* buffer, std::size_t size);
-  // Bytes written, or -1 on error.
+  // Writes all size bytes unless the system stops early. Bytes written, or -1 on error
+  // (a closed file, a file opened for reading).
   std::int64_t Write(const void* buffer, std::size_t size);
   // The position of a seek to the end; the position is left there. -1 on error.
   std::int64_t SeekToEnd() { return Seek(0, SeekOrigin::kEnd); }
+  // Closing a closed file does nothing.
   void Close();
 
  private:
@@ -52,6 +56,7 @@ class File {
   int fd_ = -1;
 };
 
+// Removes a file (never a folder). False when it cannot.
 bool DeleteFile(const char* dosPath);
 
 // The path of this system that a DOS path names (existing components matched without

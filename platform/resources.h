@@ -31,14 +31,20 @@ struct Resource {
   ResourceId name;
   std::uint16_t language = 0;
   std::vector<std::uint8_t> data;
+
+  bool operator==(const Resource&) const = default;
 };
 
 // Parses a 32-bit resource file (as llvm-rc writes it); nullopt when damaged.
 std::optional<std::vector<Resource>> ParseResFile(std::span<const std::uint8_t> bytes);
 
 // The resources of a module file (ELF, PE32, PE32+ or NE); nullopt when the file is
-// missing, of another kind, or damaged.
+// missing, of another kind, or damaged. A module of a known kind that carries no resources
+// gives an empty list.
 std::optional<std::vector<Resource>> ReadModuleResources(const char* path);
+
+// The same over the bytes of a whole module file.
+std::optional<std::vector<Resource>> ParseModuleResources(std::span<const std::uint8_t> file);
 
 // The first resource of that type and name, any language.
 const Resource* FindResource(const std::vector<Resource>& resources, const ResourceId& type,

@@ -1,0 +1,221 @@
+// File services over DOS paths.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::atomic<FileFaults*> gFaults{nullptr};
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// File names of this system are bytes in an unknown encoding, so only ASCII letters match
+// without regard to case.
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of directory that matches name without regard to case; of several, the first
+// in byte order, so the choice does not depend on the order of the listing.
+std::optional<std::string> FindNoCase(const std::string& directory, std::string_view name) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view candidate(entry->d_name);
+    if (SameNameNoCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+  }
+  closedir(dir);
+  return best;
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  std::string path = directory;
+  if (path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kReadWrite:
+      return O_RDWR;
+    case OpenMode::kReadWriteCreate:
+      return O_RDWR | O_CREAT;
+    case OpenMode::kAppendCreate:
+      return O_RDWR | O_CREAT | O_APPEND;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string MapDosPath(const char* dosPath) {
+  if (dosPath == nullptr || *dosPath == '\0') return {};
+  std::string_view rest(dosPath);
+
+  // The root the components are looked up in: a drive's folder, this system's root, or
+  // (empty) the current directory.
+  std::string root;
+  const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
+  if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
+    const char name[] = {'L', 'O', 'R', 'V', 'E',
+                         'X', 'F', '_', 'D', 'R',
+                         'I', 'V', 'E', '_', static_cast<char>(letter & ~0x20),
+                         '\0'};
+    const char* folder = std::getenv(name);
+    if (folder == nullptr || *folder == '\0') return {};
+    root = folder;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    rest.remove_prefix(2);
+  } else if (IsSeparator(rest[0])) {
+    root = "/";
+  }
+
+  // Doubled and trailing separators name no extra component.
+  std::string path = root;
+  bool exists = true;  // whether path names an existing entry, so case matching is worth it
+  while (!rest.empty()) {
+    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end == 0) break;
+    const std::string_view component = rest.substr(0, end);
+    rest.remove_prefix(end);
+
+    std::string exact = Join(path, component);
+    if (exists && !EntryExists(exact)) {
+      if (std::optional<std::string> found = FindNoCase(path, component)) {
+        path = Join(path, *found);
+        continue;
+      }
+      exists = false;  // nothing below a missing entry can exist
+    }
+    path = std::move(exact);
+  }
+  return path;
+}
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File File::Open(const char* dosPath, OpenMode mode) {
+  FileFaults* faults = gFaults.load();
+  if (faults != nullptr && faults->FailOpen(dosPath != nullptr ? dosPath : "", mode)) return {};
+  const std::string path = MapDosPath(dosPath);
+  if (path.empty()) return {};
+  // Opened without blocking (a FIFO would wait for a writer) and then checked to be a plain
+  // file; no lock is taken, so other programs keep their access.
+  const int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return {};
+  File file(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return {};
+  return file;
+}
+
+std::int64_t File::Seek(std::int64_t offset, SeekOrigin origin) {
+  if (fd_ < 0) return -1;
+  const int whence = origin == SeekOrigin::kBegin     ? SEEK_SET
+                     : origin == SeekOrigin::kCurrent ? SEEK_CUR
+                                                      : SEEK_END;
+  const off_t position = lseek(fd_, static_cast<off_t>(offset), whence);
+  return position < 0 ? -1 : static_cast<std::int64_t>(position);
+}
+
+std::int64_t File::Read(void* buffer, std::size_t size) {
+  if (fd_ < 0 || (buffer == nullptr && size != 0)) return -1;
+  if (FileFaults* faults = gFaults.load()) {
+    const std::int64_t limit = faults->LimitRead(size);
+    if (limit < 0) return -1;
+    if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
+  }
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = read(fd_, bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t File::Write(const void* buffer, std::size_t size) {
+  if (fd_ < 0 || (buffer == nullptr && size != 0)) return -1;
+  if (FileFaults* faults = gFaults.load()) {
+    const std::int64_t limit = faults->LimitWrite(size);
+    if (limit < 0) return -1;
+    if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
+  }
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd_, bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+void File::Close() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool DeleteFile(const char* dosPath) {
+  FileFaults* faults = gFaults.load();
+  if (faults != nullptr && faults->FailDelete(dosPath != nullptr ? dosPath : "")) return false;
+  const std::string path = MapDosPath(dosPath);
+  if (path.empty()) return false;
+  return unlink(path.c_str()) == 0;
+}
+
+void SetFileFaults(FileFaults* faults) { gFaults.store(faults); }
+
+}  // namespace platform

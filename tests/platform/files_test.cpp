@@ -1,0 +1,312 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::File;
+using platform::OpenMode;
+using platform::SeekOrigin;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A temporary tree with names in mixed case; drive C: is its root.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "lorvexf-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "DATA");
+    fs::create_directories(root_ / "lower");
+    fs::create_directories(root_ / "Mixed" / "Sub");
+    WriteAll(root_ / "DATA" / "FILE.HGD", "upper");
+    WriteAll(root_ / "lower" / "file.hgd", "lower");
+    WriteAll(root_ / "Mixed" / "Sub" / "Name.Txt", "mixed");
+    setenv("LORVEXF_DRIVE_C", root_.c_str(), 1);
+    unsetenv("LORVEXF_DRIVE_Q");
+  }
+  void TearDown() override {
+    platform::SetFileFaults(nullptr);
+    unsetenv("LORVEXF_DRIVE_C");
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string At(const std::string& relative) const { return (root_ / relative).string(); }
+
+  fs::path root_;
+};
+
+TEST_F(FilesTest, MapsDosPaths) {
+  const std::string r = root_.string();
+  struct Case {
+    std::string dosPath;
+    std::string expected;
+  } cases[] = {
+      {"C:\\DATA\\FILE.HGD", r + "/DATA/FILE.HGD"},
+      {"c:/data/file.hgd", r + "/DATA/FILE.HGD"},      // upper-case names found in lower case
+      {"C:\\LOWER\\FILE.HGD", r + "/lower/file.hgd"},  // and the other way round
+      {"C:\\mIXED\\sub\\NAME.TXT", r + "/Mixed/Sub/Name.Txt"},
+      {"C:\\DATA\\new.Txt", r + "/DATA/new.Txt"},    // a new name as written
+      {"C:\\NoDir\\New.Txt", r + "/NoDir/New.Txt"},  // below a missing folder as well
+      {"C:\\DATA\\", r + "/DATA"},                   // trailing separators
+      {"C:\\\\data//", r + "/DATA"},
+      {"C:\\", r},
+      {"C:", r},
+      {"C:data\\file.hgd", r + "/DATA/FILE.HGD"},
+      {r + "/data/file.hgd", r + "/DATA/FILE.HGD"},  // absolute path of this system
+      {"Q:\\DATA\\FILE.HGD", ""},                    // no such drive
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::MapDosPath(c.dosPath.c_str()), c.expected) << c.dosPath;
+  EXPECT_EQ(platform::MapDosPath(nullptr), "");
+
+  // The same absolute path with DOS separators.
+  std::string backslashed = r + "\\Data\\File.hgd";
+  for (char& ch : backslashed) ch = ch == '/' ? '\\' : ch;
+  EXPECT_EQ(platform::MapDosPath(backslashed.c_str()), r + "/DATA/FILE.HGD");
+
+  // A drive folder given with a trailing slash.
+  setenv("LORVEXF_DRIVE_C", (r + "/").c_str(), 1);
+  EXPECT_EQ(platform::MapDosPath("C:\\DATA"), r + "/DATA");
+  setenv("LORVEXF_DRIVE_C", "", 1);
+  EXPECT_EQ(platform::MapDosPath("C:\\DATA"), "");
+}
+
+TEST_F(FilesTest, RelativePathsStartAtTheCurrentDirectory) {
+  const fs::path saved = fs::current_path();
+  fs::current_path(root_);
+  EXPECT_EQ(platform::MapDosPath("data\\file.hgd"), "DATA/FILE.HGD");
+  EXPECT_EQ(platform::MapDosPath("LOWER/FILE.HGD"), "lower/file.hgd");
+  EXPECT_EQ(platform::MapDosPath(".\\Lower\\"), "./lower");
+  File file = File::Open("data\\FILE.hgd", OpenMode::kRead);
+  fs::current_path(saved);
+  EXPECT_TRUE(file.IsOpen());
+}
+
+TEST_F(FilesTest, OpenModes) {
+  struct Case {
+    OpenMode mode;
+    const char* dosPath;
+    bool opens;
+    bool exists_after;
+  } cases[] = {
+      {OpenMode::kRead, "C:\\data\\file.hgd", true, true},
+      {OpenMode::kRead, "C:\\data\\missing.hgd", false, false},
+      {OpenMode::kReadWrite, "C:\\data\\file.hgd", true, true},
+      {OpenMode::kReadWrite, "C:\\data\\missing.hgd", false, false},
+      {OpenMode::kReadWriteCreate, "C:\\data\\made1.hgd", true, true},
+      {OpenMode::kAppendCreate, "C:\\data\\made2.hgd", true, true},
+      {OpenMode::kReadWriteCreate, "C:\\nodir\\made.hgd", false, false},
+      {OpenMode::kRead, "C:\\data", false, true},  // a folder is no file
+      {OpenMode::kReadWrite, "C:\\data\\", false, true},
+      {OpenMode::kReadWriteCreate, "C:\\data\\", false, true},
+      {OpenMode::kRead, "Q:\\x", false, false},
+      {OpenMode::kReadWriteCreate, "", false, false},
+  };
+  for (const Case& c : cases) {
+    File file = File::Open(c.dosPath, c.mode);
+    EXPECT_EQ(file.IsOpen(), c.opens) << c.dosPath;
+    const std::string mapped = platform::MapDosPath(c.dosPath);
+    EXPECT_EQ(!mapped.empty() && fs::exists(mapped), c.exists_after) << c.dosPath;
+  }
+  EXPECT_EQ(ReadAll(At("DATA/FILE.HGD")), "upper");  // opening never truncates
+}
+
+TEST_F(FilesTest, CreatesWithTheNameAsWrittenAndTheUmask) {
+  const mode_t saved = umask(022);
+  File file = File::Open("C:\\Data\\NewName.Dat", OpenMode::kReadWriteCreate);
+  umask(saved);
+  ASSERT_TRUE(file.IsOpen());
+  struct stat st;
+  ASSERT_EQ(stat(At("DATA/NewName.Dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(FilesTest, SeekReadWrite) {
+  WriteAll(At("DATA/twenty.bin"), "01234567890123456789");
+  File file = File::Open("C:\\DATA\\TWENTY.BIN", OpenMode::kReadWrite);
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.SeekToEnd(), 20);
+  EXPECT_EQ(file.Seek(0, SeekOrigin::kCurrent), 20);
+  EXPECT_EQ(file.Seek(0, SeekOrigin::kBegin), 0);
+  char buffer[32] = {};
+  EXPECT_EQ(file.Read(buffer, 5), 5);
+  EXPECT_EQ(std::string(buffer, 5), "01234");
+  EXPECT_EQ(file.Seek(-2, SeekOrigin::kCurrent), 3);
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 17);  // up to the end
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0);
+  EXPECT_EQ(file.Seek(100, SeekOrigin::kEnd), 120);  // past the end is allowed
+  EXPECT_EQ(file.Read(buffer, 5), 0);
+  EXPECT_EQ(file.Seek(-1000, SeekOrigin::kBegin), -1);
+  EXPECT_EQ(file.Seek(2, SeekOrigin::kBegin), 2);
+  EXPECT_EQ(file.Write("AB\0\xFF", 4), 4);  // binary
+  EXPECT_EQ(file.Write(buffer, 0), 0);
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(ReadAll(At("DATA/twenty.bin")), std::string("01AB\0\xFF", 6) + "67890123456789");
+
+  // A closed file answers every call with -1; closing again does nothing.
+  EXPECT_EQ(file.Seek(0, SeekOrigin::kBegin), -1);
+  EXPECT_EQ(file.SeekToEnd(), -1);
+  EXPECT_EQ(file.Read(buffer, 1), -1);
+  EXPECT_EQ(file.Write("x", 1), -1);
+  file.Close();
+
+  File empty;
+  EXPECT_EQ(empty.Read(buffer, 1), -1);
+}
+
+TEST_F(FilesTest, ReadOnlyFileRefusesWrites) {
+  File file = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kRead);
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Write("x", 1), -1);
+  EXPECT_EQ(ReadAll(At("DATA/FILE.HGD")), "upper");
+}
+
+TEST_F(FilesTest, AppendWritesGoToTheEnd) {
+  File file = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kAppendCreate);
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Seek(0, SeekOrigin::kBegin), 0);
+  EXPECT_EQ(file.Write("+1", 2), 2);
+  // Another writer extends the file; the next append still lands after it.
+  File other = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kReadWrite);
+  ASSERT_TRUE(other.IsOpen());
+  EXPECT_EQ(other.SeekToEnd(), 7);
+  EXPECT_EQ(other.Write("!", 1), 1);
+  EXPECT_EQ(file.Seek(0, SeekOrigin::kBegin), 0);
+  EXPECT_EQ(file.Write("+2", 2), 2);
+  char buffer[4] = {};
+  EXPECT_EQ(file.Seek(0, SeekOrigin::kBegin), 0);
+  EXPECT_EQ(file.Read(buffer, 3), 3);  // reads from the position
+  EXPECT_EQ(std::string(buffer, 3), "upp");
+  EXPECT_EQ(ReadAll(At("DATA/FILE.HGD")), "upper+1!+2");
+}
+
+TEST_F(FilesTest, MovedFileKeepsItsHandle) {
+  File a = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kRead);
+  File b = std::move(a);
+  EXPECT_FALSE(a.IsOpen());
+  ASSERT_TRUE(b.IsOpen());
+  File c;
+  c = std::move(b);
+  EXPECT_EQ(c.SeekToEnd(), 5);
+}
+
+TEST_F(FilesTest, DeleteRemovesOnlyTheNamedFile) {
+  EXPECT_TRUE(platform::DeleteFile("c:\\lower\\FILE.HGD"));
+  EXPECT_FALSE(fs::exists(At("lower/file.hgd")));
+  EXPECT_TRUE(fs::exists(At("DATA/FILE.HGD")));
+  EXPECT_FALSE(platform::DeleteFile("c:\\lower\\FILE.HGD"));  // already gone
+  EXPECT_FALSE(platform::DeleteFile("C:\\DATA"));             // a folder stays
+  EXPECT_TRUE(fs::exists(At("DATA")));
+  EXPECT_FALSE(platform::DeleteFile(""));
+  EXPECT_FALSE(platform::DeleteFile(nullptr));
+  EXPECT_FALSE(platform::DeleteFile("Q:\\DATA\\FILE.HGD"));
+  EXPECT_TRUE(fs::exists(At("DATA/FILE.HGD")));
+}
+
+// Records the calls and answers from set values.
+class ScriptedFaults : public platform::FileFaults {
+ public:
+  bool FailOpen(std::string_view dosPath, OpenMode) override {
+    calls.push_back("open " + std::string(dosPath));
+    return failOpen;
+  }
+  std::int64_t LimitRead(std::size_t size) override {
+    calls.push_back("read " + std::to_string(size));
+    return readLimit;
+  }
+  std::int64_t LimitWrite(std::size_t size) override {
+    calls.push_back("write " + std::to_string(size));
+    return writeLimit;
+  }
+  bool FailDelete(std::string_view dosPath) override {
+    calls.push_back("delete " + std::string(dosPath));
+    return failDelete;
+  }
+
+  bool failOpen = false;
+  bool failDelete = false;
+  std::int64_t readLimit = 1 << 30;
+  std::int64_t writeLimit = 1 << 30;
+  std::vector<std::string> calls;
+};
+
+TEST_F(FilesTest, EveryOperationAsksTheFaultHook) {
+  ScriptedFaults faults;
+  platform::SetFileFaults(&faults);
+
+  faults.failOpen = true;
+  EXPECT_FALSE(File::Open("C:\\DATA\\FILE.HGD", OpenMode::kRead).IsOpen());
+  EXPECT_FALSE(File::Open("C:\\DATA\\NEW.HGD", OpenMode::kReadWriteCreate).IsOpen());
+  EXPECT_FALSE(fs::exists(At("DATA/NEW.HGD")));  // a failed open creates nothing
+  faults.failOpen = false;
+
+  File file = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kReadWrite);
+  ASSERT_TRUE(file.IsOpen());
+  char buffer[8] = {};
+  faults.readLimit = 2;  // a short read
+  EXPECT_EQ(file.Read(buffer, 5), 2);
+  EXPECT_EQ(std::string(buffer, 2), "up");
+  faults.readLimit = -1;  // a failed read
+  EXPECT_EQ(file.Read(buffer, 5), -1);
+  faults.readLimit = 100;  // no limit below the size
+  EXPECT_EQ(file.Read(buffer, 5), 3);
+
+  EXPECT_EQ(file.Seek(0, SeekOrigin::kEnd), 5);
+  faults.writeLimit = 3;  // a partial write
+  EXPECT_EQ(file.Write("abcdef", 6), 3);
+  faults.writeLimit = -1;  // a failed write
+  EXPECT_EQ(file.Write("xyz", 3), -1);
+  file.Close();
+  EXPECT_EQ(ReadAll(At("DATA/FILE.HGD")), "upperabc");
+
+  faults.failDelete = true;
+  EXPECT_FALSE(platform::DeleteFile("C:\\DATA\\FILE.HGD"));
+  EXPECT_TRUE(fs::exists(At("DATA/FILE.HGD")));
+  faults.failDelete = false;
+  EXPECT_TRUE(platform::DeleteFile("C:\\DATA\\FILE.HGD"));
+
+  const std::vector<std::string> expected = {"open C:\\DATA\\FILE.HGD",
+                                             "open C:\\DATA\\NEW.HGD",
+                                             "open C:\\DATA\\FILE.HGD",
+                                             "read 5",
+                                             "read 5",
+                                             "read 5",
+                                             "write 6",
+                                             "write 3",
+                                             "delete C:\\DATA\\FILE.HGD",
+                                             "delete C:\\DATA\\FILE.HGD"};
+  EXPECT_EQ(faults.calls, expected);
+
+  platform::SetFileFaults(nullptr);
+  EXPECT_FALSE(platform::DeleteFile("C:\\DATA\\FILE.HGD"));
+  EXPECT_EQ(faults.calls.size(), expected.size());  // removed hooks are not asked
+}
+
+TEST_F(FilesTest, OpenDoesNotWaitOnAFifo) {
+  ASSERT_EQ(mkfifo(At("DATA/pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(File::Open("C:\\DATA\\PIPE", OpenMode::kRead).IsOpen());
+  EXPECT_FALSE(File::Open("C:\\DATA\\PIPE", OpenMode::kReadWriteCreate).IsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+# The resource and version tests read the built module.
+add_dependencies(unit_tests lorvexf)
