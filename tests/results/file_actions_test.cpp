@@ -60,6 +60,7 @@ class FileActionsTest : public ::testing::Test {
     std::strcpy(file_.queuePath, dir_.File("lfqueue.tmp").c_str());
     std::strcpy(file_.queueStatus, kSentinelStatus);
     file_.state = 4;  // the results dialog
+    host_.Clear();    // the object's creation
   }
 
   std::optional<std::string> Queue() const { return dir_.Read("lfqueue.tmp"); }

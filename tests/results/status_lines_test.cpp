@@ -88,13 +88,14 @@ TEST(StatusLinesTest, UpdateCountsBothFiles) {
     file.maxResults = c.maxResults;
     file.resultCount = 99;
     file.selectedIndex = 3;
+    host.Clear();  // the object's creation
     file.UpdateStatusLines();
     EXPECT_STREQ(file.queueStatus, c.queueStatus);
     EXPECT_STREQ(file.searchStatus, c.searchStatus);
     EXPECT_EQ(file.resultCount, c.resultCount);
     EXPECT_EQ(file.selectedIndex, -1);
+    EXPECT_TRUE(host.calls().empty());
   }
-  EXPECT_TRUE(host.calls().empty());
 }
 
 }  // namespace

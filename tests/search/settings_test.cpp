@@ -24,6 +24,7 @@ class SettingsTest : public ::testing::Test {
  protected:
   SettingsTest() : windir_("LORVEXF_WINDIR", dir_.path().c_str()) {
     host_.workDirectory = "w:\\work";
+    host_.Clear();  // the object's creation
   }
 
   void Load(const char* plugin, const char* hostData) {
@@ -116,9 +117,9 @@ TEST_F(SettingsTest, MaxResults) {
 TEST_F(SettingsTest, BannedLibraries) {
   std::string hundredAndOne;
   std::vector<std::int32_t> hundred;
-  for (int id = 1; id <= 101; ++id) {
-    hundredAndOne += std::to_string(id) + ";";
-    if (id <= 100) hundred.push_back(id);
+  for (int i = 0; i < 101; ++i) {  // single digits, so the list fits the 256-byte buffer
+    hundredAndOne += std::to_string(i % 10) + (i % 2 ? " " : ";");
+    if (i < 100) hundred.push_back(i % 10);
   }
   struct Case {
     std::string value;
