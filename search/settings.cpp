@@ -145,9 +145,16 @@ void LorvexFile::LoadSettings() {
                                     kPluginProfile);
   maxResults = ParseSignedDecimal(value);
 
-  char banned[256];
-  platform::GetPrivateProfileString(kPluginSection, "BannedLibs", "", banned, sizeof banned,
-                                    kPluginProfile);
+  // Room for 100 ids of any width and their separators; a value that fills the buffer may
+  // end in a cut id, which could name another library, so its last id is not read.
+  char banned[1024];
+  const std::size_t bannedLength = platform::GetPrivateProfileString(
+      kPluginSection, "BannedLibs", "", banned, sizeof banned, kPluginProfile);
+  if (bannedLength >= sizeof banned - 1) {
+    std::size_t keep = bannedLength;
+    while (keep > 0 && !IsSeparator(banned[keep - 1])) --keep;
+    banned[keep] = '\0';
+  }
 
   // 3. The host's data directory and the database paths.
   platform::GetPrivateProfileString(kHostSection, "DATA", "c:\\zavez\\data", directory,

@@ -117,10 +117,12 @@ TEST_F(SettingsTest, MaxResults) {
 TEST_F(SettingsTest, BannedLibraries) {
   std::string hundredAndOne;
   std::vector<std::int32_t> hundred;
-  for (int i = 0; i < 101; ++i) {  // single digits, so the list fits the 256-byte buffer
-    hundredAndOne += std::to_string(i % 10) + (i % 2 ? " " : ";");
-    if (i < 100) hundred.push_back(i % 10);
+  for (int id = 1000; id <= 1100; ++id) {
+    hundredAndOne += std::to_string(id) + (id % 2 ? " " : ";");
+    if (id < 1100) hundred.push_back(id);
   }
+  // 1023 characters, the most the list is read with: the last id may have been cut.
+  const std::string full = std::string(1015, ';') + "12 34567";
   struct Case {
     std::string value;
     std::vector<std::int32_t> ids;
@@ -132,6 +134,8 @@ TEST_F(SettingsTest, BannedLibraries) {
       {"-3;0;2147483647", {-3, 0, INT32_MAX}},
       {"4x;;y 8", {4, 0, 8}},  // each id read like MaxResults
       {hundredAndOne, hundred},
+      {full, {12}},
+      {full + "8", {12}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
