@@ -8,7 +8,8 @@
 namespace {
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 TEST(HgdWriterTest, FileRecordLayout) {
@@ -152,7 +153,7 @@ TEST(Cp1252Test, Conversions) {
   std::size_t badAt = 99;
   EXPECT_EQ(tools::Utf8ToCp1252("ab\xE4\xB8\xAD", &badAt), std::nullopt);  // CJK
   EXPECT_EQ(badAt, 2u);
-  EXPECT_EQ(tools::Utf8ToCp1252("\xC0\xAF"), std::nullopt);  // overlong
+  EXPECT_EQ(tools::Utf8ToCp1252("\xC0\xAF"), std::nullopt);      // overlong
   EXPECT_EQ(tools::Utf8ToCp1252("\xED\xA0\x80"), std::nullopt);  // surrogate
   EXPECT_EQ(tools::Utf8ToCp1252("\xC3"), std::nullopt);          // cut short
   EXPECT_EQ(tools::Utf8ToCp1252("\xC2\x80"), std::nullopt);      // U+0080: no byte

@@ -90,8 +90,8 @@ std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
 const char* const kFileStrings[] = {"name", "shortDesc", "imageSize", "longDesc"};
 const char* const kLibraryStrings[] = {"name", "path",    "download",   "upload",
                                        "list", "listnew", "downloadnew"};
-const char* const kConferenceStrings[] = {"name",    "download",   "upload", "list",
-                                          "listnew", "downloadnew"};
+const char* const kConferenceStrings[] = {"name", "download", "upload",
+                                          "list", "listnew",  "downloadnew"};
 const char* const kExpressionNames[] = {"download", "upload", "list", "listnew", "downloadnew"};
 
 struct Seen {
@@ -132,11 +132,10 @@ class Inspector {
       Problem(1, l.fileName, "cannot be read");
       return;
     }
-    const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()),
-                                bytes->size());
+    const auto data =
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     const std::int64_t size = static_cast<std::int64_t>(data.size());
-    const std::int64_t blocks =
-        size <= filedb::kBlockSize ? 0 : (size - 1) / filedb::kBlockSize;
+    const std::int64_t blocks = size <= filedb::kBlockSize ? 0 : (size - 1) / filedb::kBlockSize;
     Line(0, std::string(l.fileName) + ": " + std::to_string(size) + " bytes, " +
                 std::to_string(blocks) + " data block" + (blocks == 1 ? "" : "s"));
     if (size < filedb::kBlockSize) {
@@ -174,8 +173,8 @@ class Inspector {
 
   void Record(const filedb::WalkEvent& ev, const filedb::DbLayout& l, const std::string& where,
               std::vector<Seen>& seen) {
-    Line(2, "position " + std::to_string(ev.position) + " (offset " +
-                std::to_string(ev.offset()) + "), length " + std::to_string(ev.length));
+    Line(2, "position " + std::to_string(ev.position) + " (offset " + std::to_string(ev.offset()) +
+                "), length " + std::to_string(ev.length));
     const auto b = ev.bytes;
     Seen s{ev.offset(), 0, 0};
     const char* const* names = nullptr;
@@ -244,8 +243,8 @@ class Inspector {
         } else {
           Line(2, head + word);
           Problem(2, where,
-                  word + " is below the smallest accepted length " +
-                      std::to_string(l.minLength) + "; the rest of the block is skipped");
+                  word + " is below the smallest accepted length " + std::to_string(l.minLength) +
+                      "; the rest of the block is skipped");
         }
         break;
       case filedb::WalkStop::kLengthAboveMax:
@@ -315,8 +314,9 @@ class Inspector {
     Line(0, "system.hgd: " + std::to_string(size) + " bytes");
     if (size < filedb::kSystemFileSize) {
       Problem(1, "system.hgd",
-              std::to_string(size) + " bytes, shorter than 4237: a field that cannot be read "
-                                     "whole gives the access value 0");
+              std::to_string(size) +
+                  " bytes, shorter than 4237: a field that cannot be read "
+                  "whole gives the access value 0");
     }
     if (size >= static_cast<std::int64_t>(kSystemNameSize)) {
       const std::string_view field(bytes->data(), kSystemNameSize);

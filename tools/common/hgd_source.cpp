@@ -169,9 +169,9 @@ class Parser {
         s.line = number;
         const std::size_t blank = name.find_first_of(" \t");
         s.kind = name.substr(0, blank);
-        const std::string_view idText =
-            blank == std::string::npos ? std::string_view{}
-                                       : Trim(std::string_view(name).substr(blank));
+        const std::string_view idText = blank == std::string::npos
+                                            ? std::string_view{}
+                                            : Trim(std::string_view(name).substr(blank));
         if (s.kind == "system" && idText.empty()) {
           // the one system section
         } else if ((s.kind == "conference" || s.kind == "library") && !idText.empty()) {
@@ -184,8 +184,7 @@ class Parser {
           s.id = *id;
         } else {
           Error(manifestName_, number,
-                "unknown section [" + name +
-                    "]; expected [system], [conference N] or [library N]");
+                "unknown section [" + name + "]; expected [system], [conference N] or [library N]");
           continue;
         }
         if (!seen.insert({s.kind, s.id}).second) {
@@ -383,9 +382,9 @@ class Parser {
 
   static bool IsTime(std::string_view s) {
     const std::size_t colon = s.find(':');
-    return colon != std::string_view::npos && colon >= 1 && colon <= 2 &&
-           s.size() == colon + 3 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
+    return colon != std::string_view::npos && colon >= 1 && colon <= 2 && s.size() == colon + 3 &&
+           std::all_of(s.begin(), s.end(),
+                       [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
   }
 
   std::optional<PendingFile> FileLine(const std::string& file, int number, std::string_view line,
@@ -586,7 +585,8 @@ std::optional<std::int32_t> ParseDate(std::string_view date, std::string_view ti
     return kNoDate;
   }
   auto digits = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   int year = 0, month = 0, day = 0;
   if (date.size() == 10 && date[4] == '-' && date[7] == '-' && digits(date.substr(0, 4)) &&
@@ -635,9 +635,8 @@ SourceResult ReadSource(const std::string& manifestPath) {
   }
   const std::filesystem::path folder = std::filesystem::path(manifestPath).parent_path();
   const std::string name = manifestPath;
-  return ParseSource(name, *manifest, [&](const std::string& listing) {
-    return readFile(folder / listing);
-  });
+  return ParseSource(name, *manifest,
+                     [&](const std::string& listing) { return readFile(folder / listing); });
 }
 
 }  // namespace hgd
