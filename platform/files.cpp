@@ -96,9 +96,17 @@ std::string MapDosPath(const char* dosPath) {
     root = "/";
   }
 
-  // Doubled and trailing separators name no extra component.
+  // Doubled and trailing separators name no extra component. "." stays and ".." goes up
+  // one component, as in DOS: never above the root of a drive or of this system.
+  const bool rooted = !root.empty();
   std::string path = root;
   bool exists = true;  // whether path names an existing entry, so case matching is worth it
+  struct Level {
+    std::size_t pathLength;  // of path before this component
+    bool exists;             // exists before this component
+  };
+  std::vector<Level> levels;
+  std::size_t leadingUps = 0;  // ".." components that lead a relative path
   while (!rest.empty()) {
     while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
     std::size_t end = 0;
@@ -107,6 +115,18 @@ std::string MapDosPath(const char* dosPath) {
     const std::string_view component = rest.substr(0, end);
     rest.remove_prefix(end);
 
+    if (component == ".") continue;
+    if (component == "..") {
+      if (levels.size() > leadingUps) {
+        path.resize(levels.back().pathLength);
+        exists = levels.back().exists;
+        levels.pop_back();
+        continue;
+      }
+      if (rooted) continue;
+      ++leadingUps;  // above the current directory: kept as it is
+    }
+    levels.push_back({path.size(), exists});
     std::string exact = Join(path, component);
     if (exists && !EntryExists(exact)) {
       if (std::optional<std::string> found = FindNoCase(path, component)) {
@@ -117,6 +137,7 @@ std::string MapDosPath(const char* dosPath) {
     }
     path = std::move(exact);
   }
+  if (path.empty()) path = ".";  // a relative path that came back to the current directory
   return path;
 }
 

@@ -4,9 +4,11 @@
 // Paths: "X:\a\b" maps to the directory in $LORVEXF_DRIVE_X (no variable: no such drive);
 // '\' and '/' both separate; a path without a drive that starts with a separator is an
 // absolute path of this system, any other is relative to the current directory. Each
-// component without an exact match matches an existing entry without regard to case; a new
-// file is created with its name as written (mode 0666 less the umask). An empty path names
-// no file. Only plain files open (a folder, FIFO or device does not).
+// component without an exact match matches an existing entry without regard to case (ASCII
+// letters); a new file is created with its name as written (mode 0666 less the umask).
+// "." names the folder it is in and ".." the folder above, never above the root of a drive
+// or of this system, as in DOS. An empty path names no file. Only plain files open (a
+// folder, FIFO or device does not).
 #pragma once
 
 #include <cstddef>

@@ -1,16 +1,12 @@
 // Resource readers: .res files, and the resource tables of ELF, PE and NE module files.
 #include "platform/resources.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <set>
 
 #include "platform/byte_reader.h"
 #include "platform/cp1252.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -44,44 +40,33 @@ class SpanSource final : public ByteSource {
   Bytes bytes_;
 };
 
+// A module file named by a DOS path (a path of this system is one too).
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(const char* path) {
-    if (path == nullptr || *path == '\0') return;
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
+    if (path == nullptr) return;
+    file_ = File::Open(path, OpenMode::kRead);
+    const std::int64_t size = file_.IsOpen() ? file_.SeekToEnd() : -1;
+    if (size < 0) {
+      file_.Close();
       return;
     }
-    size_ = static_cast<std::uint64_t>(st.st_size);
+    size_ = static_cast<std::uint64_t>(size);
   }
-  ~FileSource() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.IsOpen(); }
   std::uint64_t Size() const override { return size_; }
   bool Read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) override {
-    if (!RangeFits(offset, length, size_)) return false;
+    if (!RangeFits(offset, length, size_) || offset > INT64_MAX) return false;
     out.resize(static_cast<std::size_t>(length));
-    std::uint64_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::pread(fd_, out.data() + done, static_cast<std::size_t>(length - done),
-                                static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;  // error, or the file shrank under us
-      done += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    if (length == 0) return true;
+    if (file_.Seek(static_cast<std::int64_t>(offset), SeekOrigin::kBegin) < 0) return false;
+    // A short read means the file shrank under us.
+    return file_.Read(out.data(), out.size()) == static_cast<std::int64_t>(length);
   }
 
  private:
-  int fd_ = -1;
+  File file_;
   std::uint64_t size_ = 0;
 };
 

@@ -61,6 +61,12 @@ struct ByteBuilder {
     Put16(at, v & 0xFFFF);
     Put16(at + 2, v >> 16);
   }
+  std::uint16_t Get16(std::size_t at) const {
+    return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
+  }
+  std::uint32_t Get32(std::size_t at) const {
+    return Get16(at) | std::uint32_t{Get16(at + 2)} << 16;
+  }
   void Put64(std::size_t at, std::uint64_t v) {
     Put32(at, v & 0xFFFFFFFF);
     Put32(at + 4, static_cast<std::uint32_t>(v >> 32));

@@ -18,7 +18,10 @@ TEST_F(DebugOutputTest, WritesToStandardErrorOnlyWhenEnabled) {
     std::string expected;
   } cases[] = {{nullptr, ""}, {"", ""}, {"1", "opl removing user\r\n"}};
   for (const Case& c : cases) {
-    if (c.setting) setenv("LORVEXF_DEBUG", c.setting, 1); else unsetenv("LORVEXF_DEBUG");
+    if (c.setting)
+      setenv("LORVEXF_DEBUG", c.setting, 1);
+    else
+      unsetenv("LORVEXF_DEBUG");
     testing::internal::CaptureStderr();
     platform::OutputDebugString("opl removing user\r\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected)

@@ -71,8 +71,13 @@ TEST_F(FilesTest, MapsDosPaths) {
       {"C:\\", r},
       {"C:", r},
       {"C:data\\file.hgd", r + "/DATA/FILE.HGD"},
-      {r + "/data/file.hgd", r + "/DATA/FILE.HGD"},  // absolute path of this system
-      {"Q:\\DATA\\FILE.HGD", ""},                    // no such drive
+      {r + "/data/file.hgd", r + "/DATA/FILE.HGD"},      // absolute path of this system
+      {"C:\\..\\DATA\\FILE.HGD", r + "/DATA/FILE.HGD"},  // never above the drive's root
+      {"C:\\DATA\\..\\..\\lower\\.\\FILE.HGD", r + "/lower/file.hgd"},
+      {"C:\\NoDir\\..\\data", r + "/DATA"},
+      {"C:\\.", r},
+      {"/.." + r + "/data", r + "/DATA"},
+      {"Q:\\DATA\\FILE.HGD", ""},  // no such drive
       {"", ""},
   };
   for (const Case& c : cases)
@@ -96,7 +101,10 @@ TEST_F(FilesTest, RelativePathsStartAtTheCurrentDirectory) {
   fs::current_path(root_);
   EXPECT_EQ(platform::MapDosPath("data\\file.hgd"), "DATA/FILE.HGD");
   EXPECT_EQ(platform::MapDosPath("LOWER/FILE.HGD"), "lower/file.hgd");
-  EXPECT_EQ(platform::MapDosPath(".\\Lower\\"), "./lower");
+  EXPECT_EQ(platform::MapDosPath(".\\Lower\\"), "lower");
+  EXPECT_EQ(platform::MapDosPath("Data\\.."), ".");
+  EXPECT_EQ(platform::MapDosPath("..\\x\\..\\y"), "../y");
+  EXPECT_EQ(platform::MapDosPath("data\\..\\..\\.."), "../..");
   File file = File::Open("data\\FILE.hgd", OpenMode::kRead);
   fs::current_path(saved);
   EXPECT_TRUE(file.IsOpen());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/platform/byte_builder.h"
+#include "tests/platform/module_builders.h"
 #include "tests/platform/res_builder.h"
 
 namespace {
@@ -136,69 +137,9 @@ const std::vector<Resource> kSample = {
     {ResourceId::Number(5), Named(u"DLG"), 0x0409, {9}},
 };
 
-// A shared object with three sections: the null section, .shstrtab and .rsrc.
-struct ElfFixture {
-  ByteBuilder b;
-  bool is64;
-  std::size_t dataAt, shoffAt, shentsizeAt, shnumAt, shstrndxAt, strtabAt, rsrcAt, strtabEntry,
-      rsrcEntry;
-
-  explicit ElfFixture(bool wide, const Bytes& rsrc = MakeResFile(kSample)) : is64(wide) {
-    b.U8(0x7F);  // e_ident: magic
-    b.Text("ELF", false);
-    b.U8(is64 ? 2 : 1);  // EI_CLASS
-    dataAt = b.U8(1);    // EI_DATA: little-endian
-    b.U8(1);             // EI_VERSION
-    b.PadTo(16);
-    b.U16(3);                             // e_type: shared object
-    b.U16(62);                            // e_machine
-    b.U32(1);                             // e_version
-    Addr(0);                              // e_entry
-    Addr(0);                              // e_phoff
-    shoffAt = Addr(0);                    // e_shoff, set below
-    b.U32(0);                             // e_flags
-    b.U16(is64 ? 64 : 52);                // e_ehsize
-    b.U16(0);                             // e_phentsize
-    b.U16(0);                             // e_phnum
-    shentsizeAt = b.U16(is64 ? 64 : 40);  // e_shentsize
-    shnumAt = b.U16(3);                   // e_shnum
-    shstrndxAt = b.U16(1);                // e_shstrndx
-    strtabAt = b.Text(std::string_view("\0.shstrtab\0.rsrc", 17));
-    rsrcAt = b.Append(rsrc);
-    b.Align(8);
-    PutAddr(shoffAt, b.Size());
-    Section(0, 0, 0, 0);
-    strtabEntry = Section(1, 3, strtabAt, 17);        // SHT_STRTAB
-    rsrcEntry = Section(11, 1, rsrcAt, rsrc.size());  // SHT_PROGBITS
-  }
-
-  std::size_t Addr(std::uint64_t v) {
-    return is64 ? b.U64(v) : b.U32(static_cast<std::uint32_t>(v));
-  }
-  void PutAddr(std::size_t at, std::uint64_t v) {
-    is64 ? b.Put64(at, v) : b.Put32(at, static_cast<std::uint32_t>(v));
-  }
-  std::size_t Section(std::uint32_t name, std::uint32_t type, std::uint64_t offset,
-                      std::uint64_t size) {
-    const std::size_t at = b.U32(name);  // sh_name
-    b.U32(type);                         // sh_type
-    Addr(0);                             // sh_flags
-    Addr(0);                             // sh_addr
-    Addr(offset);                        // sh_offset
-    Addr(size);                          // sh_size
-    b.U32(0);                            // sh_link
-    b.U32(0);                            // sh_info
-    Addr(1);                             // sh_addralign
-    Addr(0);                             // sh_entsize
-    return at;
-  }
-  std::size_t OffsetField(std::size_t entry) const { return entry + (is64 ? 24 : 16); }
-  std::size_t SizeField(std::size_t entry) const { return entry + (is64 ? 32 : 20); }
-};
-
 TEST(ReadElfResources, ReadsTheRsrcSectionOfBothClasses) {
   for (bool is64 : {true, false}) {
-    ElfFixture f(is64);
+    ElfFixture f(is64, MakeResFile(kSample));
     const auto list = ParseModuleResources(f.b.bytes);
     ASSERT_TRUE(list) << is64;
     EXPECT_EQ(*list, kSample) << is64;
@@ -236,7 +177,7 @@ TEST(ReadElfResources, DamagedFixtures) {
   };
   for (bool is64 : {true, false}) {
     for (const Case& c : cases) {
-      ElfFixture f(is64);
+      ElfFixture f(is64, MakeResFile(kSample));
       c.damage(f);
       const auto list = ParseModuleResources(f.b.bytes);
       if (c.givesEmptyList) {
@@ -267,6 +208,175 @@ TEST(ReadModuleResources, FilesThatAreNoModules) {
   };
   for (const char* path : paths) EXPECT_FALSE(platform::ReadModuleResources(path)) << path;
   EXPECT_FALSE(platform::ReadModuleResources(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// PE and NE
+
+const std::vector<Resource> kModuleSample = {
+    {Named(u"MYTYPE"), ResourceId::Number(3), 0x0407, {7, 7}},
+    {ResourceId::Number(16), ResourceId::Number(1), 0x0409, {1, 2, 3, 4, 5}},
+    {ResourceId::Number(5), Named(u"DLG"), 0x0409, {9}},
+    {ResourceId::Number(5), ResourceId::Number(200), 0x0409, {8}},
+};
+
+TEST(ReadPeResources, ReadsTheDirectoryTree) {
+  PeFixture f(kModuleSample);
+  const auto list = ParseModuleResources(f.b.bytes);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(*list, kModuleSample);
+}
+
+TEST(ReadPeResources, DamagedFixtures) {
+  struct Case {
+    const char* what;
+    std::function<void(PeFixture&)> damage;
+    bool givesEmptyList;
+  };
+  const auto firstType = [](PeFixture& f) { return f.rootAt + 16; };
+  const Case cases[] = {
+      {"new header past the end", [](PeFixture& f) { f.b.Put32(f.lfanewAt, 0x10000); }, false},
+      {"section table past the end", [](PeFixture& f) { f.b.Put16(f.sectionCountAt, 0xFFFF); },
+       false},
+      {"unknown optional header", [](PeFixture& f) { f.b.Put16(f.magicAt, 0x107); }, false},
+      {"resource directory in no section", [](PeFixture& f) { f.b.Put32(f.rsrcDirAt, 0x9000); },
+       false},
+      {"root entry count past the end", [](PeFixture& f) { f.b.Put16(f.rootAt + 14, 0xFFFF); },
+       false},
+      {"leaf at the type level",
+       [&](PeFixture& f) { f.b.Put32(firstType(f) + 4, f.Rel(f.nameEntryAt[0])); }, false},
+      {"table at the language level",
+       [](PeFixture& f) { f.b.Put32(f.languageEntryAt[0] + 4, 0x80000000u); }, false},
+      {"name table pointing back at the root",
+       [](PeFixture& f) { f.b.Put32(f.nameEntryAt[0] + 4, 0x80000000u); }, false},
+      {"name table pointing at itself",
+       [](PeFixture& f) { f.b.Put32(f.nameEntryAt[0] + 4, 0x80000000u | f.Rel(f.tableAt[0])); },
+       false},
+      {"subdirectory past the end",
+       [&](PeFixture& f) { f.b.Put32(firstType(f) + 4, 0x80000000u | 0x7FFFF0); }, false},
+      {"data entry past the end",
+       [](PeFixture& f) { f.b.Put32(f.languageEntryAt[0] + 4, 0x7FFFF0); }, false},
+      {"data in no section", [](PeFixture& f) { f.b.Put32(f.dataEntryAt[0], 0x5000); }, false},
+      {"data past the section", [](PeFixture& f) { f.b.Put32(f.dataEntryAt[0] + 4, 0x10000); },
+       false},
+      {"name string past the end",
+       [&](PeFixture& f) { f.b.Put32(firstType(f), 0x80000000u | 0x7FFFF0); }, false},
+      {"empty name string",
+       [&](PeFixture& f) {
+         f.b.Put16(PeFixture::kSectionAt + (f.b.Get32(firstType(f)) & 0x7FFFFFFF), 0);
+       },
+       false},
+      {"id wider than 16 bits", [](PeFixture& f) { f.b.Put32(f.nameEntryAt[1], 0x10003); }, false},
+      {"named language", [](PeFixture& f) { f.b.Put32(f.languageEntryAt[0], 0x80000000u); }, false},
+      {"no resource directory entry", [](PeFixture& f) { f.b.Put32(f.dirCountAt, 2); }, true},
+      {"resource directory of size 0", [](PeFixture& f) { f.b.Put32(f.rsrcDirAt + 4, 0); }, true},
+  };
+  for (const Case& c : cases) {
+    PeFixture f(kModuleSample);
+    c.damage(f);
+    const auto list = ParseModuleResources(f.b.bytes);
+    if (c.givesEmptyList) {
+      ASSERT_TRUE(list) << c.what;
+      EXPECT_TRUE(list->empty()) << c.what;
+    } else {
+      EXPECT_FALSE(list) << c.what;
+    }
+  }
+}
+
+TEST(ReadPeResources, ReadsTheLinkedFixtures) {
+  for (const char* name : {"/fixture-x86.dll", "/fixture-x64.dll"}) {
+    const auto list =
+        platform::ReadModuleResources((std::string(LORVEXF_VERSION_FIXTURE_DIR) + name).c_str());
+    ASSERT_TRUE(list) << name;
+    ASSERT_EQ(list->size(), 2u) << name;
+    EXPECT_NE(platform::FindResource(*list, ResourceId::Number(platform::kResourceTypeVersion),
+                                     ResourceId::Number(1)),
+              nullptr);
+    const Resource* data =
+        platform::FindResource(*list, ResourceId::Number(10), ResourceId::Number(2));
+    ASSERT_NE(data, nullptr) << name;
+    EXPECT_EQ(data->data, (Bytes{'d', 'a', 't', 'a'})) << name;
+  }
+}
+
+std::vector<Resource> WithoutLanguages(std::vector<Resource> list) {
+  for (Resource& r : list) r.language = 0;
+  return list;
+}
+
+TEST(ReadNeResources, ReadsTheResourceTable) {
+  NeFixture f(kModuleSample);
+  const auto list = ParseModuleResources(f.b.bytes);
+  ASSERT_TRUE(list);
+  // The table holds whole 16-byte units of data and no languages.
+  std::vector<Resource> expected = WithoutLanguages(kModuleSample);
+  for (Resource& r : expected) r.data.resize(16);
+  EXPECT_EQ(*list, expected);
+}
+
+TEST(ReadNeResources, DamagedFixtures) {
+  struct Case {
+    const char* what;
+    std::function<void(NeFixture&)> damage;
+    bool givesEmptyList;
+  };
+  const Case cases[] = {
+      {"table ends before it starts", [](NeFixture& f) { f.b.Put16(f.tableEndAt, 10); }, false},
+      {"alignment shift too large", [](NeFixture& f) { f.b.Put16(f.shiftAt, 25); }, false},
+      {"resource count past the table", [](NeFixture& f) { f.b.Put16(f.typeAt[0] + 2, 0x7FFF); },
+       false},
+      {"type list without its end",
+       [](NeFixture& f) {
+         f.b.Put16(f.tableEndAt, static_cast<std::uint16_t>(f.typeAt.back() + 20 - f.kNeAt));
+       },
+       false},
+      {"type name past the table", [](NeFixture& f) { f.b.Put16(f.typeAt[0], 0x7000); }, false},
+      {"resource name past the table", [](NeFixture& f) { f.b.Put16(f.nameAt[0] + 6, 0x7000); },
+       false},
+      {"empty type name", [](NeFixture& f) { f.b.bytes[f.tableAt + f.b.Get16(f.typeAt[0])] = 0; },
+       false},
+      {"data past the end of the file", [](NeFixture& f) { f.b.Put16(f.nameAt[0], 0xFFFF); },
+       false},
+      {"every resource covering the whole file",
+       [](NeFixture& f) {
+         for (std::size_t at : f.nameAt) {
+           f.b.Put16(at, 0);
+           f.b.Put16(at + 2, static_cast<std::uint16_t>(f.b.Size() >> NeFixture::kShift));
+         }
+       },
+       false},
+      {"no resource table",
+       [](NeFixture& f) { f.b.Put16(f.tableEndAt, f.b.Get16(f.tableOffsetAt)); }, true},
+  };
+  for (const Case& c : cases) {
+    NeFixture f(kModuleSample);
+    c.damage(f);
+    const auto list = ParseModuleResources(f.b.bytes);
+    if (c.givesEmptyList) {
+      ASSERT_TRUE(list) << c.what;
+      EXPECT_TRUE(list->empty()) << c.what;
+    } else {
+      EXPECT_FALSE(list) << c.what;
+    }
+  }
+}
+
+TEST(ReadModuleResources, OtherKindsOfFile) {
+  const Bytes cases[] = {
+      {},
+      {'M', 'Z'},
+      {0x7F, 'E', 'L'},
+  };
+  for (const Bytes& bytes : cases) EXPECT_FALSE(ParseModuleResources(bytes)) << bytes.size();
+  // An MZ header whose new header is neither NE nor PE.
+  NeFixture f(kModuleSample);
+  f.b.bytes[NeFixture::kNeAt] = 'L';
+  EXPECT_FALSE(ParseModuleResources(f.b.bytes));
 }
 
 }  // namespace

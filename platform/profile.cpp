@@ -1,0 +1,321 @@
+// Profile (INI) strings.
+//
+// The file is split into lines at CR, LF and NUL. Each line is trimmed of blanks; a line
+// starting with '[' and holding a ']' names a section (the text up to the last ']',
+// trimmed), a line starting with ';' is a comment, any other line with an '=' is a key
+// (the text before the first '=', trimmed) and its value (the rest, trimmed). Lines
+// before the first section belong to none. Section and key names match without regard to
+// case (code page 1252). Only the first block of a section is searched, and the first of
+// two equal keys wins.
+#include "platform/profile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/ansi.h"
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+// Files past this size are read only this far: no profile is that large, and the limit
+// keeps a wrong file name from filling memory.
+constexpr std::size_t kMaxProfileBytes = 16u << 20;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ToLowerAnsi(static_cast<unsigned char>(a[i])) !=
+        ToLowerAnsi(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string_view StripQuotes(std::string_view s) {
+  if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+    return s.substr(1, s.size() - 2);
+  return s;
+}
+
+// Walks the lines of a profile text.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : rest_(text) {}
+
+  // The next non-blank line, trimmed; false at the end.
+  bool Next(std::string_view& line) {
+    while (!rest_.empty()) {
+      std::size_t end = 0;
+      while (end < rest_.size() && rest_[end] != '\r' && rest_[end] != '\n' && rest_[end] != '\0')
+        ++end;
+      line = Trim(rest_.substr(0, end));
+      rest_.remove_prefix(std::min(end + 1, rest_.size()));
+      if (!line.empty()) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// The section a line names, or nullopt when it is no section line.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  if (line.front() != '[') return std::nullopt;
+  const std::size_t close = line.rfind(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(line.substr(1, close - 1));
+}
+
+struct KeyLine {
+  std::string_view name;
+  std::string_view value;
+};
+
+// The key and value a line holds, or nullopt for a comment or a line without '='.
+std::optional<KeyLine> KeyOf(std::string_view line) {
+  if (line.front() == ';') return std::nullopt;
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return KeyLine{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+}
+
+// Calls visit(line) for each line of the first block of section; false when the section
+// is missing.
+template <class Visit>
+bool ForEachLineOfSection(std::string_view text, std::string_view section, Visit visit) {
+  LineReader lines(text);
+  std::string_view line;
+  bool inside = false;
+  while (lines.Next(line)) {
+    if (std::optional<std::string_view> name = SectionName(line)) {
+      if (inside) return true;
+      inside = SameNameNoCase(*name, section);
+      continue;
+    }
+    if (inside && !visit(line)) return true;
+  }
+  return inside;
+}
+
+// Copies text, cut to fit, with its NUL. The count copied.
+std::size_t CopyValue(std::string_view text, char* buffer, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t n = std::min(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return n;
+}
+
+// The default as the service uses it: trailing spaces dropped, one quote pair removed.
+std::size_t CopyDefault(const char* defaultValue, char* buffer, std::size_t size) {
+  std::string_view value = defaultValue != nullptr ? defaultValue : "";
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  return CopyValue(StripQuotes(value), buffer, size);
+}
+
+// Writes names as a list: each name and a NUL, then a NUL. A list that does not fit is cut
+// and ends in two NULs. Empty names are left out, since they would end the list early.
+std::size_t CopyList(const std::vector<std::string_view>& names, char* buffer, std::size_t size) {
+  std::size_t used = 0;
+  for (std::string_view name : names) {
+    if (name.empty()) continue;
+    if (used + name.size() + 2 > size) {
+      // Cut: as many characters as leave room for the two NULs.
+      if (size < 2) {
+        buffer[0] = '\0';
+        return 0;
+      }
+      if (used < size - 2) std::memcpy(buffer + used, name.data(), size - 2 - used);
+      buffer[size - 2] = '\0';
+      buffer[size - 1] = '\0';
+      return size - 2;
+    }
+    std::memcpy(buffer + used, name.data(), name.size());
+    used += name.size();
+    buffer[used++] = '\0';
+  }
+  buffer[used] = '\0';
+  return used;
+}
+
+void AppendCodePage(std::string& out, std::uint32_t cp) {
+  // Code points of the 0x80..0x9F block of code page 1252.
+  static constexpr std::uint16_t kHighBlock[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+    out.push_back(static_cast<char>(cp));
+    return;
+  }
+  for (int i = 0; i < 32; ++i) {
+    if (kHighBlock[i] == cp) {
+      out.push_back(static_cast<char>(0x80 + i));
+      return;
+    }
+  }
+  out.push_back('?');
+}
+
+std::string DecodeUtf8(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const auto lead = static_cast<unsigned char>(in[i]);
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
+    static constexpr unsigned char kLeadBits[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    std::uint32_t cp = lead & kLeadBits[length];
+    bool ok = length != 0 && i + length <= in.size();
+    for (std::size_t k = 1; ok && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(in[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past the last code point are damage.
+    if (ok && ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+               (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+      ok = false;
+    if (!ok) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    AppendCodePage(out, cp);
+    i += length;
+  }
+  return out;
+}
+
+std::string DecodeUtf16Le(std::string_view in) {
+  std::string out;
+  out.reserve(in.size() / 2);
+  for (std::size_t i = 0; i + 1 < in.size(); i += 2) {
+    const std::uint32_t unit =
+        static_cast<unsigned char>(in[i]) | static_cast<unsigned char>(in[i + 1]) << 8;
+    // Characters past the first plane are not in the code page either way.
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < in.size()) {
+      const std::uint32_t low =
+          static_cast<unsigned char>(in[i + 2]) | static_cast<unsigned char>(in[i + 3]) << 8;
+      if (low >= 0xDC00 && low <= 0xDFFF) i += 2;
+      out.push_back('?');
+      continue;
+    }
+    AppendCodePage(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+  }
+  return out;
+}
+
+// Reads a whole file (up to the limit); nullopt when it cannot be opened or read.
+std::optional<std::string> ReadProfileFile(const std::string& dosPath) {
+  File file = File::Open(dosPath.c_str(), OpenMode::kRead);
+  if (!file.IsOpen()) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  while (bytes.size() < kMaxProfileBytes) {
+    const std::int64_t n =
+        file.Read(chunk, std::min(sizeof chunk, kMaxProfileBytes - bytes.size()));
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+// The DOS path of a profile file: a bare name lives in the profile folder.
+std::string ProfilePath(const char* fileName) {
+  const std::string_view name = fileName != nullptr ? fileName : "WIN.INI";
+  const bool bare =
+      name.find_first_of("\\/") == std::string_view::npos && !(name.size() >= 2 && name[1] == ':');
+  if (!bare) return std::string(name);
+  const char* folder = std::getenv("LORVEXF_WINDIR");
+  if (folder == nullptr || *folder == '\0') return std::string(name);
+  std::string path = folder;
+  path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+}  // namespace
+
+std::string DecodeProfileText(std::string_view fileBytes) {
+  if (fileBytes.starts_with("\xEF\xBB\xBF")) return DecodeUtf8(fileBytes.substr(3));
+  if (fileBytes.starts_with("\xFF\xFE")) return DecodeUtf16Le(fileBytes.substr(2));
+  return std::string(fileBytes);
+}
+
+std::optional<std::string_view> FindProfileValue(std::string_view text, std::string_view section,
+                                                 std::string_view key) {
+  section = Trim(section);
+  key = Trim(key);
+  std::optional<std::string_view> value;
+  ForEachLineOfSection(text, section, [&](std::string_view line) {
+    const std::optional<KeyLine> entry = KeyOf(line);
+    if (entry && SameNameNoCase(entry->name, key)) {
+      value = StripQuotes(entry->value);
+      return false;
+    }
+    return true;
+  });
+  return value;
+}
+
+std::size_t ProfileStringFromBytes(std::optional<std::string_view> fileBytes, const char* section,
+                                   const char* key, const char* defaultValue, char* buffer,
+                                   std::size_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  const std::string text = fileBytes ? DecodeProfileText(*fileBytes) : std::string();
+
+  if (section == nullptr || key == nullptr) {
+    std::vector<std::string_view> names;
+    if (section == nullptr) {
+      LineReader lines(text);
+      std::string_view line;
+      while (lines.Next(line)) {
+        if (std::optional<std::string_view> name = SectionName(line)) names.push_back(*name);
+      }
+    } else {
+      ForEachLineOfSection(text, Trim(section), [&](std::string_view line) {
+        if (std::optional<KeyLine> entry = KeyOf(line)) names.push_back(entry->name);
+        return true;
+      });
+    }
+    const bool any = std::any_of(names.begin(), names.end(), [](auto n) { return !n.empty(); });
+    if (!any) return CopyDefault(defaultValue, buffer, size);
+    return CopyList(names, buffer, size);
+  }
+
+  if (std::optional<std::string_view> value = FindProfileValue(text, section, key))
+    return CopyValue(*value, buffer, size);
+  return CopyDefault(defaultValue, buffer, size);
+}
+
+std::size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                    char* buffer, std::size_t size, const char* fileName) {
+  if (buffer == nullptr || size == 0) return 0;
+  std::optional<std::string> bytes;
+  if (fileName == nullptr || *fileName != '\0') bytes = ReadProfileFile(ProfilePath(fileName));
+  return ProfileStringFromBytes(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt,
+                                section, key, defaultValue, buffer, size);
+}
+
+}  // namespace platform

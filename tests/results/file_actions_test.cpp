@@ -1,0 +1,283 @@
+// Queueing a result for download, previewing it, and handing the queue to the host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fakehost/fake_host.h"
+#include "platform/files.h"
+#include "results/queue_file.h"
+#include "results/result_file.h"
+#include "results/work_dir.h"
+#include "search/lorvex_file.h"
+
+namespace {
+
+using testutil::TempDir;
+
+constexpr std::uint32_t kHandle = 7;
+constexpr const char* kSentinelStatus = "queue line before";
+
+struct Result {
+  std::uint32_t fileId;
+  std::uint8_t isNewUpload = 0;
+  std::int16_t accessDownload = 1;
+  std::int16_t accessDownloadNew = 1;
+};
+
+std::string ResultFile(const std::vector<Result>& results) {
+  std::string bytes;
+  for (const Result& r : results) {
+    ResultRecord rec;
+    rec.fileId = r.fileId;
+    rec.isNewUpload = r.isNewUpload;
+    rec.accessDownload = r.accessDownload;
+    rec.accessDownloadNew = r.accessDownloadNew;
+    rec.accessList = 1;
+    std::strcpy(rec.name, "FILE.ZIP");
+    std::array<std::uint8_t, ResultRecord::kSize> out;
+    rec.Encode(out);
+    bytes.append(out.begin(), out.end());
+  }
+  return bytes;
+}
+
+std::string QueueFile(const std::vector<std::uint32_t>& ids) {
+  std::string bytes;
+  for (std::uint32_t id : ids) {
+    const auto entry = queue_file::EncodeEntry(id);
+    bytes.append(entry.begin(), entry.end());
+  }
+  return bytes;
+}
+
+class FileActionsTest : public ::testing::Test {
+ protected:
+  FileActionsTest() {
+    std::strcpy(file_.resultPath, dir_.File("lfresult.tmp").c_str());
+    std::strcpy(file_.queuePath, dir_.File("lfqueue.tmp").c_str());
+    std::strcpy(file_.queueStatus, kSentinelStatus);
+    file_.state = 4;  // the results dialog
+    host_.Clear();    // the object's creation
+  }
+
+  std::optional<std::string> Queue() const { return dir_.Read("lfqueue.tmp"); }
+
+  // Nothing happened: no host call, no message, queue and its line as they were.
+  void ExpectUntouched(const std::optional<std::string>& queueBefore) {
+    EXPECT_TRUE(host_.calls().empty());
+    EXPECT_EQ(file_.state, 4);
+    EXPECT_EQ(Queue(), queueBefore);
+    EXPECT_STREQ(file_.queueStatus, kSentinelStatus);
+  }
+
+  TempDir dir_;
+  FakeHost host_;
+  LorvexFile file_{kHandle};
+};
+
+TEST_F(FileActionsTest, DownloadRightDecidesByTheUploadKind) {
+  struct Case {
+    const char* what;
+    Result result;
+    std::int16_t message;  // 0: queued
+  } cases[] = {
+      {"new upload refused despite the other right", {11, 1, 1, 0}, 8},
+      {"old file refused despite the other right", {11, 0, 0, 1}, 9},
+      {"old file, no rule given", {11, 0, static_cast<std::int16_t>(0x8000), 0}, 0},
+      {"new upload, no rule given", {11, 1, 0, static_cast<std::int16_t>(0x8000)}, 0},
+      {"old file granted", {11, 0, 1, 0}, 0},
+      {"new upload granted", {11, 1, 0, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.File("lfqueue.tmp"));
+    dir_.Write("lfresult.tmp", ResultFile({{5}, c.result}));
+    std::strcpy(file_.queueStatus, kSentinelStatus);
+    file_.state = 4;
+    const std::int16_t queued = file_.QueueResult(1);
+    if (c.message == 0) {
+      EXPECT_EQ(queued, 1);
+      EXPECT_EQ(file_.state, 4);
+      EXPECT_EQ(Queue(), QueueFile({11}));
+      EXPECT_STREQ(file_.queueStatus, "There is 1 file in the download queue.");
+    } else {
+      EXPECT_EQ(queued, 0);
+      EXPECT_EQ(file_.state, 10);
+      EXPECT_EQ(file_.returnState, 4);
+      EXPECT_EQ(file_.messageIndex, c.message);
+      EXPECT_EQ(file_.messageFlags, 16);
+      EXPECT_EQ(Queue(), std::nullopt);
+      EXPECT_STREQ(file_.queueStatus, kSentinelStatus);
+    }
+    EXPECT_TRUE(host_.calls().empty());
+  }
+}
+
+TEST_F(FileActionsTest, QueueGrowsInTheOrderOfQueueing) {
+  dir_.Write("lfresult.tmp", ResultFile({{0x0A0B0C0D}, {2}, {3}}));
+  EXPECT_EQ(file_.QueueResult(0), 1);
+  EXPECT_STREQ(file_.queueStatus, "There is 1 file in the download queue.");
+  EXPECT_EQ(file_.QueueResult(2), 1);
+  EXPECT_STREQ(file_.queueStatus, "There are 2 files in the download queue.");
+  EXPECT_EQ(Queue(), std::string("\x0D\x0C\x0B\x0A\x03\x00\x00\x00", 8));
+  EXPECT_EQ(file_.state, 4);
+  EXPECT_TRUE(host_.calls().empty());
+}
+
+TEST_F(FileActionsTest, AFileQueuedAlreadyGivesMessage7) {
+  dir_.Write("lfresult.tmp", ResultFile({{10}, {20}, {30}}));
+  const std::string queue = QueueFile({10, 20, 30});
+  for (std::int16_t n : {0, 1, 2}) {  // the first, a middle and the last entry
+    SCOPED_TRACE(n);
+    dir_.Write("lfqueue.tmp", queue);
+    file_.state = 7;  // from the full description
+    EXPECT_EQ(file_.QueueResult(n), 0);
+    EXPECT_EQ(file_.state, 10);
+    EXPECT_EQ(file_.returnState, 7);
+    EXPECT_EQ(file_.messageIndex, 7);
+    EXPECT_EQ(file_.messageFlags, 64);
+    EXPECT_EQ(Queue(), queue);
+    EXPECT_STREQ(file_.queueStatus, kSentinelStatus);
+  }
+  EXPECT_TRUE(host_.calls().empty());
+}
+
+// A record that cannot be read whole names no file: nothing is queued, previewed or shown.
+TEST_F(FileActionsTest, RecordsThatCannotBeReadWhole) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> resultFile;
+    std::int16_t n;
+  } cases[] = {
+      {"no result file", std::nullopt, 0},
+      {"empty result file", "", 0},
+      {"n at the count", ResultFile({{1}, {2}}), 2},
+      {"n past the count", ResultFile({{1}, {2}}), 300},
+      {"n below zero", ResultFile({{1}, {2}}), -1},
+      {"the last record cut short", ResultFile({{1}, {2}}).substr(0, 263), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.File("lfresult.tmp"));
+    if (c.resultFile) dir_.Write("lfresult.tmp", *c.resultFile);
+    EXPECT_EQ(file_.QueueResult(c.n), 0);
+    file_.PreviewResult(c.n);
+    ExpectUntouched(std::nullopt);
+    EXPECT_FALSE(ReadResultRecord(file_.resultPath, c.n).has_value());
+  }
+}
+
+TEST_F(FileActionsTest, PreviewHandsTheHostTheRecordsFileId) {
+  dir_.Write("lfresult.tmp", ResultFile({{101}, {102}, {0xFEDCBA98}}));
+  file_.PreviewResult(2);  // the last line of the list
+  file_.PreviewResult(0);
+  EXPECT_EQ(host_.Strings(), (std::vector<std::string>{"HostPreviewFile(7, 4275878552)",
+                                                       "HostPreviewFile(7, 101)"}));
+  EXPECT_EQ(file_.state, 4);
+}
+
+// A queue file with a partial entry at its end: only whole entries count, and the new entry
+// goes behind the last whole one so the file is whole entries again.
+TEST_F(FileActionsTest, APartialTailIsNoEntryAndIsOverwritten) {
+  dir_.Write("lfresult.tmp", ResultFile({{0x11}, {0x22}, {0x33}}));
+  struct Case {
+    std::string queue;
+    std::int16_t n;
+    std::string after;
+    const char* status;
+  } cases[] = {
+      {QueueFile({0x11, 0x22}) + "\x33", 2, QueueFile({0x11, 0x22, 0x33}),
+       "There are 3 files in the download queue."},
+      {std::string("\x11\x00\x00", 3), 0, QueueFile({0x11}),
+       "There is 1 file in the download queue."},
+  };
+  for (const Case& c : cases) {
+    dir_.Write("lfqueue.tmp", c.queue);
+    EXPECT_EQ(file_.QueueResult(c.n), 1);
+    EXPECT_EQ(Queue(), c.after);
+    EXPECT_STREQ(file_.queueStatus, c.status);
+  }
+}
+
+// Faults of the file services for the queue file only.
+class QueueFaults : public platform::FileFaults {
+ public:
+  explicit QueueFaults(std::string queuePath) : queuePath_(std::move(queuePath)) {}
+  bool failOpen = false;
+  std::int64_t writeLimit = -2;  // -2: no limit; -1: the write fails; n: at most n bytes
+  bool FailOpen(std::string_view path, platform::OpenMode) override {
+    return failOpen && path == queuePath_;
+  }
+  std::int64_t LimitRead(std::size_t size) override { return static_cast<std::int64_t>(size); }
+  std::int64_t LimitWrite(std::size_t size) override {
+    return writeLimit == -2 ? static_cast<std::int64_t>(size) : writeLimit;
+  }
+  bool FailDelete(std::string_view) override { return false; }
+
+ private:
+  std::string queuePath_;
+};
+
+// A queue file that cannot be opened or written leaves the queue and its line as they
+// were, with no partial entry left behind.
+TEST_F(FileActionsTest, FailedQueueWritesChangeNothing) {
+  dir_.Write("lfresult.tmp", ResultFile({{0x11}, {0x22}, {0x33}}));
+  struct Case {
+    const char* what;
+    std::optional<std::string> queue;
+    bool failOpen;
+    std::int64_t writeLimit;
+  } cases[] = {
+      {"open fails", QueueFile({0x11}), true, -2},
+      {"write fails", QueueFile({0x11}), false, -1},
+      {"write is partial", QueueFile({0x11}), false, 3},
+      {"partial write into a partial tail", QueueFile({0x11}) + "\x01\x02", false, 3},
+      {"write fails on a new queue", std::nullopt, false, -1},
+      {"partial write on a new queue", std::nullopt, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.File("lfqueue.tmp"));
+    if (c.queue) dir_.Write("lfqueue.tmp", *c.queue);
+    QueueFaults faults(file_.queuePath);
+    faults.failOpen = c.failOpen;
+    faults.writeLimit = c.writeLimit;
+    platform::SetFileFaults(&faults);
+    const std::int16_t queued = file_.QueueResult(2);
+    platform::SetFileFaults(nullptr);
+    EXPECT_EQ(queued, 0);
+    // The whole entries as they were; a queue of none is no queue file.
+    std::optional<std::string> whole;
+    if (c.queue && c.queue->size() >= 4) whole = c.queue->substr(0, c.queue->size() / 4 * 4);
+    ExpectUntouched(whole);
+  }
+}
+
+TEST_F(FileActionsTest, StartQueuedDownloadsHandsEveryEntryInFileOrder) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> queue;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"three entries",
+       QueueFile({30, 10, 0xFFFFFFFF}),
+       {"HostQueueDownload(7, 30)", "HostQueueDownload(7, 10)",
+        "HostQueueDownload(7, 4294967295)"}},
+      {"no queue file", std::nullopt, {}},
+      {"an empty queue file", "", {}},
+      {"a partial tail is no entry", QueueFile({5}) + "\x06\x00", {"HostQueueDownload(7, 5)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.Clear();
+    if (c.queue) dir_.Write("lfqueue.tmp", *c.queue);
+    file_.StartQueuedDownloads();
+    EXPECT_EQ(host_.Strings(), c.calls);
+    EXPECT_EQ(Queue(), std::nullopt);
+  }
+}
+
+}  // namespace
