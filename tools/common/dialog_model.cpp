@@ -226,6 +226,17 @@ std::string Control::Face() const {
   return t;
 }
 
+std::string Control::FaceText() const {
+  std::string face = "[ " + Face() + " ]";
+  if (static_cast<int>(face.size()) > cell.w) face = "[" + Face() + "]";
+  return face;
+}
+
+CellRect Control::FaceRect() const {
+  int len = static_cast<int>(FaceText().size());
+  return {cell.x + (cell.w - len) / 2 + faceShift, cell.y + (cell.h - 1) / 2, len, 1};
+}
+
 Control* Dialog::Find(std::int32_t id) {
   for (auto& c : controls)
     if (c.id == id) return &c;
@@ -503,7 +514,8 @@ InputResult HandleMouse(Dialog& d, const MouseEvent& e) {
   const int cy = e.y - d.frame.y - 1;
   for (int i = static_cast<int>(d.controls.size()) - 1; i >= 0; --i) {
     Control& c = d.controls[static_cast<std::size_t>(i)];
-    if (!c.Focusable() || !c.cell.Contains(cx, cy)) continue;
+    const CellRect hit = c.kind == ControlKind::kPushButton ? c.FaceRect() : c.cell;
+    if (!c.Focusable() || !hit.Contains(cx, cy)) continue;
     if (e.kind != MouseEvent::Kind::kPress) {
       if (c.kind == ControlKind::kListBox) {
         int rows = ListRows(c);

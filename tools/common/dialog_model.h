@@ -61,11 +61,16 @@ struct Control {
   int top = 0;  // first item shown
   bool useTabStops = false, sorted = false, vscroll = false, alwaysScrollBar = false;
 
-  CellRect cell;  // set by the layout, relative to the dialog's client area
+  CellRect cell;      // set by the layout, relative to the dialog's client area
+  int faceShift = 0;  // set by the layout: moves a button face clear of its neighbour
 
   bool Focusable() const;
   // The text a push button shows (its standard face for OK, Cancel and Help).
   std::string Face() const;
+  // How a push button is drawn: "[ OK ]", or "[New Lorvex]" where the padded face is wider
+  // than the button, on the button's middle row, centred (it may stand out of its cells).
+  std::string FaceText() const;
+  CellRect FaceRect() const;
 };
 
 struct Dialog {

@@ -11,7 +11,15 @@ namespace {
 // Draws inside a window's client area; nothing lands outside it.
 class Painter {
  public:
-  Painter(Grid& g, const Dialog& d) : g_(g), ox_(d.frame.x + 1), oy_(d.frame.y + 1), w_(d.clientW), h_(d.clientH) {}
+  Painter(Grid& g, const Dialog& d)
+      : g_(g), ox_(d.frame.x + 1), oy_(d.frame.y + 1), w_(d.clientW), h_(d.clientH),
+        reserved_(static_cast<std::size_t>(std::max(0, w_ * h_))) {}
+
+  // Cells that a control the user works with will take: labels never run on over them.
+  void Reserve(const CellRect& r) {
+    for (int y = std::max(0, r.y); y < std::min(h_, r.y + r.h); ++y)
+      for (int x = std::max(0, r.x); x < std::min(w_, r.x + r.w); ++x) reserved_[static_cast<std::size_t>(y * w_ + x)] = true;
+  }
 
   bool Inside(int x, int y) const {
     return x >= 0 && y >= 0 && x < w_ && y < h_ && ox_ + x >= 0 && oy_ + y >= 0 && ox_ + x < g_.width() &&
@@ -21,7 +29,7 @@ class Painter {
     if (Inside(x, y)) g_.Put(ox_ + x, oy_ + y, ch, a);
   }
   bool Blank(int x, int y) const {
-    if (!Inside(x, y)) return false;
+    if (!Inside(x, y) || reserved_[static_cast<std::size_t>(y * w_ + x)]) return false;
     const Cell& c = g_.at(ox_ + x, oy_ + y);
     return c.ch == U' ' && c.attr == Attr::kDialog;
   }
@@ -73,23 +81,49 @@ class Painter {
  private:
   Grid& g_;
   int ox_, oy_, w_, h_;
+  std::vector<bool> reserved_;
 };
 
 int Scale(int du, int cells, int duTotal, double (*round)(double)) {
   return static_cast<int>(round(static_cast<double>(du) * cells / duTotal));
 }
 
+// Where one line of a static text goes: its own cells, widened over empty neighbours when
+// the text is longer (a label runs on over free space, never over another control); what
+// still does not fit is cut at the end.
+void DrawLine(Painter& p, const CellRect& r, int y, const std::string& text, TextAlign align) {
+  const int len = static_cast<int>(text.size());
+  int lo = r.x, hi = r.x + r.w;
+  if (align != TextAlign::kLeft)
+    while (hi - lo < len && p.Blank(lo - 1, y)) --lo;
+  while (hi - lo < len && p.Blank(hi, y)) ++hi;
+  int x = lo;
+  if (hi - lo > len) {
+    if (align == TextAlign::kCenter) x = lo + (hi - lo - len) / 2;
+    if (align == TextAlign::kRight) x = hi - len;
+  }
+  if (align == TextAlign::kCenter && len <= r.w) x = r.x + (r.w - len) / 2;
+  if (align == TextAlign::kRight && len <= r.w) x = r.x + r.w - len;
+  int col = x;
+  for (char ch : text) {
+    if (col >= hi) break;
+    p.Put(col++, y, UnicodeFromCp1252(static_cast<unsigned char>(ch)), Attr::kText);
+  }
+}
+
 void DrawStatic(Painter& p, const Control& c) {
   if (c.text.empty()) return;
+  const CellRect& r = c.cell;
+  // A text of one row is a label: it keeps to one line and may run on over free cells.
+  const bool wrap = c.wordWrap && r.h > 1;
   std::vector<std::string> rows;
   for (const auto& line : SplitLines(c.text)) {
-    if (!c.wordWrap) {
+    if (!wrap) {
       rows.push_back(line);
       continue;
     }
-    for (auto& w : WrapLine(line, c.cell.w)) rows.push_back(std::move(w));
+    for (auto& w : WrapLine(line, r.w)) rows.push_back(std::move(w));
   }
-  const CellRect& r = c.cell;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     int y = r.y + static_cast<int>(i);
     if (static_cast<int>(i) >= r.h) {
@@ -98,19 +132,14 @@ void DrawStatic(Painter& p, const Control& c) {
       for (int x = r.x; x < r.x + r.w && free; ++x) free = p.Blank(x, y);
       if (!free) break;
     }
-    int len = static_cast<int>(rows[i].size());
-    int x = r.x;
-    if (c.align == TextAlign::kCenter) x = r.x + std::max(0, (r.w - len) / 2);
-    if (c.align == TextAlign::kRight) x = r.x + std::max(0, r.w - len);
-    p.Text(x, y, rows[i], Attr::kText, r.x + r.w);
+    DrawLine(p, r, y, rows[i], c.align);
   }
 }
 
 void DrawButton(Painter& p, const Control& c, bool focused) {
-  std::string face = "[ " + c.Face() + " ]";
-  int len = static_cast<int>(face.size());
-  int x = c.cell.x + (c.cell.w - len) / 2;
-  int y = c.cell.y + (c.cell.h - 1) / 2;
+  CellRect rect = c.FaceRect();
+  std::string face = c.FaceText();
+  int len = rect.w, x = rect.x, y = rect.y;
   Attr a = focused ? Attr::kButtonFocus : c.isDefault ? Attr::kButtonDefault : Attr::kButton;
   for (int i = 0; i < len; ++i)
     p.Put(x + i, y, UnicodeFromCp1252(static_cast<unsigned char>(face[static_cast<std::size_t>(i)])), a);
@@ -183,6 +212,42 @@ void DrawList(Painter& p, const Control& c, bool focused) {
     p.Text(in.x, in.y + j, shown, a, in.x + textW);
   }
   if (bar) p.ScrollBar(in.x + in.w - 1, in.y, in.h, c.top, in.h, total);
+}
+
+bool Overlap(const CellRect& a, const CellRect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool DuOverlap(const Control& a, const Control& b) {
+  return a.duX < b.duX + b.duW && b.duX < a.duX + a.duW && a.duY < b.duY + b.duH && b.duY < a.duY + a.duH;
+}
+
+bool OneRowText(const Control& c) {
+  return c.visible && c.cell.h == 1 && (c.kind == ControlKind::kStatic || c.kind == ControlKind::kCheckBox);
+}
+
+// A squeezed dialog can put two controls that stand apart in the template onto the same
+// cells: a one-row text that lands on another moves down a row while there is room, and a
+// button face that runs into the one before it moves right.
+void SeparateSqueezed(Dialog& d) {
+  for (std::size_t i = 0; i < d.controls.size(); ++i) {
+    Control& c = d.controls[i];
+    if (OneRowText(c)) {
+      for (std::size_t j = 0; j < i; ++j) {
+        const Control& o = d.controls[j];
+        if (OneRowText(o) && Overlap(o.cell, c.cell) && !DuOverlap(o, c) && o.duY < c.duY && c.cell.y + 1 < d.clientH)
+          ++c.cell.y;
+      }
+    }
+    if (c.kind == ControlKind::kPushButton && c.visible) {
+      for (std::size_t j = 0; j < i; ++j) {
+        const Control& o = d.controls[j];
+        if (o.kind != ControlKind::kPushButton || !o.visible) continue;
+        CellRect a = o.FaceRect(), b = c.FaceRect();
+        if (a.y == b.y && Overlap(a, b) && o.duX < c.duX) c.faceShift += a.x + a.w - b.x;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -264,6 +329,7 @@ void LayoutDialog(Dialog& d, int screenW, int screenH, bool natural) {
       y1 = std::clamp(y1, y0 + 1, h);
       c.cell = {x0, y0, x1 - x0, y1 - y0};
     }
+    SeparateSqueezed(d);
     for (auto& c : d.controls)
       if (c.kind == ControlKind::kListBox) SetListSelection(c, c.selection);
   }
@@ -297,6 +363,11 @@ void RenderDialog(const Dialog& d, Grid& g, bool active) {
   }
 
   Painter p(g, d);
+  for (const auto& c : d.controls) {
+    if (!c.visible) continue;
+    if (c.kind == ControlKind::kEdit || c.kind == ControlKind::kListBox || c.kind == ControlKind::kCheckBox) p.Reserve(c.cell);
+    if (c.kind == ControlKind::kPushButton) p.Reserve(c.FaceRect());
+  }
   // Frames and lines first, texts over them, the controls the user works with last.
   for (const auto& c : d.controls) {
     if (!c.visible) continue;

@@ -22,6 +22,8 @@ using plughost::g_core;
   }                               \
   return fallback
 
+// The module binds to these at load time, so they are exported whatever the default.
+#pragma GCC visibility push(default)
 extern "C" {
 
 void HostSetPluginName(uint32_t h, const char* name) { FORWARD(g_core->SetPluginName(h, name), void()); }
@@ -55,3 +57,4 @@ void HostQueueDownload(uint32_t h, uint32_t id) { FORWARD(g_core->QueueDownload(
 void HostPreviewFile(uint32_t h, uint32_t id) { FORWARD(g_core->PreviewFile(h, id), void()); }
 
 }  // extern "C"
+#pragma GCC visibility pop
