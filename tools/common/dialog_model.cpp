@@ -32,10 +32,22 @@ void Classify(Control& c) {
   c.enabled = (s & kWsDisabled) == 0;
   if (cls == "BUTTON") {
     switch (s & 0xF) {
-      case 0: case 8: case 11: c.kind = ControlKind::kPushButton; break;
-      case 1: c.kind = ControlKind::kPushButton; c.isDefault = true; break;
-      case 7: c.kind = ControlKind::kGroupBox; c.titled = true; break;
-      default: c.kind = ControlKind::kCheckBox; break;  // check boxes, three-state, radios
+      case 0:
+      case 8:
+      case 11:
+        c.kind = ControlKind::kPushButton;
+        break;
+      case 1:
+        c.kind = ControlKind::kPushButton;
+        c.isDefault = true;
+        break;
+      case 7:
+        c.kind = ControlKind::kGroupBox;
+        c.titled = true;
+        break;
+      default:
+        c.kind = ControlKind::kCheckBox;
+        break;  // check boxes, three-state, radios
     }
   } else if (cls == "BORBTN") {
     if (s & kPictureStyle) {
@@ -48,8 +60,12 @@ void Classify(Control& c) {
     c.kind = ControlKind::kCheckBox;
   } else if (cls == "BORSHADE") {
     switch (s & 0xF) {
-      case 2: c.kind = ControlKind::kHLine; break;
-      case 3: c.kind = ControlKind::kVLine; break;
+      case 2:
+        c.kind = ControlKind::kHLine;
+        break;
+      case 3:
+        c.kind = ControlKind::kVLine;
+        break;
       default:
         c.titled = (s & kShadeTitle) != 0 && !c.text.empty();
         // A raised frame without a title is only a bevel; recessed ones are drawn.
@@ -58,12 +74,30 @@ void Classify(Control& c) {
     }
   } else if (cls == "STATIC" || cls == "BORSTATIC") {
     switch (s & 0x1F) {
-      case 0: c.kind = ControlKind::kStatic; break;
-      case 1: c.kind = ControlKind::kStatic; c.align = TextAlign::kCenter; break;
-      case 2: c.kind = ControlKind::kStatic; c.align = TextAlign::kRight; break;
-      case 10: case 11: c.kind = ControlKind::kStatic; c.wordWrap = false; break;
-      case 3: case 14: c.kind = ControlKind::kPicture; break;  // icons and bitmaps
-      default: c.kind = ControlKind::kGroupBox; c.text.clear(); break;  // rectangles and frames
+      case 0:
+        c.kind = ControlKind::kStatic;
+        break;
+      case 1:
+        c.kind = ControlKind::kStatic;
+        c.align = TextAlign::kCenter;
+        break;
+      case 2:
+        c.kind = ControlKind::kStatic;
+        c.align = TextAlign::kRight;
+        break;
+      case 10:
+      case 11:
+        c.kind = ControlKind::kStatic;
+        c.wordWrap = false;
+        break;
+      case 3:
+      case 14:
+        c.kind = ControlKind::kPicture;
+        break;  // icons and bitmaps
+      default:
+        c.kind = ControlKind::kGroupBox;
+        c.text.clear();
+        break;  // rectangles and frames
     }
   } else if (cls == "EDIT") {
     c.kind = ControlKind::kEdit;
@@ -137,7 +171,8 @@ InputResult EditKey(Control& c, const KeyEvent& e) {
     case Key::kChar: {
       if (c.readOnly || c.multiline) return {true, {}, "this box is for reading only"};
       if (e.ch < 0x20 || e.ch == 0x7F) return {false, {}, {}};
-      if (c.text.size() >= c.limit) return {true, {}, "the box is full (" + std::to_string(c.limit) + " characters)"};
+      if (c.text.size() >= c.limit)
+        return {true, {}, "the box is full (" + std::to_string(c.limit) + " characters)"};
       c.caret = std::min(c.caret, c.text.size());
       c.text.insert(c.caret, 1, static_cast<char>(TypedChar(c, e.ch)));
       ++c.caret;
@@ -162,7 +197,10 @@ InputResult EditKey(Control& c, const KeyEvent& e) {
       if (c.caret < c.text.size()) ++c.caret;
       return {true, {}, {}};
     case Key::kHome:
-      if (c.multiline) c.scroll = 0; else c.caret = 0;
+      if (c.multiline)
+        c.scroll = 0;
+      else
+        c.caret = 0;
       return {true, {}, {}};
     case Key::kEnd:
       if (!c.multiline) c.caret = c.text.size();
@@ -187,16 +225,29 @@ InputResult ListKey(Control& c, const KeyEvent& e) {
   const int page = std::max(1, ListRows(c) - 1);
   int sel = c.selection;
   switch (e.key) {
-    case Key::kUp: sel = sel < 0 ? 0 : sel - 1; break;
-    case Key::kDown: sel = sel < 0 ? c.top : sel + 1; break;
-    case Key::kPageUp: sel = sel < 0 ? 0 : sel - page; break;
-    case Key::kPageDown: sel = sel < 0 ? c.top + page : sel + page; break;
-    case Key::kHome: sel = 0; break;
-    case Key::kEnd: sel = n - 1; break;
+    case Key::kUp:
+      sel = sel < 0 ? 0 : sel - 1;
+      break;
+    case Key::kDown:
+      sel = sel < 0 ? c.top : sel + 1;
+      break;
+    case Key::kPageUp:
+      sel = sel < 0 ? 0 : sel - page;
+      break;
+    case Key::kPageDown:
+      sel = sel < 0 ? c.top + page : sel + page;
+      break;
+    case Key::kHome:
+      sel = 0;
+      break;
+    case Key::kEnd:
+      sel = n - 1;
+      break;
     case Key::kChar:
       if (e.ch == ' ') return {true, {}, {}};
       return {false, {}, {}};
-    default: return {false, {}, {}};
+    default:
+      return {false, {}, {}};
   }
   if (n == 0) return {true, {}, {}};
   c.selection = std::clamp(sel, 0, n - 1);
@@ -276,14 +327,22 @@ Dialog DialogFromTemplate(const DialogTemplate& t, int number) {
 
 std::string AnswerName(std::uint16_t code) {
   switch (code) {
-    case 1: return "OK";
-    case 2: return "Cancel";
-    case 3: return "Abort";
-    case 4: return "Retry";
-    case 5: return "Ignore";
-    case 6: return "Yes";
-    case 7: return "No";
-    default: return {};
+    case 1:
+      return "OK";
+    case 2:
+      return "Cancel";
+    case 3:
+      return "Abort";
+    case 4:
+      return "Retry";
+    case 5:
+      return "Ignore";
+    case 6:
+      return "Yes";
+    case 7:
+      return "No";
+    default:
+      return {};
   }
 }
 
@@ -351,7 +410,8 @@ std::string ExpandTabs(std::string_view text, int stop) {
   return out;
 }
 
-Dialog MessageBoxDialog(std::string_view text, std::string_view caption, std::uint16_t style, int maxWidth) {
+Dialog MessageBoxDialog(std::string_view text, std::string_view caption, std::uint16_t style,
+                        int maxWidth) {
   Dialog d;
   d.messageBox = true;
   d.messageStyle = style;
@@ -359,20 +419,41 @@ Dialog MessageBoxDialog(std::string_view text, std::string_view caption, std::ui
 
   std::vector<std::uint16_t> answers;
   switch (style & 0xF) {
-    case 1: answers = {1, 2}; break;
-    case 2: answers = {3, 4, 5}; break;
-    case 3: answers = {6, 7, 2}; break;
-    case 4: answers = {6, 7}; break;
-    case 5: answers = {4, 2}; break;
-    default: answers = {1}; break;
+    case 1:
+      answers = {1, 2};
+      break;
+    case 2:
+      answers = {3, 4, 5};
+      break;
+    case 3:
+      answers = {6, 7, 2};
+      break;
+    case 4:
+      answers = {6, 7};
+      break;
+    case 5:
+      answers = {4, 2};
+      break;
+    default:
+      answers = {1};
+      break;
   }
   std::string icon;
   switch (style & 0xF0) {
-    case 0x10: icon = "(X)"; break;  // stop
-    case 0x20: icon = "(?)"; break;  // question
-    case 0x30: icon = "(!)"; break;  // exclamation
-    case 0x40: icon = "(i)"; break;  // information
-    default: break;
+    case 0x10:
+      icon = "(X)";
+      break;  // stop
+    case 0x20:
+      icon = "(?)";
+      break;  // question
+    case 0x30:
+      icon = "(!)";
+      break;  // exclamation
+    case 0x40:
+      icon = "(i)";
+      break;  // information
+    default:
+      break;
   }
   const int iconW = icon.empty() ? 0 : 5;
   const int textMax = std::max(10, maxWidth - 4 - iconW);
@@ -419,7 +500,8 @@ Dialog MessageBoxDialog(std::string_view text, std::string_view caption, std::ui
     b.text = AnswerName(answers[i]);
     int w = static_cast<int>(b.text.size()) + 4;
     b.cell = {x, textRows + 2, w, 1};
-    b.isDefault = static_cast<int>(i) == std::min(defaultIndex, static_cast<int>(answers.size()) - 1);
+    b.isDefault =
+        static_cast<int>(i) == std::min(defaultIndex, static_cast<int>(answers.size()) - 1);
     x += w + 2;
     d.controls.push_back(b);
   }
@@ -430,9 +512,10 @@ Dialog MessageBoxDialog(std::string_view text, std::string_view caption, std::ui
 
 void AddListItem(Control& c, std::string item) {
   if (c.sorted) {
-    auto at = std::upper_bound(c.items.begin(), c.items.end(), item, [](const std::string& a, const std::string& b) {
-      return platform::CompareTextNoCase(a.c_str(), b.c_str()) < 0;
-    });
+    auto at = std::upper_bound(c.items.begin(), c.items.end(), item,
+                               [](const std::string& a, const std::string& b) {
+                                 return platform::CompareTextNoCase(a.c_str(), b.c_str()) < 0;
+                               });
     c.items.insert(at, std::move(item));
   } else {
     c.items.push_back(std::move(item));
@@ -501,7 +584,8 @@ InputResult HandleKey(Dialog& d, const KeyEvent& e) {
     }
     case Key::kHelp: {
       const Control* help = d.Find(998);
-      if (help && help->kind == ControlKind::kPushButton && help->visible && help->enabled) return {true, 998, {}};
+      if (help && help->kind == ControlKind::kPushButton && help->visible && help->enabled)
+        return {true, 998, {}};
       return {true, {}, "no help here"};
     }
     default:
@@ -531,8 +615,11 @@ InputResult HandleMouse(Dialog& d, const MouseEvent& e) {
     }
     d.focus = i;
     switch (c.kind) {
-      case ControlKind::kPushButton: return Press(d, i);
-      case ControlKind::kCheckBox: c.checked = !c.checked; return {true, {}, {}};
+      case ControlKind::kPushButton:
+        return Press(d, i);
+      case ControlKind::kCheckBox:
+        c.checked = !c.checked;
+        return {true, {}, {}};
       case ControlKind::kEdit:
         if (!c.multiline) {
           int col = cx - c.cell.x + c.scroll;
@@ -547,9 +634,12 @@ InputResult HandleMouse(Dialog& d, const MouseEvent& e) {
         bool bar = c.vscroll && (c.alwaysScrollBar || static_cast<int>(c.items.size()) > rows);
         if (bar && cx == right) {
           int maxTop = std::max(0, static_cast<int>(c.items.size()) - rows);
-          if (row <= 0) c.top = std::max(0, c.top - 1);
-          else if (row >= rows - 1) c.top = std::min(maxTop, c.top + 1);
-          else c.top = std::clamp(c.top + (row < rows / 2 ? -rows : rows), 0, maxTop);
+          if (row <= 0)
+            c.top = std::max(0, c.top - 1);
+          else if (row >= rows - 1)
+            c.top = std::min(maxTop, c.top + 1);
+          else
+            c.top = std::clamp(c.top + (row < rows / 2 ? -rows : rows), 0, maxTop);
           return {true, {}, {}};
         }
         if (row < 0 || row >= rows) return {true, {}, {}};
@@ -557,7 +647,8 @@ InputResult HandleMouse(Dialog& d, const MouseEvent& e) {
         if (index < static_cast<int>(c.items.size())) c.selection = index;
         return {true, {}, {}};
       }
-      default: return {true, {}, {}};
+      default:
+        return {true, {}, {}};
     }
   }
   return {false, {}, {}};
@@ -568,7 +659,8 @@ std::string TypeInto(Dialog& d, std::int32_t id, std::string_view cp1252) {
   if (!c) return "dialog " + std::to_string(d.number) + " has no control " + std::to_string(id);
   if (c->kind != ControlKind::kEdit) return "control " + std::to_string(id) + " is not an edit box";
   if (c->readOnly || c->multiline) return "edit box " + std::to_string(id) + " takes no typing";
-  if (!c->visible || !c->enabled) return "edit box " + std::to_string(id) + " is hidden or disabled";
+  if (!c->visible || !c->enabled)
+    return "edit box " + std::to_string(id) + " is hidden or disabled";
   // As when the user selects the whole text and types over it: each character goes through
   // the box's case rule, and typing stops at its limit.
   c->text.clear();
@@ -585,8 +677,10 @@ std::string TypeInto(Dialog& d, std::int32_t id, std::string_view cp1252) {
 std::string SetChecked(Dialog& d, std::int32_t id, bool checked) {
   Control* c = d.Find(id);
   if (!c) return "dialog " + std::to_string(d.number) + " has no control " + std::to_string(id);
-  if (c->kind != ControlKind::kCheckBox) return "control " + std::to_string(id) + " is not a check box";
-  if (!c->visible || !c->enabled) return "check box " + std::to_string(id) + " is hidden or disabled";
+  if (c->kind != ControlKind::kCheckBox)
+    return "control " + std::to_string(id) + " is not a check box";
+  if (!c->visible || !c->enabled)
+    return "check box " + std::to_string(id) + " is hidden or disabled";
   c->checked = checked;
   return {};
 }
@@ -594,10 +688,11 @@ std::string SetChecked(Dialog& d, std::int32_t id, bool checked) {
 std::string SelectLine(Dialog& d, std::int32_t id, int index) {
   Control* c = d.Find(id);
   if (!c) return "dialog " + std::to_string(d.number) + " has no control " + std::to_string(id);
-  if (c->kind != ControlKind::kListBox) return "control " + std::to_string(id) + " is not a list box";
+  if (c->kind != ControlKind::kListBox)
+    return "control " + std::to_string(id) + " is not a list box";
   if (index < -1 || index >= static_cast<int>(c->items.size()))
-    return "list " + std::to_string(id) + " has " + std::to_string(c->items.size()) + " lines, no line " +
-           std::to_string(index);
+    return "list " + std::to_string(id) + " has " + std::to_string(c->items.size()) +
+           " lines, no line " + std::to_string(index);
   SetListSelection(*c, index);
   return {};
 }

@@ -74,7 +74,7 @@ struct Control {
 };
 
 struct Dialog {
-  int number = 0;  // resource number; 0 for a message box
+  int number = 0;       // resource number; 0 for a message box
   std::string caption;  // code page 1252
   int duW = 0, duH = 0;
   std::vector<Control> controls;
@@ -110,8 +110,22 @@ void AddListItem(Control& c, std::string item);
 void SetListSelection(Control& c, int index);
 
 enum class Key {
-  kChar, kTab, kBackTab, kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown,
-  kEnter, kEscape, kBackspace, kDelete, kHelp,
+  kChar,
+  kTab,
+  kBackTab,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kEnter,
+  kEscape,
+  kBackspace,
+  kDelete,
+  kHelp,
 };
 
 struct KeyEvent {

@@ -12,18 +12,23 @@ namespace {
 class Painter {
  public:
   Painter(Grid& g, const Dialog& d)
-      : g_(g), ox_(d.frame.x + 1), oy_(d.frame.y + 1), w_(d.clientW), h_(d.clientH),
+      : g_(g),
+        ox_(d.frame.x + 1),
+        oy_(d.frame.y + 1),
+        w_(d.clientW),
+        h_(d.clientH),
         reserved_(static_cast<std::size_t>(std::max(0, w_ * h_))) {}
 
   // Cells that a control the user works with will take: labels never run on over them.
   void Reserve(const CellRect& r) {
     for (int y = std::max(0, r.y); y < std::min(h_, r.y + r.h); ++y)
-      for (int x = std::max(0, r.x); x < std::min(w_, r.x + r.w); ++x) reserved_[static_cast<std::size_t>(y * w_ + x)] = true;
+      for (int x = std::max(0, r.x); x < std::min(w_, r.x + r.w); ++x)
+        reserved_[static_cast<std::size_t>(y * w_ + x)] = true;
   }
 
   bool Inside(int x, int y) const {
-    return x >= 0 && y >= 0 && x < w_ && y < h_ && ox_ + x >= 0 && oy_ + y >= 0 && ox_ + x < g_.width() &&
-           oy_ + y < g_.height();
+    return x >= 0 && y >= 0 && x < w_ && y < h_ && ox_ + x >= 0 && oy_ + y >= 0 &&
+           ox_ + x < g_.width() && oy_ + y < g_.height();
   }
   void Put(int x, int y, char32_t ch, Attr a) {
     if (Inside(x, y)) g_.Put(ox_ + x, oy_ + y, ch, a);
@@ -142,7 +147,8 @@ void DrawButton(Painter& p, const Control& c, bool focused) {
   int len = rect.w, x = rect.x, y = rect.y;
   Attr a = focused ? Attr::kButtonFocus : c.isDefault ? Attr::kButtonDefault : Attr::kButton;
   for (int i = 0; i < len; ++i)
-    p.Put(x + i, y, UnicodeFromCp1252(static_cast<unsigned char>(face[static_cast<std::size_t>(i)])), a);
+    p.Put(x + i, y,
+          UnicodeFromCp1252(static_cast<unsigned char>(face[static_cast<std::size_t>(i)])), a);
 }
 
 void DrawCheck(Painter& p, const Control& c, bool focused) {
@@ -166,7 +172,8 @@ void DrawEdit(Painter& p, const Control& c, bool focused) {
     for (int i = 0; i < r.w; ++i) {
       std::size_t k = start + static_cast<std::size_t>(i);
       char32_t ch = U'_';
-      if (k < c.text.size()) ch = c.password ? U'*' : UnicodeFromCp1252(static_cast<unsigned char>(c.text[k]));
+      if (k < c.text.size())
+        ch = c.password ? U'*' : UnicodeFromCp1252(static_cast<unsigned char>(c.text[k]));
       p.Put(r.x + i, y, ch, a);
     }
     return;
@@ -185,7 +192,8 @@ void DrawEdit(Painter& p, const Control& c, bool focused) {
   for (int j = 0; j < in.h; ++j) {
     for (int i = 0; i < textW; ++i) p.Put(in.x + i, in.y + j, U' ', Attr::kInput);
     int k = first + j;
-    if (k < total) p.Text(in.x, in.y + j, rows[static_cast<std::size_t>(k)], Attr::kInput, in.x + textW);
+    if (k < total)
+      p.Text(in.x, in.y + j, rows[static_cast<std::size_t>(k)], Attr::kInput, in.x + textW);
   }
   if (c.vscroll) p.ScrollBar(in.x + in.w - 1, in.y, in.h, first, in.h, total);
 }
@@ -219,11 +227,13 @@ bool Overlap(const CellRect& a, const CellRect& b) {
 }
 
 bool DuOverlap(const Control& a, const Control& b) {
-  return a.duX < b.duX + b.duW && b.duX < a.duX + a.duW && a.duY < b.duY + b.duH && b.duY < a.duY + a.duH;
+  return a.duX < b.duX + b.duW && b.duX < a.duX + a.duW && a.duY < b.duY + b.duH &&
+         b.duY < a.duY + a.duH;
 }
 
 bool OneRowText(const Control& c) {
-  return c.visible && c.cell.h == 1 && (c.kind == ControlKind::kStatic || c.kind == ControlKind::kCheckBox);
+  return c.visible && c.cell.h == 1 &&
+         (c.kind == ControlKind::kStatic || c.kind == ControlKind::kCheckBox);
 }
 
 // A squeezed dialog can put two controls that stand apart in the template onto the same
@@ -235,7 +245,8 @@ void SeparateSqueezed(Dialog& d) {
     if (OneRowText(c)) {
       for (std::size_t j = 0; j < i; ++j) {
         const Control& o = d.controls[j];
-        if (OneRowText(o) && Overlap(o.cell, c.cell) && !DuOverlap(o, c) && o.duY < c.duY && c.cell.y + 1 < d.clientH)
+        if (OneRowText(o) && Overlap(o.cell, c.cell) && !DuOverlap(o, c) && o.duY < c.duY &&
+            c.cell.y + 1 < d.clientH)
           ++c.cell.y;
       }
     }
@@ -365,7 +376,9 @@ void RenderDialog(const Dialog& d, Grid& g, bool active) {
   Painter p(g, d);
   for (const auto& c : d.controls) {
     if (!c.visible) continue;
-    if (c.kind == ControlKind::kEdit || c.kind == ControlKind::kListBox || c.kind == ControlKind::kCheckBox) p.Reserve(c.cell);
+    if (c.kind == ControlKind::kEdit || c.kind == ControlKind::kListBox ||
+        c.kind == ControlKind::kCheckBox)
+      p.Reserve(c.cell);
     if (c.kind == ControlKind::kPushButton) p.Reserve(c.FaceRect());
   }
   // Frames and lines first, texts over them, the controls the user works with last.
@@ -373,7 +386,8 @@ void RenderDialog(const Dialog& d, Grid& g, bool active) {
     if (!c.visible) continue;
     if (c.kind == ControlKind::kGroupBox) {
       p.Box(c.cell, Attr::kBox);
-      if (c.titled && c.cell.w > 4) p.Text(c.cell.x + 1, c.cell.y, " " + c.text + " ", Attr::kBox, c.cell.x + c.cell.w - 1);
+      if (c.titled && c.cell.w > 4)
+        p.Text(c.cell.x + 1, c.cell.y, " " + c.text + " ", Attr::kBox, c.cell.x + c.cell.w - 1);
     } else if (c.kind == ControlKind::kHLine) {
       for (int i = 0; i < c.cell.w; ++i) p.Put(c.cell.x + i, c.cell.y, U'─', Attr::kBox);
     } else if (c.kind == ControlKind::kVLine) {
@@ -387,11 +401,20 @@ void RenderDialog(const Dialog& d, Grid& g, bool active) {
     if (!c.visible) continue;
     bool isFocus = &c == focused;
     switch (c.kind) {
-      case ControlKind::kPushButton: DrawButton(p, c, isFocus); break;
-      case ControlKind::kCheckBox: DrawCheck(p, c, isFocus); break;
-      case ControlKind::kEdit: DrawEdit(p, c, isFocus); break;
-      case ControlKind::kListBox: DrawList(p, c, isFocus); break;
-      default: break;
+      case ControlKind::kPushButton:
+        DrawButton(p, c, isFocus);
+        break;
+      case ControlKind::kCheckBox:
+        DrawCheck(p, c, isFocus);
+        break;
+      case ControlKind::kEdit:
+        DrawEdit(p, c, isFocus);
+        break;
+      case ControlKind::kListBox:
+        DrawList(p, c, isFocus);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -409,13 +432,17 @@ std::string DescribeState(const Dialog& d) {
   std::string out;
   const Control* f = d.Focused();
   out += "focus: ";
-  if (!f) out += "none";
-  else if (d.messageBox) out += AnswerName(static_cast<std::uint16_t>(f->id));
-  else out += std::to_string(f->id);
+  if (!f)
+    out += "none";
+  else if (d.messageBox)
+    out += AnswerName(static_cast<std::uint16_t>(f->id));
+  else
+    out += std::to_string(f->id);
   for (const auto& c : d.controls) {
     if (c.kind != ControlKind::kListBox) continue;
     out += "; list " + std::to_string(c.id) + ": " + std::to_string(c.items.size()) + " lines, ";
-    out += c.selection < 0 ? std::string("none selected") : "line " + std::to_string(c.selection) + " selected";
+    out += c.selection < 0 ? std::string("none selected")
+                           : "line " + std::to_string(c.selection) + " selected";
   }
   return out;
 }

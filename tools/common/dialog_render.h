@@ -13,16 +13,16 @@
 namespace tools {
 
 enum class Attr : std::uint8_t {
-  kScreen,        // behind every window
-  kDialog,        // a window's client area
-  kFrame,         // window border
-  kCaption,       // caption in the border
-  kBox,           // group boxes and lines
-  kText,          // static texts
-  kInput,         // edit fields, list boxes
-  kInputFocus,    // the focused edit field
-  kSelected,      // selected list line
-  kSelectedFocus, // selected line of the focused list
+  kScreen,         // behind every window
+  kDialog,         // a window's client area
+  kFrame,          // window border
+  kCaption,        // caption in the border
+  kBox,            // group boxes and lines
+  kText,           // static texts
+  kInput,          // edit fields, list boxes
+  kInputFocus,     // the focused edit field
+  kSelected,       // selected list line
+  kSelectedFocus,  // selected line of the focused list
   kButton,
   kButtonDefault,
   kButtonFocus,
@@ -30,7 +30,7 @@ enum class Attr : std::uint8_t {
   kCheckFocus,
   kScrollBar,
   kStatus,
-  kInactive,      // a window behind the active one
+  kInactive,  // a window behind the active one
 };
 
 struct Cell {

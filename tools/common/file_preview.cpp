@@ -21,7 +21,8 @@ constexpr std::size_t kBlock = 4096;
 // file; calls visit(record bytes) until it returns true. A record that runs past the end of
 // the file ends the walk.
 template <class Visit>
-bool WalkRecords(std::span<const std::uint8_t> file, std::size_t minLen, std::size_t maxLen, Visit visit) {
+bool WalkRecords(std::span<const std::uint8_t> file, std::size_t minLen, std::size_t maxLen,
+                 Visit visit) {
   for (std::size_t blockStart = kBlock; blockStart < file.size(); blockStart += kBlock) {
     std::size_t pos = 0;  // offset within the block of the next length word
     for (;;) {
@@ -39,7 +40,8 @@ bool WalkRecords(std::span<const std::uint8_t> file, std::size_t minLen, std::si
 }
 
 // The NUL-terminated strings after a record's fixed part; nullopt when one runs past it.
-std::optional<std::vector<std::string>> Strings(std::span<const std::uint8_t> record, std::size_t fixed, int count) {
+std::optional<std::vector<std::string>> Strings(std::span<const std::uint8_t> record,
+                                                std::size_t fixed, int count) {
   std::vector<std::string> out;
   std::size_t pos = fixed;
   for (int i = 0; i < count; ++i) {
@@ -74,7 +76,8 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path, std:
 
 }  // namespace
 
-std::optional<FileInfo> FindFileRecord(std::span<const std::uint8_t> fileHgd, std::uint32_t fileId) {
+std::optional<FileInfo> FindFileRecord(std::span<const std::uint8_t> fileHgd,
+                                       std::uint32_t fileId) {
   std::optional<FileInfo> found;
   WalkRecords(fileHgd, 52, 4044, [&](std::span<const std::uint8_t> r) {
     if (U32At(r, 0) != fileId) return false;
@@ -99,7 +102,8 @@ std::optional<FileInfo> FindFileRecord(std::span<const std::uint8_t> fileHgd, st
   return found;
 }
 
-std::optional<LibraryInfo> FindLibraryRecord(std::span<const std::uint8_t> libraryHgd, std::uint32_t libraryId) {
+std::optional<LibraryInfo> FindLibraryRecord(std::span<const std::uint8_t> libraryHgd,
+                                             std::uint32_t libraryId) {
   std::optional<LibraryInfo> found;
   WalkRecords(libraryHgd, 19, 4077, [&](std::span<const std::uint8_t> r) {
     if (U32At(r, 0) != libraryId) return false;
@@ -247,15 +251,17 @@ std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
                   (dataDir.empty() ? std::string("no data folder") : dataDir + "/file.hgd") + ").");
     return out;
   }
-  out.push_back("Name:        " + Utf8FromCp1252(f->name) + "   (file id " + std::to_string(fileId) + ")");
+  out.push_back("Name:        " + Utf8FromCp1252(f->name) + "   (file id " +
+                std::to_string(fileId) + ")");
   out.push_back("Description: " + Utf8FromCp1252(f->shortDesc));
   auto lib = Library(f->libraryId);
   std::string libText = "Library:     " + std::to_string(f->libraryId);
   if (lib) libText += " " + Utf8FromCp1252(lib->name) + (lib->isCdrom ? " (CD-ROM)" : "");
   out.push_back(libText);
-  out.push_back("Size:        " + std::to_string(f->fileSize) + " bytes" + (f->isFree ? ", free" : ""));
-  out.push_back("File date:   " + StampText(f->fileDate) + "   uploaded " + StampText(f->uploadDate) +
-                (f->isNewUpload ? " (new upload)" : ""));
+  out.push_back("Size:        " + std::to_string(f->fileSize) + " bytes" +
+                (f->isFree ? ", free" : ""));
+  out.push_back("File date:   " + StampText(f->fileDate) + "   uploaded " +
+                StampText(f->uploadDate) + (f->isNewUpload ? " (new upload)" : ""));
   out.push_back("Downloads:   " + std::to_string(f->downloadCount));
   for (const auto& l : SplitLines(f->longDesc))
     if (!l.empty()) out.push_back("  " + Utf8FromCp1252(l));
@@ -264,7 +270,10 @@ std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
     return out;
   }
   std::string folder = config->HostPathOf(Utf8FromCp1252(lib->path));
-  std::string file = folder.empty() ? std::string() : ResolveCaseInsensitive((fs::path(folder) / Utf8FromCp1252(f->name)).string());
+  std::string file =
+      folder.empty()
+          ? std::string()
+          : ResolveCaseInsensitive((fs::path(folder) / Utf8FromCp1252(f->name)).string());
   if (file.empty()) {
     out.push_back("(not in the library's folder " + Utf8FromCp1252(lib->path) + ")");
     return out;
@@ -273,7 +282,8 @@ std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
   std::vector<std::uint8_t> head(512);
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(in.gcount()));
-  out.push_back("First bytes of " + Utf8FromCp1252(lib->path) + "\\" + Utf8FromCp1252(f->name) + ":");
+  out.push_back("First bytes of " + Utf8FromCp1252(lib->path) + "\\" + Utf8FromCp1252(f->name) +
+                ":");
   for (auto& l : FirstBytesLines(head)) out.push_back("  " + l);
   return out;
 }
@@ -281,7 +291,8 @@ std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
 std::string HostFiles::DownloadLine(std::uint32_t fileId) const {
   auto f = File(fileId);
   if (!f) return std::to_string(fileId) + " (not in the host database)";
-  return std::to_string(fileId) + " " + Utf8FromCp1252(f->name) + " (" + std::to_string(f->fileSize) + " bytes)";
+  return std::to_string(fileId) + " " + Utf8FromCp1252(f->name) + " (" +
+         std::to_string(f->fileSize) + " bytes)";
 }
 
 }  // namespace tools

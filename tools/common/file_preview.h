@@ -35,7 +35,8 @@ struct LibraryInfo {
 // The first record with that id, walking the blocks as the plug-in does; records whose
 // strings do not end inside them are passed over.
 std::optional<FileInfo> FindFileRecord(std::span<const std::uint8_t> fileHgd, std::uint32_t fileId);
-std::optional<LibraryInfo> FindLibraryRecord(std::span<const std::uint8_t> libraryHgd, std::uint32_t libraryId);
+std::optional<LibraryInfo> FindLibraryRecord(std::span<const std::uint8_t> libraryHgd,
+                                             std::uint32_t libraryId);
 
 // A host time stamp (minutes; day 1 is 0001-01-01) as "YYYY-MM-DD HH:MM", or "no date".
 std::string StampText(std::int32_t stamp);

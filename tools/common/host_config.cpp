@@ -97,8 +97,8 @@ HostConfig Parse(const IniDocument& doc, const Checker& check) {
         if (e.key.size() != 1 || !std::isalpha(static_cast<unsigned char>(e.key[0])))
           check.Fail(e.line, "a drive is one letter, not '" + e.key + "'");
         if (e.value.empty()) check.Fail(e.line, "drive " + e.key + " needs a folder");
-        cfg.drives.push_back(
-            {static_cast<char>(std::toupper(static_cast<unsigned char>(e.key[0]))), check.HostPath(e.value)});
+        cfg.drives.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(e.key[0]))),
+                              check.HostPath(e.value)});
       }
     } else if (lower.starts_with("user ") || lower == "user") {
       HostUser u;
@@ -107,13 +107,16 @@ HostConfig Parse(const IniDocument& doc, const Checker& check) {
       check.OnlyKnownKeys(s, {"name", "number", "node", "keys", "workdir"});
       const auto* name = s.Find("name");
       u.name = name ? name->value : u.section;
-      if (const auto* e = s.Find("number")) u.number = static_cast<std::uint32_t>(check.Number(*e, 0xFFFFFFFFu));
-      if (const auto* e = s.Find("node")) u.node = static_cast<std::uint16_t>(check.Number(*e, 255));
+      if (const auto* e = s.Find("number"))
+        u.number = static_cast<std::uint32_t>(check.Number(*e, 0xFFFFFFFFu));
+      if (const auto* e = s.Find("node"))
+        u.node = static_cast<std::uint16_t>(check.Number(*e, 255));
       if (const auto* e = s.Find("keys")) {
         for (const auto& k : SplitKeys(e->value)) {
           std::string key = Cp1252FromUtf8(k);
           if (key.size() > kMaxKeyLength)
-            check.Fail(e->line, "key '" + k + "' is longer than " + std::to_string(kMaxKeyLength) + " characters");
+            check.Fail(e->line, "key '" + k + "' is longer than " + std::to_string(kMaxKeyLength) +
+                                    " characters");
           u.keys.push_back(key);
         }
         if (u.keys.size() > kMaxKeys)
@@ -138,9 +141,11 @@ HostConfig Parse(const IniDocument& doc, const Checker& check) {
         std::getline(in, o.name);
         while (!o.name.empty() && o.name.front() == ' ') o.name.erase(0, 1);
         if (node.empty()) check.Fail(e.line, "expected 'ID = USERNUMBER NODE NAME'");
-        o.userNumber = static_cast<std::uint32_t>(check.Number({"user number", number, e.line}, 0xFFFFFFFFu));
+        o.userNumber =
+            static_cast<std::uint32_t>(check.Number({"user number", number, e.line}, 0xFFFFFFFFu));
         o.node = static_cast<std::uint8_t>(check.Number({"node", node, e.line}, 255));
-        if (Cp1252FromUtf8(o.name).size() > 103) check.Fail(e.line, "name longer than 103 characters");
+        if (Cp1252FromUtf8(o.name).size() > 103)
+          check.Fail(e.line, "name longer than 103 characters");
         cfg.online.push_back(o);
       }
     } else {
@@ -183,7 +188,8 @@ std::string HostConfig::HostPathOf(std::string_view dosPath) const {
   return {};
 }
 
-HostConfigResult ParseHostConfig(std::string_view text, std::string_view fileName, std::string_view baseDir) {
+HostConfigResult ParseHostConfig(std::string_view text, std::string_view fileName,
+                                 std::string_view baseDir) {
   IniResult ini = ParseIni(text, fileName);
   if (!ini.document) return {std::nullopt, ini.error};
   try {

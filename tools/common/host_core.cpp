@@ -25,11 +25,21 @@ std::string Quote(std::string_view cp1252) {
   for (char ch : cp1252) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           static const char kHex[] = "0123456789ABCDEF";
@@ -70,13 +80,15 @@ Control* HostCore::FindControl(HostSession& s, std::int16_t control, const char*
     return nullptr;
   }
   Control* c = s.dialog->Find(control);
-  if (!c) Log(std::string("    (") + service + ": dialog " + std::to_string(s.dialog->number) + " has no control " + std::to_string(control) + ")");
+  if (!c)
+    Log(std::string("    (") + service + ": dialog " + std::to_string(s.dialog->number) +
+        " has no control " + std::to_string(control) + ")");
   return c;
 }
 
-#define LORVEXF_SESSION(h, name)                                  \
-  HostSession* s = Find(h);                                        \
-  if (!s) {                                                        \
+#define LORVEXF_SESSION(h, name)                                         \
+  HostSession* s = Find(h);                                              \
+  if (!s) {                                                              \
     Log(std::string("    (") + name + ": unknown handle " + H(h) + ")"); \
   }
 
@@ -105,7 +117,8 @@ void HostCore::ReleasePlugin(std::uint32_t h) {
 }
 
 void HostCore::CreateDialog(std::uint32_t h, std::uint32_t dialogTemplate, void* instance) {
-  Log("  HostCreateDialog(" + H(h) + ", " + std::to_string(dialogTemplate) + (instance ? ", instance)" : ", null)"));
+  Log("  HostCreateDialog(" + H(h) + ", " + std::to_string(dialogTemplate) +
+      (instance ? ", instance)" : ", null)"));
   LORVEXF_SESSION(h, "HostCreateDialog");
   if (!s) return;
   s->dialog.reset();
@@ -141,25 +154,30 @@ void HostCore::CheckItem(std::uint32_t h, std::int16_t control) {
 }
 
 void HostCore::LimitItemText(std::uint32_t h, std::int16_t control, std::uint16_t maxLength) {
-  Log("  HostLimitItemText(" + H(h) + ", " + std::to_string(control) + ", " + std::to_string(maxLength) + ")");
+  Log("  HostLimitItemText(" + H(h) + ", " + std::to_string(control) + ", " +
+      std::to_string(maxLength) + ")");
   LORVEXF_SESSION(h, "HostLimitItemText");
   if (!s) return;
   // 0 asks for the largest limit, as edit controls take it.
-  if (Control* c = FindControl(*s, control, "HostLimitItemText")) c->limit = maxLength == 0 ? 65535 : maxLength;
+  if (Control* c = FindControl(*s, control, "HostLimitItemText"))
+    c->limit = maxLength == 0 ? 65535 : maxLength;
 }
 
 void HostCore::AddListItem(std::uint32_t h, std::int16_t control, const char* text) {
   Log("  HostAddListItem(" + H(h) + ", " + std::to_string(control) + ", " + Quote(text) + ")");
   LORVEXF_SESSION(h, "HostAddListItem");
   if (!s) return;
-  if (Control* c = FindControl(*s, control, "HostAddListItem")) tools::AddListItem(*c, FromModule(text));
+  if (Control* c = FindControl(*s, control, "HostAddListItem"))
+    tools::AddListItem(*c, FromModule(text));
 }
 
 void HostCore::SetListSelection(std::uint32_t h, std::int16_t control, std::int16_t index) {
-  Log("  HostSetListSelection(" + H(h) + ", " + std::to_string(control) + ", " + std::to_string(index) + ")");
+  Log("  HostSetListSelection(" + H(h) + ", " + std::to_string(control) + ", " +
+      std::to_string(index) + ")");
   LORVEXF_SESSION(h, "HostSetListSelection");
   if (!s) return;
-  if (Control* c = FindControl(*s, control, "HostSetListSelection")) tools::SetListSelection(*c, index);
+  if (Control* c = FindControl(*s, control, "HostSetListSelection"))
+    tools::SetListSelection(*c, index);
 }
 
 void HostCore::ShowDialog(std::uint32_t h) {
@@ -173,7 +191,8 @@ void HostCore::ShowDialog(std::uint32_t h) {
   s->shown = true;
 }
 
-void HostCore::GetItemText(std::uint32_t h, std::int16_t control, char* buffer, std::uint16_t size) {
+void HostCore::GetItemText(std::uint32_t h, std::int16_t control, char* buffer,
+                           std::uint16_t size) {
   HostSession* s = Find(h);
   std::string text;
   if (s) {
@@ -186,7 +205,8 @@ void HostCore::GetItemText(std::uint32_t h, std::int16_t control, char* buffer, 
     buffer[n] = '\0';
     text.resize(n);
   }
-  Log("  HostGetItemText(" + H(h) + ", " + std::to_string(control) + ", " + std::to_string(size) + ") -> " + Quote(std::string_view(text)));
+  Log("  HostGetItemText(" + H(h) + ", " + std::to_string(control) + ", " + std::to_string(size) +
+      ") -> " + Quote(std::string_view(text)));
 }
 
 std::uint16_t HostCore::IsItemChecked(std::uint32_t h, std::int16_t control) {
@@ -204,12 +224,15 @@ std::int16_t HostCore::GetListSelection(std::uint32_t h, std::int16_t control) {
   if (s)
     if (Control* c = FindControl(*s, control, "HostGetListSelection"))
       r = c->kind == ControlKind::kListBox ? static_cast<std::int16_t>(c->selection) : -1;
-  Log("  HostGetListSelection(" + H(h) + ", " + std::to_string(control) + ") -> " + std::to_string(r));
+  Log("  HostGetListSelection(" + H(h) + ", " + std::to_string(control) + ") -> " +
+      std::to_string(r));
   return r;
 }
 
-void HostCore::MessageBox(std::uint32_t h, const char* text, const char* caption, std::uint16_t style) {
-  Log("  HostMessageBox(" + H(h) + ", " + Quote(text) + ", " + Quote(caption) + ", " + std::to_string(style) + ")");
+void HostCore::MessageBox(std::uint32_t h, const char* text, const char* caption,
+                          std::uint16_t style) {
+  Log("  HostMessageBox(" + H(h) + ", " + Quote(text) + ", " + Quote(caption) + ", " +
+      std::to_string(style) + ")");
   LORVEXF_SESSION(h, "HostMessageBox");
   if (s) s->message = MessageRequest{FromModule(text), FromModule(caption), style};
 }
@@ -229,7 +252,8 @@ void HostCore::GetWorkDirectory(std::uint32_t h, char* buffer, std::uint16_t siz
     buffer[n] = '\0';
     dir.resize(n);
   }
-  Log("  HostGetWorkDirectory(" + H(h) + ", " + std::to_string(size) + ") -> " + Quote(std::string_view(dir)));
+  Log("  HostGetWorkDirectory(" + H(h) + ", " + std::to_string(size) + ") -> " +
+      Quote(std::string_view(dir)));
 }
 
 std::int16_t HostCore::GetUserKey(std::uint32_t h, char* buffer, std::int16_t index) {
@@ -242,7 +266,8 @@ std::int16_t HostCore::GetUserKey(std::uint32_t h, char* buffer, std::int16_t in
     std::memcpy(buffer, key.c_str(), key.size() + 1);
     r = 1;
   }
-  Log("  HostGetUserKey(" + H(h) + ", " + std::to_string(index) + ") -> " + std::to_string(r) + (r ? " " + Quote(std::string_view(key)) : ""));
+  Log("  HostGetUserKey(" + H(h) + ", " + std::to_string(index) + ") -> " + std::to_string(r) +
+      (r ? " " + Quote(std::string_view(key)) : ""));
   return r;
 }
 

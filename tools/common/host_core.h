@@ -46,7 +46,8 @@ class HostCore {
   using TemplateSource = std::function<DialogTemplateResult(std::uint32_t number, void* instance)>;
   using LogSink = std::function<void(const std::string&)>;
 
-  HostCore(TemplateSource templates, LogSink log) : templates_(std::move(templates)), log_(std::move(log)) {}
+  HostCore(TemplateSource templates, LogSink log)
+      : templates_(std::move(templates)), log_(std::move(log)) {}
 
   HostSession& Open(std::uint32_t handle, const HostUser& user);
   HostSession* Find(std::uint32_t handle);

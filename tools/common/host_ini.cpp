@@ -7,7 +7,8 @@ namespace {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -16,7 +17,8 @@ std::string_view Trim(std::string_view s) {
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   }
   return true;
@@ -37,7 +39,8 @@ const IniSection* IniDocument::Find(std::string_view name) const {
 IniResult ParseIni(std::string_view text, std::string_view fileName) {
   IniDocument doc;
   auto fail = [&](int line, const std::string& what) {
-    return IniResult{std::nullopt, std::string(fileName) + ":" + std::to_string(line) + ": " + what};
+    return IniResult{std::nullopt,
+                     std::string(fileName) + ":" + std::to_string(line) + ": " + what};
   };
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int lineNo = 0;
@@ -63,7 +66,8 @@ IniResult ParseIni(std::string_view text, std::string_view fileName) {
       doc.sections.push_back({name, lineNo, {}});
     } else {
       std::size_t eq = line.find('=');
-      if (eq == std::string_view::npos) return fail(lineNo, "expected 'key = value' or '[section]'");
+      if (eq == std::string_view::npos)
+        return fail(lineNo, "expected 'key = value' or '[section]'");
       if (doc.sections.empty()) return fail(lineNo, "entry before the first section");
       std::string key(Trim(line.substr(0, eq)));
       std::string_view value = Trim(line.substr(eq + 1));
@@ -75,8 +79,8 @@ IniResult ParseIni(std::string_view text, std::string_view fileName) {
       }
       IniSection& section = doc.sections.back();
       if (const IniEntry* earlier = section.Find(key))
-        return fail(lineNo, "key '" + key + "' given twice in [" + section.name + "] (first on line " +
-                                std::to_string(earlier->line) + ")");
+        return fail(lineNo, "key '" + key + "' given twice in [" + section.name +
+                                "] (first on line " + std::to_string(earlier->line) + ")");
       section.entries.push_back({key, std::string(value), lineNo});
     }
     if (end == text.size()) break;

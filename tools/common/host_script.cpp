@@ -21,7 +21,8 @@ struct Words {
   }
   std::string_view Rest() {
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+      rest.remove_suffix(1);
     return rest;
   }
 };
@@ -62,12 +63,23 @@ std::optional<std::string> TextArgument(std::string_view rest) {
     if (i + 2 >= rest.size()) return std::nullopt;
     char e = rest[++i];
     switch (e) {
-      case '"': out.push_back('"'); break;
-      case '\\': out.push_back('\\'); break;
-      case 't': out.push_back('\t'); break;
-      case 'r': out.push_back('\r'); break;
-      case 'n': out.push_back('\n'); break;
-      default: return std::nullopt;
+      case '"':
+        out.push_back('"');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      default:
+        return std::nullopt;
     }
   }
   return out;
@@ -88,8 +100,8 @@ ScriptResult ParseScript(std::string_view text, std::string_view fileName) {
     Words w{raw};
     std::string_view line = Words{raw}.Rest();
     auto fail = [&](const std::string& what) {
-      return ScriptResult{std::nullopt, std::string(fileName) + ":" + std::to_string(lineNo) + ": " + what +
-                                            " (in: " + std::string(line) + ")"};
+      return ScriptResult{std::nullopt, std::string(fileName) + ":" + std::to_string(lineNo) +
+                                            ": " + what + " (in: " + std::string(line) + ")"};
     };
     if (line.empty() || line.front() == '#') continue;
     std::string verb(w.Next());
@@ -130,23 +142,30 @@ ScriptResult ParseScript(std::string_view text, std::string_view fileName) {
     } else if (verb == "press") {
       a.kind = ScriptAction::Kind::kPress;
       std::string_view which = w.Next();
-      if (EqualsNoCase(which, "ok")) a.control = 1;
-      else if (EqualsNoCase(which, "cancel")) a.control = 2;
-      else if (EqualsNoCase(which, "help")) a.control = 998;
-      else if (auto c = ControlNumber(which)) a.control = *c;
-      else return fail("'press' needs a control number, ok, cancel or help");
+      if (EqualsNoCase(which, "ok"))
+        a.control = 1;
+      else if (EqualsNoCase(which, "cancel"))
+        a.control = 2;
+      else if (EqualsNoCase(which, "help"))
+        a.control = 998;
+      else if (auto c = ControlNumber(which))
+        a.control = *c;
+      else
+        return fail("'press' needs a control number, ok, cancel or help");
       if (!w.Rest().empty()) return fail("'press' takes one button");
     } else if (verb == "answer") {
       a.kind = ScriptAction::Kind::kAnswer;
       auto code = AnswerCode(w.Next());
-      if (!code || !w.Rest().empty()) return fail("'answer' needs yes, no, ok, cancel, abort, retry or ignore");
+      if (!code || !w.Rest().empty())
+        return fail("'answer' needs yes, no, ok, cancel, abort, retry or ignore");
       a.answer = *code;
     } else if (verb == "arrive") {
       a.kind = ScriptAction::Kind::kArrive;
       auto id = Unsigned(w.Next(), 0xFFFFFFFFu);
       auto number = Unsigned(w.Next(), 0xFFFFFFFFu);
       auto node = Unsigned(w.Next(), 255);
-      if (!id || !number || !node) return fail("'arrive' needs ID USERNUMBER NODE NAME (node 0 to 255)");
+      if (!id || !number || !node)
+        return fail("'arrive' needs ID USERNUMBER NODE NAME (node 0 to 255)");
       a.user.id = static_cast<std::uint32_t>(*id);
       a.user.userNumber = static_cast<std::uint32_t>(*number);
       a.user.node = static_cast<std::uint8_t>(*node);

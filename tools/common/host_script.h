@@ -31,7 +31,7 @@ struct ScriptAction {
   std::string text;  // kType: UTF-8; kUse: the user section
   int index = -1;    // kSelect
   std::uint16_t answer = 0;
-  OnlineUser user;   // kArrive; kLeave uses user.id
+  OnlineUser user;  // kArrive; kLeave uses user.id
 };
 
 struct ScriptResult {

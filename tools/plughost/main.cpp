@@ -47,10 +47,14 @@ int main(int argc, char** argv) {
       }
       out = argv[++i];
     };
-    if (a == "--config") value(configPath);
-    else if (a == "--user") value(userName);
-    else if (a == "--script") value(scriptPath);
-    else if (a == "--log") value(logPath);
+    if (a == "--config")
+      value(configPath);
+    else if (a == "--user")
+      value(userName);
+    else if (a == "--script")
+      value(scriptPath);
+    else if (a == "--log")
+      value(logPath);
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;

@@ -75,11 +75,14 @@ tools::DialogTemplateResult Module::Template(std::uint32_t number, void* instanc
     return {std::nullopt, "the module instance passed is not the load address of a loaded module"};
   }
   void* own = nullptr;
-  if (Dl_info mine{}; dladdr(reinterpret_cast<void*>(entry_.type), &mine) != 0) own = mine.dli_fbase;
-  if (own != instance) return {std::nullopt, std::string("the instance names another module: ") + info.dli_fname};
+  if (Dl_info mine{}; dladdr(reinterpret_cast<void*>(entry_.type), &mine) != 0)
+    own = mine.dli_fbase;
+  if (own != instance)
+    return {std::nullopt, std::string("the instance names another module: ") + info.dli_fname};
   if (!resourcesOk_) return {std::nullopt, "the module's resources (.rsrc) are missing or damaged"};
-  const platform::Resource* r = platform::FindResource(resources_, platform::ResourceId::Number(platform::kResourceTypeDialog),
-                                                       platform::ResourceId::Number(static_cast<std::uint16_t>(number)));
+  const platform::Resource* r = platform::FindResource(
+      resources_, platform::ResourceId::Number(platform::kResourceTypeDialog),
+      platform::ResourceId::Number(static_cast<std::uint16_t>(number)));
   if (!r) return {std::nullopt, "the module has no dialog " + std::to_string(number)};
   return tools::ParseDialogTemplate(r->data);
 }
@@ -96,8 +99,9 @@ std::vector<std::uint8_t> OnlineRecord(const tools::OnlineUser& u) {
   return r;
 }
 
-UseResult RunUse(const Module& m, tools::HostCore& core, std::uint32_t handle, const tools::HostUser& user,
-                 const std::vector<tools::OnlineUser>& online, FrontEnd& front) {
+UseResult RunUse(const Module& m, tools::HostCore& core, std::uint32_t handle,
+                 const tools::HostUser& user, const std::vector<tools::OnlineUser>& online,
+                 FrontEnd& front) {
   const EntryPoints& e = m.entry();
   UseResult result;
   // The host gives every user a work directory that outlives the use.
@@ -105,7 +109,8 @@ UseResult RunUse(const Module& m, tools::HostCore& core, std::uint32_t handle, c
   std::string dir = tools::ResolveCaseInsensitive(user.workDirectoryHostPath);
   if (dir.empty()) std::filesystem::create_directories(user.workDirectoryHostPath, ec);
   if (ec) {
-    front.Error("cannot create the work directory " + user.workDirectoryHostPath + ": " + ec.message());
+    front.Error("cannot create the work directory " + user.workDirectoryHostPath + ": " +
+                ec.message());
     result.ok = false;
     return result;
   }
@@ -115,21 +120,25 @@ UseResult RunUse(const Module& m, tools::HostCore& core, std::uint32_t handle, c
   char buffer[1024] = {};
   std::uint16_t type = e.type(handle, buffer);
   buffer[sizeof buffer - 1] = '\0';
-  front.Called("PLUGTYPE(" + h + ")", std::to_string(type) + ", buffer " + tools::Quote(static_cast<const char*>(buffer)));
+  front.Called("PLUGTYPE(" + h + ")",
+               std::to_string(type) + ", buffer " + tools::Quote(static_cast<const char*>(buffer)));
   front.AfterCall(session);
 
-  std::vector<std::uint8_t> list{1, static_cast<std::uint8_t>(online.size()), static_cast<std::uint8_t>(online.size() >> 8)};
+  std::vector<std::uint8_t> list{1, static_cast<std::uint8_t>(online.size()),
+                                 static_cast<std::uint8_t>(online.size() >> 8)};
   for (const auto& u : online) {
     auto r = OnlineRecord(u);
     list.insert(list.end(), r.begin(), r.end());
   }
   std::uint16_t b = e.broadcast(handle, list.data(), 0);
-  front.Called("PLUGBROADCAST(" + h + ", online users: " + std::to_string(online.size()) + ")", std::to_string(b));
+  front.Called("PLUGBROADCAST(" + h + ", online users: " + std::to_string(online.size()) + ")",
+               std::to_string(b));
 
   std::uint64_t steps = 0;
   for (;;) {
     if (++steps > kMaxSteps) {
-      front.Error("the module did not finish its use after " + std::to_string(kMaxSteps) + " steps");
+      front.Error("the module did not finish its use after " + std::to_string(kMaxSteps) +
+                  " steps");
       result.ok = false;
       break;
     }

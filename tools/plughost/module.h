@@ -71,7 +71,8 @@ struct UseResult {
 
 // One use: PLUGTYPE, the online list, PLUGPROCESS / PLUGDIALOG until PLUGPROCESS returns 2,
 // PLUGDESTROY.
-UseResult RunUse(const Module& m, tools::HostCore& core, std::uint32_t handle, const tools::HostUser& user,
-                 const std::vector<tools::OnlineUser>& online, FrontEnd& front);
+UseResult RunUse(const Module& m, tools::HostCore& core, std::uint32_t handle,
+                 const tools::HostUser& user, const std::vector<tools::OnlineUser>& online,
+                 FrontEnd& front);
 
 }  // namespace plughost

@@ -15,9 +15,15 @@ constexpr int kMessageWidth = 64;
 
 class ScriptFront : public FrontEnd {
  public:
-  ScriptFront(const Module& m, const tools::HostFiles& files, const std::vector<ScriptAction>& actions,
-              std::string scriptName, std::ostream& out, std::vector<tools::OnlineUser>& online)
-      : module_(m), files_(files), actions_(actions), name_(std::move(scriptName)), out_(out), online_(online) {}
+  ScriptFront(const Module& m, const tools::HostFiles& files,
+              const std::vector<ScriptAction>& actions, std::string scriptName, std::ostream& out,
+              std::vector<tools::OnlineUser>& online)
+      : module_(m),
+        files_(files),
+        actions_(actions),
+        name_(std::move(scriptName)),
+        out_(out),
+        online_(online) {}
 
   void Log(const std::string& line) { pending_.push_back(line); }
 
@@ -40,7 +46,8 @@ class ScriptFront : public FrontEnd {
 
   void AfterCall(tools::HostSession& s) override {
     Flush();
-    for (const auto& sound : s.pendingSounds) out_ << "--- host: played the sound " << tools::Quote(std::string_view(sound)) << "\n";
+    for (const auto& sound : s.pendingSounds)
+      out_ << "--- host: played the sound " << tools::Quote(std::string_view(sound)) << "\n";
     s.pendingSounds.clear();
     for (std::uint32_t id : s.pendingPreviews) {
       out_ << "--- host: preview of file " << id << "\n";
@@ -54,7 +61,8 @@ class ScriptFront : public FrontEnd {
     tools::Dialog box;
     tools::Dialog* screen = nullptr;
     if (s.message) {
-      box = tools::MessageBoxDialog(s.message->text, s.message->caption, s.message->style, kMessageWidth);
+      box = tools::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
+                                    kMessageWidth);
       screen = &box;
     } else {
       screen = &*s.dialog;
@@ -81,10 +89,14 @@ class ScriptFront : public FrontEnd {
         case ScriptAction::Kind::kUntick:
         case ScriptAction::Kind::kSelect:
           if (screen->messageBox) return fail("a message box waits for an answer; use 'answer'");
-          if (a.kind == ScriptAction::Kind::kType) error = tools::TypeInto(*screen, a.control, tools::Cp1252FromUtf8(a.text));
-          if (a.kind == ScriptAction::Kind::kTick) error = tools::SetChecked(*screen, a.control, true);
-          if (a.kind == ScriptAction::Kind::kUntick) error = tools::SetChecked(*screen, a.control, false);
-          if (a.kind == ScriptAction::Kind::kSelect) error = tools::SelectLine(*screen, a.control, a.index);
+          if (a.kind == ScriptAction::Kind::kType)
+            error = tools::TypeInto(*screen, a.control, tools::Cp1252FromUtf8(a.text));
+          if (a.kind == ScriptAction::Kind::kTick)
+            error = tools::SetChecked(*screen, a.control, true);
+          if (a.kind == ScriptAction::Kind::kUntick)
+            error = tools::SetChecked(*screen, a.control, false);
+          if (a.kind == ScriptAction::Kind::kSelect)
+            error = tools::SelectLine(*screen, a.control, a.index);
           if (!error.empty()) return fail(error);
           changed = true;
           break;
@@ -92,13 +104,16 @@ class ScriptFront : public FrontEnd {
           if (screen->messageBox) return fail("a message box waits for an answer; use 'answer'");
           auto code = tools::PressButton(*screen, a.control, error);
           if (!code) return fail(error);
-          if (changed) Show(*screen, "dialog " + std::to_string(screen->number) + " as the user leaves it");
+          if (changed)
+            Show(*screen, "dialog " + std::to_string(screen->number) + " as the user leaves it");
           return code;
         }
         case ScriptAction::Kind::kAnswer: {
-          if (!screen->messageBox) return fail("dialog " + std::to_string(screen->number) + " waits; use 'press'");
+          if (!screen->messageBox)
+            return fail("dialog " + std::to_string(screen->number) + " waits; use 'press'");
           auto code = tools::PressButton(*screen, a.answer, error);
-          if (!code) return fail("the message box has no " + tools::AnswerName(a.answer) + " button");
+          if (!code)
+            return fail("the message box has no " + tools::AnswerName(a.answer) + " button");
           return code;
         }
         case ScriptAction::Kind::kArrive:
@@ -120,8 +135,10 @@ class ScriptFront : public FrontEnd {
       what = "user " + std::to_string(a.user.id) + " arrives";
     } else {
       data = {3, static_cast<std::uint8_t>(a.user.id), static_cast<std::uint8_t>(a.user.id >> 8),
-              static_cast<std::uint8_t>(a.user.id >> 16), static_cast<std::uint8_t>(a.user.id >> 24)};
-      online_.erase(std::remove_if(online_.begin(), online_.end(), [&](const tools::OnlineUser& u) { return u.id == a.user.id; }),
+              static_cast<std::uint8_t>(a.user.id >> 16),
+              static_cast<std::uint8_t>(a.user.id >> 24)};
+      online_.erase(std::remove_if(online_.begin(), online_.end(),
+                                   [&](const tools::OnlineUser& u) { return u.id == a.user.id; }),
                     online_.end());
       what = "user " + std::to_string(a.user.id) + " leaves";
     }
@@ -169,7 +186,8 @@ class ScriptFront : public FrontEnd {
 
 }  // namespace
 
-void PrintDownloads(std::ostream& out, const tools::HostFiles& files, const std::vector<std::uint32_t>& downloads) {
+void PrintDownloads(std::ostream& out, const tools::HostFiles& files,
+                    const std::vector<std::uint32_t>& downloads) {
   if (downloads.empty()) {
     out << "--- host: no downloads were handed over\n";
     return;
@@ -179,7 +197,8 @@ void PrintDownloads(std::ostream& out, const tools::HostFiles& files, const std:
 }
 
 bool RunScript(const Module& m, const tools::HostConfig& config, const tools::HostUser& firstUser,
-               const std::vector<ScriptAction>& actions, const std::string& scriptName, std::ostream& out) {
+               const std::vector<ScriptAction>& actions, const std::string& scriptName,
+               std::ostream& out) {
   tools::HostFiles files = tools::HostFiles::From(config);
   std::vector<tools::OnlineUser> online = config.online;
   ScriptFront front(m, files, actions, scriptName, out, online);
@@ -192,7 +211,8 @@ bool RunScript(const Module& m, const tools::HostConfig& config, const tools::Ho
     const ScriptAction& a = front.Peek();
     if (!a.text.empty()) user = config.FindUser(a.text);
     if (!user) {
-      out << "*** error: " << scriptName << ":" << a.line << ": the configuration has no [user " << a.text << "]\n";
+      out << "*** error: " << scriptName << ":" << a.line << ": the configuration has no [user "
+          << a.text << "]\n";
       SetServiceCore(nullptr);
       return false;
     }
@@ -200,8 +220,9 @@ bool RunScript(const Module& m, const tools::HostConfig& config, const tools::Ho
   }
   bool ok = true;
   for (std::uint32_t handle = 1;; ++handle) {
-    out << "=== use " << handle << ": user " << tools::Quote(std::string_view(tools::Cp1252FromUtf8(user->name)))
-        << " (number " << user->number << ", node " << user->node << ")\n";
+    out << "=== use " << handle << ": user "
+        << tools::Quote(std::string_view(tools::Cp1252FromUtf8(user->name))) << " (number "
+        << user->number << ", node " << user->node << ")\n";
     UseResult r = RunUse(m, core, handle, *user, online, front);
     PrintDownloads(out, files, r.downloads);
     if (!r.ok || front.failed()) {
@@ -211,14 +232,15 @@ bool RunScript(const Module& m, const tools::HostConfig& config, const tools::Ho
     if (front.AtEnd()) break;
     const ScriptAction& a = front.Peek();
     if (a.kind != ScriptAction::Kind::kUse) {
-      out << "*** error: " << scriptName << ":" << a.line << ": the use has ended; start another with 'use' ("
-          << a.source << ")\n";
+      out << "*** error: " << scriptName << ":" << a.line
+          << ": the use has ended; start another with 'use' (" << a.source << ")\n";
       ok = false;
       break;
     }
     user = a.text.empty() ? &firstUser : config.FindUser(a.text);
     if (!user) {
-      out << "*** error: " << scriptName << ":" << a.line << ": the configuration has no [user " << a.text << "]\n";
+      out << "*** error: " << scriptName << ":" << a.line << ": the configuration has no [user "
+          << a.text << "]\n";
       ok = false;
       break;
     }

@@ -16,9 +16,11 @@ namespace plughost {
 // Runs every use of the script; false when the script or the module failed (the transcript
 // then ends with the error).
 bool RunScript(const Module& m, const tools::HostConfig& config, const tools::HostUser& firstUser,
-               const std::vector<tools::ScriptAction>& actions, const std::string& scriptName, std::ostream& out);
+               const std::vector<tools::ScriptAction>& actions, const std::string& scriptName,
+               std::ostream& out);
 
 // Prints the downloads handed over in a use.
-void PrintDownloads(std::ostream& out, const tools::HostFiles& files, const std::vector<std::uint32_t>& downloads);
+void PrintDownloads(std::ostream& out, const tools::HostFiles& files,
+                    const std::vector<std::uint32_t>& downloads);
 
 }  // namespace plughost

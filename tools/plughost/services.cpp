@@ -1,8 +1,8 @@
 // The host services, exported from the executable for the module to bind to. Each forwards to
 // the host core; nothing is thrown back into the module.
-#include "host/host_services.h"
-
 #include "tools/plughost/services.h"
+
+#include "host/host_services.h"
 
 namespace plughost {
 namespace {
@@ -15,27 +15,41 @@ void SetServiceCore(tools::HostCore* core) { g_core = core; }
 
 using plughost::g_core;
 
-#define FORWARD(expr, fallback)   \
-  try {                           \
-    if (g_core) return expr;      \
-  } catch (...) {                 \
-  }                               \
+#define FORWARD(expr, fallback) \
+  try {                         \
+    if (g_core) return expr;    \
+  } catch (...) {               \
+  }                             \
   return fallback
 
 // The module binds to these at load time, so they are exported whatever the default.
 #pragma GCC visibility push(default)
 extern "C" {
 
-void HostSetPluginName(uint32_t h, const char* name) { FORWARD(g_core->SetPluginName(h, name), void()); }
-void HostSetPluginObject(uint32_t h, void* object) { FORWARD(g_core->SetPluginObject(h, object), void()); }
+void HostSetPluginName(uint32_t h, const char* name) {
+  FORWARD(g_core->SetPluginName(h, name), void());
+}
+void HostSetPluginObject(uint32_t h, void* object) {
+  FORWARD(g_core->SetPluginObject(h, object), void());
+}
 void* HostGetPluginObject(uint32_t h) { FORWARD(g_core->GetPluginObject(h), nullptr); }
 void HostReleasePlugin(uint32_t h) { FORWARD(g_core->ReleasePlugin(h), void()); }
-void HostCreateDialog(uint32_t h, uint32_t t, void* instance) { FORWARD(g_core->CreateDialog(h, t, instance), void()); }
-void HostSetItemText(uint32_t h, int16_t c, const char* text) { FORWARD(g_core->SetItemText(h, c, text), void()); }
+void HostCreateDialog(uint32_t h, uint32_t t, void* instance) {
+  FORWARD(g_core->CreateDialog(h, t, instance), void());
+}
+void HostSetItemText(uint32_t h, int16_t c, const char* text) {
+  FORWARD(g_core->SetItemText(h, c, text), void());
+}
 void HostCheckItem(uint32_t h, int16_t c) { FORWARD(g_core->CheckItem(h, c), void()); }
-void HostLimitItemText(uint32_t h, int16_t c, uint16_t n) { FORWARD(g_core->LimitItemText(h, c, n), void()); }
-void HostAddListItem(uint32_t h, int16_t c, const char* text) { FORWARD(g_core->AddListItem(h, c, text), void()); }
-void HostSetListSelection(uint32_t h, int16_t c, int16_t i) { FORWARD(g_core->SetListSelection(h, c, i), void()); }
+void HostLimitItemText(uint32_t h, int16_t c, uint16_t n) {
+  FORWARD(g_core->LimitItemText(h, c, n), void());
+}
+void HostAddListItem(uint32_t h, int16_t c, const char* text) {
+  FORWARD(g_core->AddListItem(h, c, text), void());
+}
+void HostSetListSelection(uint32_t h, int16_t c, int16_t i) {
+  FORWARD(g_core->SetListSelection(h, c, i), void());
+}
 void HostShowDialog(uint32_t h) { FORWARD(g_core->ShowDialog(h), void()); }
 void HostGetItemText(uint32_t h, int16_t c, char* buffer, uint16_t size) {
   FORWARD(g_core->GetItemText(h, c, buffer, size), void());
@@ -49,7 +63,9 @@ void HostPlaySound(uint32_t h, const char* wave) { FORWARD(g_core->PlaySound(h, 
 void HostGetWorkDirectory(uint32_t h, char* buffer, uint16_t size) {
   FORWARD(g_core->GetWorkDirectory(h, buffer, size), void());
 }
-int16_t HostGetUserKey(uint32_t h, char* buffer, int16_t index) { FORWARD(g_core->GetUserKey(h, buffer, index), 0); }
+int16_t HostGetUserKey(uint32_t h, char* buffer, int16_t index) {
+  FORWARD(g_core->GetUserKey(h, buffer, index), 0);
+}
 int16_t HostGetUserKeyCount(uint32_t h) { FORWARD(g_core->GetUserKeyCount(h), 0); }
 uint32_t HostGetUserNumber(uint32_t h) { FORWARD(g_core->GetUserNumber(h), 0); }
 uint16_t HostGetNodeNumber(uint32_t h) { FORWARD(g_core->GetNodeNumber(h), 0); }

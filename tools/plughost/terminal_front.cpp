@@ -19,8 +19,18 @@ using tools::Attr;
 constexpr int kCtrlC = 3;
 
 enum Pair : short {
-  kPairScreen = 1, kPairDialog, kPairFrame, kPairBox, kPairInput, kPairInputFocus, kPairSelected, kPairSelectedFocus,
-  kPairButton, kPairButtonFocus, kPairStatus, kPairInactive,
+  kPairScreen = 1,
+  kPairDialog,
+  kPairFrame,
+  kPairBox,
+  kPairInput,
+  kPairInputFocus,
+  kPairSelected,
+  kPairSelectedFocus,
+  kPairButton,
+  kPairButtonFocus,
+  kPairStatus,
+  kPairInactive,
 };
 
 void InitColors() {
@@ -45,26 +55,68 @@ void Style(Attr a, attr_t& attrs, short& pair) {
   attrs = A_NORMAL;
   pair = 0;
   auto use = [&](short p, attr_t mono) {
-    if (color) pair = p;
-    else attrs = mono;
+    if (color)
+      pair = p;
+    else
+      attrs = mono;
   };
   switch (a) {
-    case Attr::kScreen: use(kPairScreen, A_NORMAL); break;
-    case Attr::kDialog: case Attr::kText: case Attr::kCheck: use(kPairDialog, A_NORMAL); break;
-    case Attr::kFrame: use(kPairFrame, A_BOLD); attrs |= A_BOLD; break;
-    case Attr::kCaption: use(kPairFrame, A_BOLD); attrs |= A_BOLD; break;
-    case Attr::kBox: use(kPairBox, A_NORMAL); break;
-    case Attr::kInput: use(kPairInput, A_UNDERLINE); break;
-    case Attr::kInputFocus: use(kPairInputFocus, A_REVERSE); break;
-    case Attr::kSelected: use(kPairSelected, A_REVERSE); break;
-    case Attr::kSelectedFocus: use(kPairSelectedFocus, A_REVERSE); attrs |= A_BOLD; break;
-    case Attr::kButton: use(kPairButton, A_NORMAL); break;
-    case Attr::kButtonDefault: use(kPairButton, A_BOLD); attrs |= A_BOLD; break;
-    case Attr::kButtonFocus: use(kPairButtonFocus, A_REVERSE); attrs |= A_BOLD; break;
-    case Attr::kCheckFocus: use(kPairInputFocus, A_REVERSE); break;
-    case Attr::kScrollBar: use(kPairBox, A_NORMAL); break;
-    case Attr::kStatus: use(kPairStatus, A_REVERSE); break;
-    case Attr::kInactive: use(kPairInactive, A_DIM); attrs |= A_DIM; break;
+    case Attr::kScreen:
+      use(kPairScreen, A_NORMAL);
+      break;
+    case Attr::kDialog:
+    case Attr::kText:
+    case Attr::kCheck:
+      use(kPairDialog, A_NORMAL);
+      break;
+    case Attr::kFrame:
+      use(kPairFrame, A_BOLD);
+      attrs |= A_BOLD;
+      break;
+    case Attr::kCaption:
+      use(kPairFrame, A_BOLD);
+      attrs |= A_BOLD;
+      break;
+    case Attr::kBox:
+      use(kPairBox, A_NORMAL);
+      break;
+    case Attr::kInput:
+      use(kPairInput, A_UNDERLINE);
+      break;
+    case Attr::kInputFocus:
+      use(kPairInputFocus, A_REVERSE);
+      break;
+    case Attr::kSelected:
+      use(kPairSelected, A_REVERSE);
+      break;
+    case Attr::kSelectedFocus:
+      use(kPairSelectedFocus, A_REVERSE);
+      attrs |= A_BOLD;
+      break;
+    case Attr::kButton:
+      use(kPairButton, A_NORMAL);
+      break;
+    case Attr::kButtonDefault:
+      use(kPairButton, A_BOLD);
+      attrs |= A_BOLD;
+      break;
+    case Attr::kButtonFocus:
+      use(kPairButtonFocus, A_REVERSE);
+      attrs |= A_BOLD;
+      break;
+    case Attr::kCheckFocus:
+      use(kPairInputFocus, A_REVERSE);
+      break;
+    case Attr::kScrollBar:
+      use(kPairBox, A_NORMAL);
+      break;
+    case Attr::kStatus:
+      use(kPairStatus, A_REVERSE);
+      break;
+    case Attr::kInactive:
+      use(kPairInactive, A_DIM);
+      attrs |= A_DIM;
+      break;
   }
 }
 
@@ -81,7 +133,9 @@ class TerminalFront : public FrontEnd {
     mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     mouseinterval(0);
     InitColors();
-    status_ = "Tab moves, Space ticks or presses, Enter is the default button, Esc cancels, F1 help, Ctrl-C quits";
+    status_ =
+        "Tab moves, Space ticks or presses, Enter is the default button, Esc cancels, F1 help, "
+        "Ctrl-C quits";
   }
   ~TerminalFront() override { endwin(); }
 
@@ -108,8 +162,8 @@ class TerminalFront : public FrontEnd {
     }
     s.pendingPreviews.clear();
     if (s.downloads.size() > announced_) {
-      status_ = "Downloads handed over to the host: " + std::to_string(s.downloads.size()) + " (last: " +
-                files_.DownloadLine(s.downloads.back()) + ").";
+      status_ = "Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
+                " (last: " + files_.DownloadLine(s.downloads.back()) + ").";
       announced_ = s.downloads.size();
     }
   }
@@ -137,7 +191,8 @@ class TerminalFront : public FrontEnd {
     std::optional<tools::Dialog> box;
     tools::Dialog* d = nullptr;
     if (s.message) {
-      box = tools::MessageBoxDialog(s.message->text, s.message->caption, s.message->style, std::max(30, std::min(COLS - 6, 70)));
+      box = tools::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
+                                    std::max(30, std::min(COLS - 6, 70)));
       d = &*box;
     } else {
       d = &*s.dialog;
@@ -157,27 +212,57 @@ class TerminalFront : public FrontEnd {
           tools::MouseEvent e;
           e.x = me.x;
           e.y = me.y;
-          if (me.bstate & BUTTON4_PRESSED) e.kind = tools::MouseEvent::Kind::kWheelUp;
-          else if (me.bstate & BUTTON5_PRESSED) e.kind = tools::MouseEvent::Kind::kWheelDown;
-          else if (!(me.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))) continue;
+          if (me.bstate & BUTTON4_PRESSED)
+            e.kind = tools::MouseEvent::Kind::kWheelUp;
+          else if (me.bstate & BUTTON5_PRESSED)
+            e.kind = tools::MouseEvent::Kind::kWheelDown;
+          else if (!(me.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
+            continue;
           r = tools::HandleMouse(*d, e);
         } else {
           tools::KeyEvent e;
           switch (ch) {
-            case KEY_UP: e.key = tools::Key::kUp; break;
-            case KEY_DOWN: e.key = tools::Key::kDown; break;
-            case KEY_LEFT: e.key = tools::Key::kLeft; break;
-            case KEY_RIGHT: e.key = tools::Key::kRight; break;
-            case KEY_HOME: e.key = tools::Key::kHome; break;
-            case KEY_END: e.key = tools::Key::kEnd; break;
-            case KEY_PPAGE: e.key = tools::Key::kPageUp; break;
-            case KEY_NPAGE: e.key = tools::Key::kPageDown; break;
-            case KEY_BTAB: e.key = tools::Key::kBackTab; break;
-            case KEY_ENTER: e.key = tools::Key::kEnter; break;
-            case KEY_BACKSPACE: e.key = tools::Key::kBackspace; break;
-            case KEY_DC: e.key = tools::Key::kDelete; break;
-            case KEY_F(1): e.key = tools::Key::kHelp; break;
-            default: continue;
+            case KEY_UP:
+              e.key = tools::Key::kUp;
+              break;
+            case KEY_DOWN:
+              e.key = tools::Key::kDown;
+              break;
+            case KEY_LEFT:
+              e.key = tools::Key::kLeft;
+              break;
+            case KEY_RIGHT:
+              e.key = tools::Key::kRight;
+              break;
+            case KEY_HOME:
+              e.key = tools::Key::kHome;
+              break;
+            case KEY_END:
+              e.key = tools::Key::kEnd;
+              break;
+            case KEY_PPAGE:
+              e.key = tools::Key::kPageUp;
+              break;
+            case KEY_NPAGE:
+              e.key = tools::Key::kPageDown;
+              break;
+            case KEY_BTAB:
+              e.key = tools::Key::kBackTab;
+              break;
+            case KEY_ENTER:
+              e.key = tools::Key::kEnter;
+              break;
+            case KEY_BACKSPACE:
+              e.key = tools::Key::kBackspace;
+              break;
+            case KEY_DC:
+              e.key = tools::Key::kDelete;
+              break;
+            case KEY_F(1):
+              e.key = tools::Key::kHelp;
+              break;
+            default:
+              continue;
           }
           r = tools::HandleKey(*d, e);
         }
@@ -187,10 +272,14 @@ class TerminalFront : public FrontEnd {
           return std::nullopt;
         }
         tools::KeyEvent e;
-        if (ch == '\t') e.key = tools::Key::kTab;
-        else if (ch == '\r' || ch == '\n') e.key = tools::Key::kEnter;
-        else if (ch == 27) e.key = tools::Key::kEscape;
-        else if (ch == 127 || ch == 8) e.key = tools::Key::kBackspace;
+        if (ch == '\t')
+          e.key = tools::Key::kTab;
+        else if (ch == '\r' || ch == '\n')
+          e.key = tools::Key::kEnter;
+        else if (ch == 27)
+          e.key = tools::Key::kEscape;
+        else if (ch == 127 || ch == 8)
+          e.key = tools::Key::kBackspace;
         else {
           unsigned char b = tools::Cp1252FromUnicode(static_cast<char32_t>(ch));
           if (b == 0) {
@@ -207,7 +296,8 @@ class TerminalFront : public FrontEnd {
         beep();
       }
       if (r.answer) {
-        status_ = d->messageBox ? "Answered " + tools::AnswerName(*r.answer) + "." : "Pressed " + std::to_string(*r.answer) + ".";
+        status_ = d->messageBox ? "Answered " + tools::AnswerName(*r.answer) + "."
+                                : "Pressed " + std::to_string(*r.answer) + ".";
         if (d->messageBox) backdrop_.reset();
         return r.answer;
       }
@@ -259,7 +349,8 @@ class TerminalFront : public FrontEnd {
     std::vector<std::string> lines = files_.Preview(id);
     std::string text;
     for (const auto& l : lines) text += tools::Cp1252FromUtf8(l) + "\r";
-    tools::Dialog box = tools::MessageBoxDialog(text, "Preview of file " + std::to_string(id), 0x40, std::max(30, COLS - 6));
+    tools::Dialog box = tools::MessageBoxDialog(text, "Preview of file " + std::to_string(id), 0x40,
+                                                std::max(30, COLS - 6));
     for (;;) {
       Draw(&box);
       wint_t ch = 0;
@@ -291,8 +382,8 @@ class TerminalFront : public FrontEnd {
 
 }  // namespace
 
-bool RunTerminal(const Module& m, const tools::HostConfig& config, const tools::HostUser& user, const std::string& logPath,
-                 std::ostream& out) {
+bool RunTerminal(const Module& m, const tools::HostConfig& config, const tools::HostUser& user,
+                 const std::string& logPath, std::ostream& out) {
   tools::HostFiles files = tools::HostFiles::From(config);
   UseResult r;
   std::vector<std::string> errors;

@@ -12,7 +12,7 @@ namespace plughost {
 
 // Runs one use; afterwards prints what went wrong, if anything, and the downloads handed
 // over. logPath: where the calls go (empty: nowhere).
-bool RunTerminal(const Module& m, const tools::HostConfig& config, const tools::HostUser& user, const std::string& logPath,
-                 std::ostream& out);
+bool RunTerminal(const Module& m, const tools::HostConfig& config, const tools::HostUser& user,
+                 const std::string& logPath, std::ostream& out);
 
 }  // namespace plughost
