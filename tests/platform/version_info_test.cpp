@@ -295,3 +295,35 @@ TEST(GetFileVersionInfoSize, FilesWithoutSoundVersionInformation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The version resource of our own module, as a host reads it.
+TEST(GetFileVersionInfo, ReadsTheBuiltModule) {
+  const char* path = LORVEXF_BINARY_DIR "/lorvexf.so";
+  const std::uint32_t size = GetFileVersionInfoSize(path);
+  ASSERT_GT(size, 0u);
+  Bytes info(size);
+  ASSERT_TRUE(GetFileVersionInfo(path, info));
+  const auto fixed = VerQueryValue(info, "\\");
+  ASSERT_TRUE(fixed);
+  ASSERT_EQ(fixed->bytes.size(), 52u);
+  const auto word = [&](std::size_t at) {
+    return fixed->bytes[at] | fixed->bytes[at + 1] << 8 | fixed->bytes[at + 2] << 16 |
+           static_cast<std::uint32_t>(fixed->bytes[at + 3]) << 24;
+  };
+  EXPECT_EQ(word(0), platform::kFixedFileInfoSignature);
+  EXPECT_EQ(word(8), 0x00010000u);  // file version 1.0.3.0
+  EXPECT_EQ(word(12), 0x00030000u);
+  EXPECT_EQ(word(16), 0x00010000u);  // product version 1.0.2.0
+  EXPECT_EQ(word(20), 0x00020000u);
+  const auto translation = VerQueryValue(info, "\\VarFileInfo\\Translation");
+  ASSERT_TRUE(translation);
+  EXPECT_EQ(Bytes(translation->bytes.begin(), translation->bytes.end()),
+            (Bytes{0x09, 0x04, 0xE4, 0x04}));
+  const auto original = VerQueryValue(info, "\\StringFileInfo\\040904e4\\OriginalFilename");
+  ASSERT_TRUE(original);
+  EXPECT_EQ(original->text, "LORVEXF.DLL");
+}
+
+}  // namespace

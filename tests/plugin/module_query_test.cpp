@@ -85,6 +85,8 @@ class ModuleQueryTest : public ::testing::Test {
       {"PE32+", Fixture("/fixture-x64.dll"), "1.0.3", "Version fixture", "FIXTURE"},
       {"ELF", elf.Path(), "0.50", "File search user utility", "Lorvex for File"},
       {"NE", ne.Path(), "0.50", "File search user utility", "Lorvex for File"},
+      {"our module", LORVEXF_BINARY_DIR "/lorvexf.so", "0.50", "File search user utility",
+       "Lorvex for File"},
   };
 };
 
