@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "filedb/records.h"
+#include "tools/common/hgd_writer.h"
+
 namespace flow {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -43,36 +46,7 @@ inline Bytes QueueFile(const std::vector<std::uint32_t>& ids) {
   return out;
 }
 
-// Database files: the first 4096 bytes unused, then 4096-byte data blocks, each holding
-// records as a 16-bit length word and the record's bytes; the zeros after the last record of
-// a block end it.
-inline Bytes DatabaseFile(const std::vector<std::vector<Bytes>>& blocks) {
-  Bytes out(4096, 0);
-  for (const std::vector<Bytes>& records : blocks) {
-    Bytes block;
-    for (const Bytes& record : records) {
-      PutU16(block, static_cast<std::uint16_t>(record.size()));
-      block.insert(block.end(), record.begin(), record.end());
-    }
-    block.resize(4096, 0);
-    out.insert(out.end(), block.begin(), block.end());
-  }
-  return out;
-}
-
-// The offset in the database file of the data of record `index` of data block `block`, when
-// every record before it in the block has the sizes given.
-inline std::uint32_t RecordOffset(int block, const std::vector<std::size_t>& sizesBefore = {}) {
-  std::uint32_t offset = 4096u * static_cast<std::uint32_t>(block + 1) + 2;
-  for (std::size_t size : sizesBefore) offset += static_cast<std::uint32_t>(size + 2);
-  return offset;
-}
-
-inline void PutText(Bytes& out, const std::string& text) {
-  out.insert(out.end(), text.begin(), text.end());
-  out.push_back(0);
-}
-
+// A file.hgd record with the defaults these tests use: library 1, dated 1996-09-05.
 struct FileEntry {
   std::uint32_t fileId = 0;
   std::string name{};
@@ -89,50 +63,35 @@ struct FileEntry {
 };
 
 inline Bytes FileRecordBytes(const FileEntry& f) {
-  Bytes out;
-  PutU32(out, f.fileId);
-  PutU32(out, f.libraryId);
-  PutU16(out, f.downloadCount);
-  out.resize(24, 0);
-  PutU32(out, static_cast<std::uint32_t>(f.fileDate));
-  PutU32(out, static_cast<std::uint32_t>(f.uploadDate));
-  PutU32(out, f.fileSize);
-  out.push_back(f.isNewUpload ? 1 : 0);
-  out.push_back(f.isFree ? 1 : 0);
-  out.resize(47, 0);  // extraValue and unread bytes
-  PutText(out, f.name);
-  PutText(out, f.shortDesc);
-  PutText(out, f.imageSize);
-  PutText(out, f.longDesc);
-  if (out.size() < 52) out.resize(52, 0);
-  return out;
+  hgd::FileEntry e;
+  e.fileId = f.fileId;
+  e.libraryId = f.libraryId;
+  e.downloadCount = f.downloadCount;
+  e.fileDate = f.fileDate;
+  e.uploadDate = f.uploadDate;
+  e.fileSize = f.fileSize;
+  e.isNewUpload = f.isNewUpload;
+  e.isFree = f.isFree;
+  e.name = f.name;
+  e.shortDesc = f.shortDesc;
+  e.imageSize = f.imageSize;
+  e.longDesc = f.longDesc;
+  return hgd::EncodeFile(e);
 }
 
-// Library `id` in conference `conferenceId`, no CD-ROM; `list` is its list expression (empty:
-// no rule).
-inline Bytes LibraryRecordBytes(std::uint32_t id, std::uint32_t conferenceId,
-                                const std::string& list = "") {
-  Bytes out;
-  PutU32(out, id);
-  PutU32(out, conferenceId);
-  out.resize(10, 0);
-  PutText(out, "Library");  // name and path: not read
-  PutText(out, "files");
-  PutText(out, "");  // download
-  PutText(out, "");  // not read
-  PutText(out, list);
-  PutText(out, "");  // list, new uploads
-  PutText(out, "");  // download, new uploads
-  return out;
-}
-
-// Conference `id`, no access rules.
-inline Bytes ConferenceRecordBytes(std::uint32_t id) {
-  Bytes out;
-  PutU32(out, id);
-  PutText(out, "Conference");
-  for (int i = 0; i < 5; ++i) PutText(out, "");
-  return out;
+// file.hgd with one data block per entry of `blocks`, each holding its records in order.
+// The record offsets are returned in the same order.
+inline Bytes FileDatabase(const std::vector<std::vector<Bytes>>& blocks,
+                          std::vector<std::uint32_t>* offsets = nullptr) {
+  hgd::DbImage image(filedb::kFileLayout);
+  for (const std::vector<Bytes>& records : blocks) {
+    for (const Bytes& record : records) {
+      const std::uint32_t offset = image.Put(record);
+      if (offsets != nullptr) offsets->push_back(offset);
+    }
+    image.EndBlock();
+  }
+  return image.bytes();
 }
 
 class TempBbs {
@@ -175,20 +134,28 @@ class TempBbs {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
   }
-  // file.hgd with the file records of each block, libraries 1 and 2 in conference 1, and a
-  // system.hgd without access rules.
+  // file.hgd with the file records of each block; libraries 1 and 2 in conference 1, where
+  // library 2 lists its files only to users holding the key SYSOP; a system.hgd without
+  // access rules.
   void WriteDatabase(const std::vector<std::vector<FileEntry>>& blocks) const {
     std::vector<std::vector<Bytes>> records;
     for (const auto& block : blocks) {
       records.emplace_back();
       for (const FileEntry& f : block) records.back().push_back(FileRecordBytes(f));
     }
-    Write("data/file.hgd", DatabaseFile(records));
-    // Library 2 lists its files only to users holding the key SYSOP.
-    Write("data/library.hgd",
-          DatabaseFile({{LibraryRecordBytes(1, 1), LibraryRecordBytes(2, 1, "SYSOP")}}));
-    Write("data/conf.hgd", DatabaseFile({{ConferenceRecordBytes(1)}}));
-    Write("data/system.hgd", Bytes(4237, 0));
+    Write("data/file.hgd", FileDatabase(records));
+    hgd::Database db;
+    db.conferences.push_back({.conferenceId = 1, .name = "Conference", .access = {}});
+    db.libraries.push_back(
+        {.libraryId = 1, .conferenceId = 1, .name = "Library", .path = "files", .access = {}});
+    hgd::LibraryEntry sysop{
+        .libraryId = 2, .conferenceId = 1, .name = "Sysop", .path = "sysop", .access = {}};
+    sysop.access.list = "SYSOP";
+    db.libraries.push_back(sysop);
+    const hgd::DatabaseImages images = hgd::BuildImages(db);
+    Write("data/library.hgd", images.library.bytes());
+    Write("data/conf.hgd", images.conference.bytes());
+    Write("data/system.hgd", images.system);
   }
   bool Exists(const std::string& relative) const {
     return std::filesystem::exists(root_ / relative);

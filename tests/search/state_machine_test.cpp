@@ -353,10 +353,12 @@ TEST_F(FlowTest, MessagesFromResultsReturnToTheRebuiltList) {
 class FullDescriptionTest : public FlowTest {
  protected:
   void Write(const FileEntry& entry, std::uint32_t resultFileId) {
-    const Bytes record = FileRecordBytes(entry);
-    bbs.Write("data/file.hgd", DatabaseFile({{record}}));
+    std::vector<std::uint32_t> offsets;
+    bbs.Write("data/file.hgd", FileDatabase({{FileRecordBytes({.fileId = 1, .name = "FIRST.TXT"})},
+                                             {FileRecordBytes(entry)}},
+                                            &offsets));
     bbs.Write("work/lfresult.tmp",
-              ResultFile({{.fileId = resultFileId, .name = "X", .recordOffset = RecordOffset(0)}}));
+              ResultFile({{.fileId = resultFileId, .name = "X", .recordOffset = offsets.at(1)}}));
   }
 };
 
