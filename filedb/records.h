@@ -1,9 +1,13 @@
-// Fixed parts of the records of the host's file database (file.hgd, library.hgd, conf.hgd).
+// Fixed parts of the records of the host's file database (file.hgd, library.hgd, conf.hgd),
+// the layout of each file, and the fields of system.hgd.
 // Decoded field by field from little-endian bytes; never cast from file bytes.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 // The 47-byte fixed part of a file.hgd record.
 struct FileRecordHeader {
@@ -17,6 +21,11 @@ struct FileRecordHeader {
   std::uint8_t isNewUpload = 0;     // 36
   std::uint8_t isFree = 0;          // 37
   std::uint32_t extraValue = 0;     // 38
+
+  // Bytes 10..23 and 42..46 belong to the host: Decode ignores them, Encode leaves them as
+  // they are in `out`.
+  static FileRecordHeader Decode(std::span<const std::uint8_t, kSize> in);
+  void Encode(std::span<std::uint8_t, kSize> out) const;
 };
 
 // The 10-byte fixed part of a library.hgd record.
@@ -25,10 +34,77 @@ struct LibraryRecordHeader {
   std::uint32_t libraryId = 0;     // 0
   std::uint32_t conferenceId = 0;  // 4
   std::uint8_t isCdrom = 0;        // 9
+
+  // Byte 8 belongs to the host, as above.
+  static LibraryRecordHeader Decode(std::span<const std::uint8_t, kSize> in);
+  void Encode(std::span<std::uint8_t, kSize> out) const;
 };
 
 // The 4-byte fixed part of a conf.hgd record.
 struct ConferenceRecordHeader {
   static constexpr std::size_t kSize = 4;
   std::uint32_t conferenceId = 0;  // 0
+
+  static ConferenceRecordHeader Decode(std::span<const std::uint8_t, kSize> in);
+  void Encode(std::span<std::uint8_t, kSize> out) const;
 };
+
+namespace filedb {
+
+inline constexpr std::int64_t kBlockSize = 4096;
+
+// What one of the three block-structured files accepts.
+struct DbLayout {
+  const char* fileName;       // "file.hgd", for messages
+  std::uint16_t minLength;    // smallest accepted length word, inclusive
+  std::uint16_t maxLength;    // largest accepted length word, inclusive
+  std::uint32_t maxPosition;  // largest accepted record position
+  std::size_t fixedSize;      // bytes before the first string
+  std::size_t stringCount;    // strings after the fixed part
+};
+
+inline constexpr DbLayout kFileLayout{"file.hgd", 52, 4044, 4044, FileRecordHeader::kSize, 4};
+inline constexpr DbLayout kLibraryLayout{
+    "library.hgd", 19, 4077, 4077, LibraryRecordHeader::kSize, 7};
+inline constexpr DbLayout kConferenceLayout{
+    "conf.hgd", 12, 4084, 4084, ConferenceRecordHeader::kSize, 6};
+
+// The largest string count of the three layouts.
+inline constexpr std::size_t kMaxStrings = 7;
+
+// The strings of one record: where each begins and how long it is (without its NUL),
+// all inside the record's own bytes.
+struct RecordStrings {
+  std::array<std::size_t, kMaxStrings> offset{};
+  std::array<std::size_t, kMaxStrings> length{};
+  std::size_t count = 0;
+};
+
+// Finds `count` NUL-terminated strings that follow one another from `first` on, strictly
+// within `record`. Nothing when a string has no NUL inside the record (damage: the record
+// must not be examined), or when `first` lies past the record's end. At most kMaxStrings.
+std::optional<RecordStrings> LocateStrings(std::span<const std::uint8_t> record, std::size_t first,
+                                           std::size_t count);
+
+// Index in a library record's strings and a conference record's strings of the five
+// expressions that both carry (and system.hgd's five fields), in the record's order.
+enum class Expression { kDownload, kUpload, kList, kListNew, kDownloadNew };
+inline constexpr std::size_t kLibraryFirstExpression = 2;     // strings 1, 2: name, path
+inline constexpr std::size_t kConferenceFirstExpression = 1;  // string 1: name
+
+constexpr std::size_t LibraryString(Expression e) {
+  return kLibraryFirstExpression + static_cast<std::size_t>(e);
+}
+constexpr std::size_t ConferenceString(Expression e) {
+  return kConferenceFirstExpression + static_cast<std::size_t>(e);
+}
+
+// system.hgd: five 256-byte fields, each one NUL-terminated expression; the file is at
+// least kSystemFileSize bytes.
+inline constexpr std::int64_t kSystemFieldSize = 256;
+inline constexpr std::int64_t kSystemFileSize = 4237;
+constexpr std::int64_t SystemFieldOffset(Expression e) {
+  return 2957 + kSystemFieldSize * static_cast<std::int64_t>(e);
+}
+
+}  // namespace filedb

@@ -1,0 +1,130 @@
+// The block walk shared by the three block-structured database files.
+#include "filedb/block_walk.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace filedb {
+
+std::size_t SpanSource::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {
+  if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes_.size()) return 0;
+  const std::size_t at = static_cast<std::size_t>(offset);
+  const std::size_t n = std::min(out.size(), bytes_.size() - at);
+  std::memcpy(out.data(), bytes_.data() + at, n);
+  return n;
+}
+
+const char* DescribeStop(WalkStop stop) {
+  switch (stop) {
+    case WalkStop::kNone:
+      return "none";
+    case WalkStop::kLengthBelowMin:
+      return "length below the smallest accepted";
+    case WalkStop::kLengthAboveMax:
+      return "length above the largest accepted";
+    case WalkStop::kPositionPastBound:
+      return "record position past the largest accepted";
+    case WalkStop::kStringsUnterminated:
+      return "a string does not end within the record";
+    case WalkStop::kEndInLengthWord:
+      return "the file ends inside the length word";
+    case WalkStop::kEndInRecord:
+      return "the file ends inside the record";
+  }
+  return "?";
+}
+
+void BlockWalk::ReadLengthWord() {
+  std::array<std::uint8_t, 2> word{};
+  lengthBytes_ = source_.ReadAt(BlockOffset(block_) + position_, word);
+  position_ += static_cast<std::uint32_t>(lengthBytes_);
+  length_ = static_cast<std::uint16_t>(word[0] | (word[1] << 8));
+  if (lengthBytes_ < word.size()) {
+    end_ = WalkEvent{};
+    end_.kind = WalkEvent::Kind::kFileEnd;
+    end_.stop = WalkStop::kEndInLengthWord;
+    end_.block = block_;
+    end_.position = position_ - static_cast<std::uint32_t>(lengthBytes_);
+    end_.available = lengthBytes_;
+    ended_ = true;
+  }
+}
+
+bool BlockWalk::StartBlock(std::int32_t block) {
+  block_ = block;
+  position_ = 0;
+  ended_ = false;
+  if (block < 0 || block > kLastBlock) {
+    end_ = WalkEvent{};
+    end_.kind = WalkEvent::Kind::kFileEnd;
+    end_.stop = WalkStop::kEndInLengthWord;
+    end_.block = block;
+    ended_ = true;
+    return false;
+  }
+  ReadLengthWord();
+  return !ended_;
+}
+
+WalkEvent BlockWalk::Next() {
+  if (ended_) return end_;
+
+  WalkEvent ev;
+  ev.block = block_;
+  ev.position = position_;
+  ev.length = length_;
+  if (length_ < layout_.minLength) {
+    ev.stop = WalkStop::kLengthBelowMin;
+  } else if (length_ > layout_.maxLength) {
+    ev.stop = WalkStop::kLengthAboveMax;
+  } else if (position_ > layout_.maxPosition) {
+    ev.stop = WalkStop::kPositionPastBound;
+  } else {
+    record_.resize(length_);
+    ev.available = source_.ReadAt(ev.offset(), record_);
+    if (ev.available < length_) {
+      ev.stop = WalkStop::kEndInRecord;
+    } else if (auto strings = LocateStrings(record_, layout_.fixedSize, layout_.stringCount)) {
+      ev.kind = WalkEvent::Kind::kRecord;
+      ev.bytes = record_;
+      ev.strings = *strings;
+      position_ += length_;
+      ReadLengthWord();
+      return ev;
+    } else {
+      ev.stop = WalkStop::kStringsUnterminated;
+    }
+  }
+  ev.kind = EndsFile(ev.stop) ? WalkEvent::Kind::kFileEnd : WalkEvent::Kind::kBlockEnd;
+  end_ = ev;
+  ended_ = true;
+  return ev;
+}
+
+WalkEvent BlockWalk::NextInFile() {
+  for (;;) {
+    WalkEvent ev = Next();
+    if (ev.kind != WalkEvent::Kind::kBlockEnd) return ev;
+    if (!StartBlock(block_ + 1)) return Next();
+  }
+}
+
+RecordRead ReadRecordAt(const DbLayout& layout, ByteSource& source, std::int64_t lengthWordOffset,
+                        std::vector<std::uint8_t>& record) {
+  record.clear();
+  std::array<std::uint8_t, 2> word{};
+  if (lengthWordOffset < 0 || source.ReadAt(lengthWordOffset, word) < word.size()) {
+    return RecordRead::kNoLengthWord;
+  }
+  const std::uint16_t length = static_cast<std::uint16_t>(word[0] | (word[1] << 8));
+  if (length < layout.minLength || length > layout.maxLength) return RecordRead::kLengthOutOfRange;
+  record.resize(length);
+  if (source.ReadAt(lengthWordOffset + 2, record) < length) {
+    record.clear();
+    return RecordRead::kCut;
+  }
+  return RecordRead::kOk;
+}
+
+}  // namespace filedb

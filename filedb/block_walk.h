@@ -1,0 +1,140 @@
+// The walk over the data blocks of file.hgd, library.hgd and conf.hgd.
+//
+// The first 4096 bytes of a file are never read; data block b begins at 4096 x (b + 1).
+// Inside a block the records follow one another from its first byte: a 16-bit length word
+// L, then L bytes of record data. A record's position is the offset in its block of its
+// first data byte (the first record's is 2). A record is used while L lies in the file's
+// length range and its position does not pass the file's bound; the first that fails ends
+// the block. The bounds do not keep a record inside its block: one at the largest position
+// with the largest length is read whole, past the block's end.
+//
+// Damage, decided here once for all three files:
+// - A length word that cannot be read whole is the end of the file: the walk ends (this is
+//   also how a lookup ends when the sought record is missing).
+// - A record whose L bytes cannot all be read: the file ends inside it. It is not examined
+//   and the walk ends, as nothing more of the file can be read.
+// - A record whose strings do not all end within its L bytes: it is not examined and its
+//   block ends there, like a length word out of range (nothing after damage in a block is
+//   trusted); the walk may go on with the next block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "filedb/records.h"
+
+namespace filedb {
+
+// Where a walk reads its bytes.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to out.size() bytes from offset on into out; returns how many were read. Fewer
+  // at the end of the data or on a failure, 0 for an offset at or past the end.
+  virtual std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) = 0;
+};
+
+// Bytes in memory as a source.
+class SpanSource : public ByteSource {
+ public:
+  explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// The file offset of data block `block`'s first byte.
+constexpr std::int64_t BlockOffset(std::int64_t block) { return kBlockSize * (block + 1); }
+
+// The last block a walk visits: every record offset in it, and every record position it
+// can reach, still fit the 32-bit recordOffset of a result record. Later blocks count as
+// past the end of the file.
+inline constexpr std::int32_t kLastBlock =
+    static_cast<std::int32_t>((std::int64_t{1} << 32) / kBlockSize - 3);
+
+// Why a walk stopped.
+enum class WalkStop {
+  kNone,
+  // The block ends:
+  kLengthBelowMin,       // L below the file's smallest length (0 included)
+  kLengthAboveMax,       // L above the file's largest length
+  kPositionPastBound,    // the record position passes the file's bound
+  kStringsUnterminated,  // a string of the record has no NUL within its L bytes
+  // The file ends:
+  kEndInLengthWord,  // fewer than 2 bytes of a length word (0: the file ends there)
+  kEndInRecord,      // fewer than L bytes of record data
+};
+
+// True for the stops that end the whole walk.
+constexpr bool EndsFile(WalkStop stop) {
+  return stop == WalkStop::kEndInLengthWord || stop == WalkStop::kEndInRecord;
+}
+
+// A short text for a stop, e.g. "length below the smallest accepted".
+const char* DescribeStop(WalkStop stop);
+
+struct WalkEvent {
+  enum class Kind { kRecord, kBlockEnd, kFileEnd };
+  Kind kind = Kind::kFileEnd;
+  WalkStop stop = WalkStop::kNone;  // why the block or the file ended
+  std::int32_t block = 0;
+  std::uint32_t position = 0;  // record position (of the data after the length word)
+  std::uint16_t length = 0;    // the length word, when it was read whole
+  std::size_t available = 0;   // bytes that could be read of a cut length word or record
+  // For kRecord: its L bytes (valid until the next step) and its strings.
+  std::span<const std::uint8_t> bytes;
+  RecordStrings strings;
+
+  // File offset of the record's data (its length word lies 2 bytes before it).
+  std::int64_t offset() const { return BlockOffset(block) + position; }
+  // The text of string i of a record, inside bytes.
+  const char* String(std::size_t i) const {
+    return reinterpret_cast<const char*>(bytes.data() + strings.offset[i]);
+  }
+};
+
+class BlockWalk {
+ public:
+  BlockWalk(const DbLayout& layout, ByteSource& source) : layout_(layout), source_(source) {}
+
+  // Starts the walk of data block `block` at its first byte and reads its first length word.
+  // False, and the walk is over, when that word cannot be read whole (also for a negative
+  // block, which would read the first 4096 bytes, and for one past kLastBlock).
+  bool StartBlock(std::int32_t block);
+
+  // The next step within the current block: a record (the next length word is then read
+  // at once), the end of the block, or the end of the file. Repeats the block's or the
+  // file's end once reached, until StartBlock.
+  WalkEvent Next();
+
+  // The next record of the file, going on from block to block; kFileEnd when there is none.
+  WalkEvent NextInFile();
+
+  std::int32_t block() const { return block_; }
+
+ private:
+  // Reads the length word at the current position and moves past the bytes read.
+  void ReadLengthWord();
+
+  const DbLayout& layout_;
+  ByteSource& source_;
+  std::int32_t block_ = 0;
+  std::uint32_t position_ = 0;
+  std::uint16_t length_ = 0;
+  std::size_t lengthBytes_ = 0;
+  WalkEvent end_;                     // the stop once the block or the file has ended
+  bool ended_ = true;                 // end_ holds the answer to Next
+  std::vector<std::uint8_t> record_;  // exactly L bytes of the record last read
+};
+
+// Reads one record whose length word stands at `lengthWordOffset`, the way LoadResultFile
+// re-reads a file record: the length range is tested, the position is not. On success
+// `record` holds exactly its L bytes.
+enum class RecordRead { kOk, kNoLengthWord, kLengthOutOfRange, kCut };
+RecordRead ReadRecordAt(const DbLayout& layout, ByteSource& source, std::int64_t lengthWordOffset,
+                        std::vector<std::uint8_t>& record);
+
+}  // namespace filedb

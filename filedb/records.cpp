@@ -1,0 +1,98 @@
+// Codecs of the fixed parts of the database records, and the string locator.
+#include "filedb/records.h"
+
+#include <cstring>
+
+namespace {
+
+std::uint16_t U16(std::span<const std::uint8_t> in, std::size_t at) {
+  return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
+}
+std::uint32_t U32(std::span<const std::uint8_t> in, std::size_t at) {
+  return static_cast<std::uint32_t>(U16(in, at)) |
+         (static_cast<std::uint32_t>(U16(in, at + 2)) << 16);
+}
+void PutU16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t v) {
+  out[at] = static_cast<std::uint8_t>(v);
+  out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void PutU32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t v) {
+  PutU16(out, at, static_cast<std::uint16_t>(v));
+  PutU16(out, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+FileRecordHeader FileRecordHeader::Decode(std::span<const std::uint8_t, kSize> in) {
+  FileRecordHeader h;
+  h.fileId = U32(in, 0);
+  h.libraryId = U32(in, 4);
+  h.downloadCount = U16(in, 8);
+  h.fileDate = static_cast<std::int32_t>(U32(in, 24));
+  h.uploadDate = static_cast<std::int32_t>(U32(in, 28));
+  h.fileSize = U32(in, 32);
+  h.isNewUpload = in[36];
+  h.isFree = in[37];
+  h.extraValue = U32(in, 38);
+  return h;
+}
+
+void FileRecordHeader::Encode(std::span<std::uint8_t, kSize> out) const {
+  PutU32(out, 0, fileId);
+  PutU32(out, 4, libraryId);
+  PutU16(out, 8, downloadCount);
+  PutU32(out, 24, static_cast<std::uint32_t>(fileDate));
+  PutU32(out, 28, static_cast<std::uint32_t>(uploadDate));
+  PutU32(out, 32, fileSize);
+  out[36] = isNewUpload;
+  out[37] = isFree;
+  PutU32(out, 38, extraValue);
+}
+
+LibraryRecordHeader LibraryRecordHeader::Decode(std::span<const std::uint8_t, kSize> in) {
+  LibraryRecordHeader h;
+  h.libraryId = U32(in, 0);
+  h.conferenceId = U32(in, 4);
+  h.isCdrom = in[9];
+  return h;
+}
+
+void LibraryRecordHeader::Encode(std::span<std::uint8_t, kSize> out) const {
+  PutU32(out, 0, libraryId);
+  PutU32(out, 4, conferenceId);
+  out[9] = isCdrom;
+}
+
+ConferenceRecordHeader ConferenceRecordHeader::Decode(std::span<const std::uint8_t, kSize> in) {
+  ConferenceRecordHeader h;
+  h.conferenceId = U32(in, 0);
+  return h;
+}
+
+void ConferenceRecordHeader::Encode(std::span<std::uint8_t, kSize> out) const {
+  PutU32(out, 0, conferenceId);
+}
+
+namespace filedb {
+
+std::optional<RecordStrings> LocateStrings(std::span<const std::uint8_t> record, std::size_t first,
+                                           std::size_t count) {
+  if (count > kMaxStrings || first > record.size()) return std::nullopt;
+  RecordStrings strings;
+  strings.count = count;
+  std::size_t at = first;
+  for (std::size_t i = 0; i < count; ++i) {
+    // memchr over the bytes that remain: never a byte past the record.
+    const void* nul =
+        at < record.size() ? std::memchr(record.data() + at, 0, record.size() - at) : nullptr;
+    if (nul == nullptr) return std::nullopt;
+    const std::size_t end =
+        static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - record.data());
+    strings.offset[i] = at;
+    strings.length[i] = end - at;
+    at = end + 1;
+  }
+  return strings;
+}
+
+}  // namespace filedb

@@ -1,0 +1,124 @@
+// The block-by-block search of file.hgd on the plug-in object, its record tests, and the
+// append of a match to the result file.
+#include <array>
+#include <cstring>
+
+#include "filedb/block_walk.h"
+#include "filedb/file_source.h"
+#include "filedb/records.h"
+#include "filedb/text_match.h"
+#include "platform/ansi.h"
+#include "search/lorvex_file.h"
+
+namespace {
+
+// The record tests in their order; the library and conference files are read only for a
+// record that passes the tests that need the record alone.
+void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset) {
+  if (self.IsBannedLibrary() != 0) return;
+  if (self.MatchesCriteria() != 1) return;
+  ResultRecord& r = self.currentResult;
+  r = ResultRecord{};
+  r.recordOffset = recordOffset;
+  r.accessDownload = self.defaultAccessDownload;
+  r.accessList = self.defaultAccessList;
+  r.accessDownloadNew = self.defaultAccessDownloadNew;
+  r.accessListNew = self.defaultAccessListNew;
+  if (self.FindLibrary() != 1) return;
+  if (self.FindConference() != 1) return;
+  // No list rule at any level (0x8000) is nonzero, so such a file is listed.
+  const std::int16_t listed = self.fileHeader.isNewUpload != 0 ? r.accessListNew : r.accessList;
+  if (listed == 0) return;
+  self.AppendResult();
+}
+
+// Copies at most width - 1 characters of text into the field and zeros the rest: a longer
+// text is cut at the field's end.
+template <std::size_t N>
+void FitText(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  if (text != nullptr) platform::CopyText(field, text);
+}
+
+}  // namespace
+
+std::int32_t LorvexFile::SearchStep(std::int32_t block) {
+  fileHeader = FileRecordHeader{};
+  fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;
+
+  platform::File file = platform::File::Open(fileDbPath, platform::OpenMode::kRead);
+  filedb::FileSource source(file);
+  filedb::BlockWalk walk(filedb::kFileLayout, source);
+  if (!walk.StartBlock(block)) return block;  // end of file.hgd: the search is over
+
+  std::int32_t next = block;
+  while (resultCount < maxResults) {
+    const filedb::WalkEvent ev = walk.Next();
+    if (ev.kind == filedb::WalkEvent::Kind::kBlockEnd) {
+      next = block + 1;
+      break;
+    }
+    // The file ends within the block (a length word or a record cut short): nothing more
+    // can be read, so the search ends here.
+    if (ev.kind == filedb::WalkEvent::Kind::kFileEnd) break;
+    fileHeader = FileRecordHeader::Decode(ev.bytes.first<FileRecordHeader::kSize>());
+    fileName = ev.String(0);
+    fileShortDesc = ev.String(1);
+    fileImageSize = ev.String(2);
+    fileLongDesc = ev.String(3);
+    // kLastBlock keeps every record offset within 32 bits.
+    ExamineRecord(*this, static_cast<std::uint32_t>(ev.offset()));
+    fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;  // the buffer goes
+  }
+  return next;
+}
+
+std::uint16_t LorvexFile::MatchesCriteria() const {
+  // criteria as a text of its own: never read past its field.
+  char text[sizeof criteria + 1];
+  std::memcpy(text, criteria, sizeof criteria);
+  text[sizeof criteria] = '\0';
+  filedb::MatchAreas areas;
+  areas.fileName = optFileName != 0;
+  areas.shortDesc = optShortDesc != 0;
+  areas.longDesc = optLongDesc != 0;
+  areas.caseSensitive = optCaseSensitive != 0;
+  return filedb::MatchesText(text, fileName, fileShortDesc, fileLongDesc, areas) ? 1 : 0;
+}
+
+std::uint16_t LorvexFile::IsBannedLibrary() const {
+  for (std::int32_t banned : bannedLibraries) {
+    if (banned == kNoLibrary) break;
+    if (static_cast<std::uint32_t>(banned) == fileHeader.libraryId) return 1;
+  }
+  return 0;
+}
+
+std::int16_t LorvexFile::AppendResult() {
+  ResultRecord& r = currentResult;
+  r.isFree = fileHeader.isFree;
+  r.isNewUpload = fileHeader.isNewUpload;
+  r.fileId = fileHeader.fileId;
+  r.fileDate = fileHeader.fileDate;
+  r.fileSize = fileHeader.fileSize;
+  r.extraValue = fileHeader.extraValue;
+  FitText(r.name, fileName);
+  FitText(r.shortDesc, fileShortDesc);
+
+  std::array<std::uint8_t, ResultRecord::kSize> bytes{};
+  r.Encode(bytes);
+  // The record goes after the last whole record, in one write. A write cut short by an
+  // earlier failure leaves a partial record at the end, which readers drop (they count
+  // whole records); writing over it, instead of after it, keeps every later record at
+  // its place.
+  platform::File file = platform::File::Open(resultPath, platform::OpenMode::kReadWriteCreate);
+  if (file.IsOpen()) {
+    const std::int64_t end = file.SeekToEnd();
+    const std::int64_t at = end - end % static_cast<std::int64_t>(ResultRecord::kSize);
+    if (end >= 0 && file.Seek(at, platform::SeekOrigin::kBegin) == at) {
+      file.Write(bytes.data(), bytes.size());
+    }
+  }
+  ++resultCount;
+  return 1;
+}

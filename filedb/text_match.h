@@ -1,0 +1,38 @@
+// The text test of the search: does the search text occur in a file's name or descriptions.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace filedb {
+
+struct MatchAreas {
+  bool fileName = false;
+  bool shortDesc = false;
+  bool longDesc = false;
+  bool caseSensitive = false;
+};
+
+// With case ignored, only this many characters of a short description are searched.
+inline constexpr std::size_t kShortDescSearchLength = 61;
+
+// True when `needle` occurs in the NUL-terminated `text`, character for character.
+bool ContainsText(const char* text, std::string_view needle);
+
+// True when `needle` occurs in the first `limit` characters of `text` (up to its NUL) with
+// the letters A to Z of the text taken as a to z; every other character, and the needle
+// itself, unchanged.
+bool ContainsFolded(const char* text, std::size_t limit, std::string_view needle);
+
+// The search's text test over one record's strings (NUL-terminated; null counts as empty)
+// and the search text `criteria` (NUL-terminated, used unchanged):
+// - name: criteria is a substring of it, or equals it whole by TextEquals (case ignored);
+//   case sensitivity plays no part;
+// - short description: a substring; with case ignored, of its first 61 characters with
+//   A..Z lowered;
+// - long description: the same over the whole text.
+// Each area is tried only while there is no match yet.
+bool MatchesText(const char* criteria, const char* name, const char* shortDesc,
+                 const char* longDesc, const MatchAreas& areas);
+
+}  // namespace filedb
