@@ -3,9 +3,11 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flow_fixture.h"
+#include "platform/files.h"
 #include "search/message_table.h"
 
 namespace flow {
@@ -533,6 +535,31 @@ TEST_F(FlowTest, HelpReturnsToTheDialogItCameFrom) {
   Step(0);
   EXPECT_EQ(ListItems(210).size(), 2u);
   EXPECT_EQ(host.CallsNamed("HostSetListSelection").at(0).Number(2), 1);
+}
+
+// Reads that fail: the help keeps its default text rather than showing nothing, and the
+// results list ends at the failed read while the dialog is still shown.
+TEST_F(FlowTest, FailedReadsOfHelpAndResults) {
+  struct FailingReads : platform::FileFaults {
+    bool FailOpen(std::string_view, platform::OpenMode) override { return false; }
+    std::int64_t LimitRead(std::size_t) override { return -1; }
+    std::int64_t LimitWrite(std::size_t size) override { return static_cast<std::int64_t>(size); }
+    bool FailDelete(std::string_view) override { return false; }
+  } faults;
+  bbs.Write("prog/lffhelp1.txt", "search help\r\n");
+  bbs.Write("work/lfresult.tmp", ResultFile(kTwoResults));
+  StartIn(2);
+  platform::SetFileFaults(&faults);
+  Answer(998);
+  Step(0);
+  EXPECT_EQ(ListItems(401), (Strings{kDefaultHelp, "", "", "", "", ""}));
+
+  plugin->state = 4;
+  const Strings calls = Step(0);
+  platform::SetFileFaults(nullptr);
+  EXPECT_EQ(ListItems(210), Strings{});
+  EXPECT_EQ(calls.front(), DialogCall(200));
+  EXPECT_EQ(calls.back(), "HostShowDialog(7)");
 }
 
 // --- States 13 and 14: the queue prompt and the end. ---
