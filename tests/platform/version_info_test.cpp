@@ -65,8 +65,8 @@ TEST(VersionBlock, ReadsTheHandWrittenBlock) {
 
 // Lookups as the original service answers them, for both layouts.
 TEST(VerQueryValue, LooksUpPathsOfBothLayouts) {
-  VersionSpec spec;
-  spec.strings.push_back({"EmptyValue", u""});
+  VersionContent content;
+  content.strings.push_back({"EmptyValue", u""});
   struct Case {
     const char* path;
     bool found;
@@ -91,7 +91,7 @@ TEST(VerQueryValue, LooksUpPathsOfBothLayouts) {
       {"\\StringFileInfo\\040904e4\\NoSuchValue", false, "", 0},
       {"\\NoSuchBlock", false, "", 0},
   };
-  for (const Bytes& block : {MakeVersionBlock32(spec), MakeVersionBlock16(spec)}) {
+  for (const Bytes& block : {MakeVersionBlock32(content), MakeVersionBlock16(content)}) {
     const bool wide = block[6] == 'V';
     ASSERT_TRUE(IsVersionBlock(block)) << wide;
     for (const Case& c : cases) {
@@ -122,28 +122,28 @@ TEST(VerQueryValue, LooksUpPathsOfBothLayouts) {
 }
 
 TEST(VerQueryValue, ConvertsTextsToCodePage1252) {
-  VersionSpec spec;
-  spec.strings = {{"CompanyName", u"\u20AC caf\u00E9 \u4E2D"}};
+  VersionContent content;
+  content.strings = {{"CompanyName", u"\u20AC caf\u00E9 \u4E2D"}};
   const auto value =
-      VerQueryValue(MakeVersionBlock32(spec), "\\StringFileInfo\\040904e4\\CompanyName");
+      VerQueryValue(MakeVersionBlock32(content), "\\StringFileInfo\\040904e4\\CompanyName");
   ASSERT_TRUE(value);
   EXPECT_EQ(value->text, "\x80 caf\xE9 ?");
   EXPECT_EQ(value->length, 9u);
 }
 
 TEST(VerQueryValue, KeysMatchWithoutRegardToCaseInCodePage1252) {
-  VersionSpec spec;
-  spec.strings = {{"N\xE9", u"x"}};  // a key with e acute
-  const Bytes block = MakeVersionBlock32(spec);
+  VersionContent content;
+  content.strings = {{"N\xE9", u"x"}};  // a key with e acute
+  const Bytes block = MakeVersionBlock32(content);
   EXPECT_TRUE(VerQueryValue(block, "\\StringFileInfo\\040904e4\\n\xC9"));
   EXPECT_FALSE(VerQueryValue(block, "\\StringFileInfo\\040904e4\\ne"));
 }
 
 TEST(VerQueryValue, TextCountedInBytesEndsAtItsNul) {
   // Some compilers give a text's wValueLength in bytes, which runs past the node.
-  VersionSpec spec;
-  spec.strings = {{"CompanyName", u"Vintrelsoft"}};
-  Bytes block = MakeVersionBlock32(spec);
+  VersionContent content;
+  content.strings = {{"CompanyName", u"Vintrelsoft"}};
+  Bytes block = MakeVersionBlock32(content);
   // The CompanyName node: its key follows wLength, wValueLength and wType.
   ByteBuilder key;
   key.Text16(u"CompanyName");
