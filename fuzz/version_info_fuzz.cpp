@@ -33,6 +33,8 @@ constexpr const char* kPaths[] = {
     "\\StringFileInfo\\040904e4\\",
     "\\\\StringFileInfo\\\\040904e4\\\\InternalName",
     "StringFileInfo",
+    "\\StringFileInfo",
+    "\\\\a\\\\b\\c\\d\\e",
 };
 
 void LookUp(std::span<const std::uint8_t> block) {
@@ -42,6 +44,9 @@ void LookUp(std::span<const std::uint8_t> block) {
       fuzz::Check(value->bytes.data() >= block.data() &&
                       value->bytes.data() + value->bytes.size() <= block.data() + block.size(),
                   "a binary value lies inside the block");
+    }
+    if (value && value->isText && value->length != 0) {
+      fuzz::Check(value->length == value->text.size() + 1, "a text's length counts its NUL");
     }
   }
 }

@@ -97,7 +97,7 @@ inline std::vector<std::uint8_t> FixedFileInfo(std::uint32_t fileMs, std::uint32
   return b.bytes;
 }
 
-struct VersionSpec {
+struct VersionContent {
   std::uint32_t fileMs = 0x00010000;
   std::uint32_t fileLs = 0x00030000;
   std::vector<std::uint8_t> fixed;  // replaces FixedFileInfo(fileMs, fileLs) when not empty
@@ -113,19 +113,21 @@ struct VersionSpec {
   bool withVarFileInfo = true;
 };
 
-inline VersionNode MakeVersionTree(const VersionSpec& spec) {
+inline VersionNode MakeVersionTree(const VersionContent& content) {
   std::vector<VersionNode> strings;
-  for (const auto& [name, value] : spec.strings) strings.push_back(VersionNode::Text(name, value));
+  for (const auto& [name, value] : content.strings)
+    strings.push_back(VersionNode::Text(name, value));
   ByteBuilder translation;
-  for (const auto& [language, codePage] : spec.translations) {
+  for (const auto& [language, codePage] : content.translations) {
     translation.U16(language);
     translation.U16(codePage);
   }
   VersionNode root = VersionNode::Binary(
-      "VS_VERSION_INFO", spec.fixed.empty() ? FixedFileInfo(spec.fileMs, spec.fileLs) : spec.fixed);
+      "VS_VERSION_INFO",
+      content.fixed.empty() ? FixedFileInfo(content.fileMs, content.fileLs) : content.fixed);
   root.children.push_back(VersionNode::Block(
-      "StringFileInfo", {VersionNode::Block(spec.tableKey, std::move(strings))}));
-  if (spec.withVarFileInfo) {
+      "StringFileInfo", {VersionNode::Block(content.tableKey, std::move(strings))}));
+  if (content.withVarFileInfo) {
     VersionNode var = VersionNode::Block("VarFileInfo", {});
     var.children.push_back(VersionNode::Binary("Translation", translation.bytes));
     root.children.push_back(std::move(var));
@@ -133,15 +135,15 @@ inline VersionNode MakeVersionTree(const VersionSpec& spec) {
   return root;
 }
 
-inline std::vector<std::uint8_t> MakeVersionBlock32(const VersionSpec& spec = {}) {
+inline std::vector<std::uint8_t> MakeVersionBlock32(const VersionContent& content = {}) {
   ByteBuilder b;
-  WriteVersion32(b, MakeVersionTree(spec));
+  WriteVersion32(b, MakeVersionTree(content));
   return b.bytes;
 }
 
-inline std::vector<std::uint8_t> MakeVersionBlock16(const VersionSpec& spec = {}) {
+inline std::vector<std::uint8_t> MakeVersionBlock16(const VersionContent& content = {}) {
   ByteBuilder b;
-  WriteVersion16(b, MakeVersionTree(spec));
+  WriteVersion16(b, MakeVersionTree(content));
   return b.bytes;
 }
 

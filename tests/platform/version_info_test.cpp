@@ -65,8 +65,8 @@ TEST(VersionBlock, ReadsTheHandWrittenBlock) {
 
 // Lookups as the original service answers them, for both layouts.
 TEST(VerQueryValue, LooksUpPathsOfBothLayouts) {
-  VersionSpec spec;
-  spec.strings.push_back({"EmptyValue", u""});
+  VersionContent content;
+  content.strings.push_back({"EmptyValue", u""});
   struct Case {
     const char* path;
     bool found;
@@ -91,7 +91,7 @@ TEST(VerQueryValue, LooksUpPathsOfBothLayouts) {
       {"\\StringFileInfo\\040904e4\\NoSuchValue", false, "", 0},
       {"\\NoSuchBlock", false, "", 0},
   };
-  for (const Bytes& block : {MakeVersionBlock32(spec), MakeVersionBlock16(spec)}) {
+  for (const Bytes& block : {MakeVersionBlock32(content), MakeVersionBlock16(content)}) {
     const bool wide = block[6] == 'V';
     ASSERT_TRUE(IsVersionBlock(block)) << wide;
     for (const Case& c : cases) {
@@ -122,28 +122,28 @@ TEST(VerQueryValue, LooksUpPathsOfBothLayouts) {
 }
 
 TEST(VerQueryValue, ConvertsTextsToCodePage1252) {
-  VersionSpec spec;
-  spec.strings = {{"CompanyName", u"\u20AC caf\u00E9 \u4E2D"}};
+  VersionContent content;
+  content.strings = {{"CompanyName", u"\u20AC caf\u00E9 \u4E2D"}};
   const auto value =
-      VerQueryValue(MakeVersionBlock32(spec), "\\StringFileInfo\\040904e4\\CompanyName");
+      VerQueryValue(MakeVersionBlock32(content), "\\StringFileInfo\\040904e4\\CompanyName");
   ASSERT_TRUE(value);
   EXPECT_EQ(value->text, "\x80 caf\xE9 ?");
   EXPECT_EQ(value->length, 9u);
 }
 
 TEST(VerQueryValue, KeysMatchWithoutRegardToCaseInCodePage1252) {
-  VersionSpec spec;
-  spec.strings = {{"N\xE9", u"x"}};  // a key with e acute
-  const Bytes block = MakeVersionBlock32(spec);
+  VersionContent content;
+  content.strings = {{"N\xE9", u"x"}};  // a key with e acute
+  const Bytes block = MakeVersionBlock32(content);
   EXPECT_TRUE(VerQueryValue(block, "\\StringFileInfo\\040904e4\\n\xC9"));
   EXPECT_FALSE(VerQueryValue(block, "\\StringFileInfo\\040904e4\\ne"));
 }
 
 TEST(VerQueryValue, TextCountedInBytesEndsAtItsNul) {
   // Some compilers give a text's wValueLength in bytes, which runs past the node.
-  VersionSpec spec;
-  spec.strings = {{"CompanyName", u"Vintrelsoft"}};
-  Bytes block = MakeVersionBlock32(spec);
+  VersionContent content;
+  content.strings = {{"CompanyName", u"Vintrelsoft"}};
+  Bytes block = MakeVersionBlock32(content);
   // The CompanyName node: its key follows wLength, wValueLength and wType.
   ByteBuilder key;
   key.Text16(u"CompanyName");
@@ -292,6 +292,38 @@ TEST(GetFileVersionInfoSize, FilesWithoutSoundVersionInformation) {
     EXPECT_EQ(out, Bytes(1024, 0xCC)) << path;
   }
   EXPECT_EQ(GetFileVersionInfoSize(nullptr), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The version resource of our own module, as a host reads it.
+TEST(GetFileVersionInfo, ReadsTheBuiltModule) {
+  const char* path = LORVEXF_BINARY_DIR "/lorvexf.so";
+  const std::uint32_t size = GetFileVersionInfoSize(path);
+  ASSERT_GT(size, 0u);
+  Bytes info(size);
+  ASSERT_TRUE(GetFileVersionInfo(path, info));
+  const auto fixed = VerQueryValue(info, "\\");
+  ASSERT_TRUE(fixed);
+  ASSERT_EQ(fixed->bytes.size(), 52u);
+  const auto word = [&](std::size_t at) {
+    return fixed->bytes[at] | fixed->bytes[at + 1] << 8 | fixed->bytes[at + 2] << 16 |
+           static_cast<std::uint32_t>(fixed->bytes[at + 3]) << 24;
+  };
+  EXPECT_EQ(word(0), platform::kFixedFileInfoSignature);
+  EXPECT_EQ(word(8), 0x00010000u);  // file version 1.0.3.0
+  EXPECT_EQ(word(12), 0x00030000u);
+  EXPECT_EQ(word(16), 0x00010000u);  // product version 1.0.2.0
+  EXPECT_EQ(word(20), 0x00020000u);
+  const auto translation = VerQueryValue(info, "\\VarFileInfo\\Translation");
+  ASSERT_TRUE(translation);
+  EXPECT_EQ(Bytes(translation->bytes.begin(), translation->bytes.end()),
+            (Bytes{0x09, 0x04, 0xE4, 0x04}));
+  const auto original = VerQueryValue(info, "\\StringFileInfo\\040904e4\\OriginalFilename");
+  ASSERT_TRUE(original);
+  EXPECT_EQ(original->text, "LORVEXF.DLL");
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ class ModuleQueryTest : public ::testing::Test {
       {"PE32+", Fixture("/fixture-x64.dll"), "1.0.3", "Version fixture", "FIXTURE"},
       {"ELF", elf.Path(), "0.50", "File search user utility", "Lorvex for File"},
       {"NE", ne.Path(), "0.50", "File search user utility", "Lorvex for File"},
+      {"our module", LORVEXF_BINARY_DIR "/lorvexf.so", "0.50", "File search user utility",
+       "Lorvex for File"},
   };
 };
 
@@ -155,14 +157,14 @@ TEST_F(ModuleQueryTest, TextsAreCopiedInTheirOrder) {
 }
 
 TEST_F(ModuleQueryTest, VersionResourcesWithoutTranslationGiveZeroAndCopyNothing) {
-  VersionSpec empty;
+  VersionContent empty;
   empty.translations = {};
-  VersionSpec noVarFileInfo;
+  VersionContent noVarFileInfo;
   noVarFileInfo.withVarFileInfo = false;
-  for (const VersionSpec& spec : {empty, noVarFileInfo}) {
+  for (const VersionContent& content : {empty, noVarFileInfo}) {
     TempFile file(
         "notr.so",
-        ElfFixture(true, MakeResFile({VersionResource(MakeVersionBlock32(spec))})).b.bytes);
+        ElfFixture(true, MakeResFile({VersionResource(MakeVersionBlock32(content))})).b.bytes);
     FilePlugin plugin(file.Path());
     for (const void* expected : {static_cast<const void*>(Expected(0x00020000, 0).bytes),
                                  static_cast<const void*>(nullptr)}) {
@@ -207,12 +209,12 @@ TEST_F(ModuleQueryTest, FilesWithoutVersionInformationGiveOneAndCopyNothing) {
 }
 
 TEST_F(ModuleQueryTest, UnreadableFixedInformationGivesOne) {
-  VersionSpec spec;
-  spec.fixed = FixedFileInfo(0x00010000, 0x00030000);
-  spec.fixed[0] = 0;  // not the signature
-  VersionSpec shortFixed;
+  VersionContent content;
+  content.fixed = FixedFileInfo(0x00010000, 0x00030000);
+  content.fixed[0] = 0;  // not the signature
+  VersionContent shortFixed;
   shortFixed.fixed = Bytes(16, 0);
-  for (const VersionSpec& s : {spec, shortFixed}) {
+  for (const VersionContent& s : {content, shortFixed}) {
     TempFile file("fx.so",
                   ElfFixture(true, MakeResFile({VersionResource(MakeVersionBlock32(s))})).b.bytes);
     FilePlugin plugin(file.Path());
@@ -224,13 +226,14 @@ TEST_F(ModuleQueryTest, UnreadableFixedInformationGivesOne) {
 }
 
 TEST_F(ModuleQueryTest, TextsUnderTheFirstTranslationOnly) {
-  VersionSpec spec;
-  spec.tableKey = "040704b0";
-  spec.translations = {{0x0407, 0x04B0}, {0x0409, 0x04E4}};
-  VersionSpec otherFirst = spec;
+  VersionContent content;
+  content.tableKey = "040704b0";
+  content.translations = {{0x0407, 0x04B0}, {0x0409, 0x04E4}};
+  VersionContent otherFirst = content;
   otherFirst.translations = {{0x0409, 0x04E4}, {0x0407, 0x04B0}};
   TempFile first(
-      "tr1.so", ElfFixture(true, MakeResFile({VersionResource(MakeVersionBlock32(spec))})).b.bytes);
+      "tr1.so",
+      ElfFixture(true, MakeResFile({VersionResource(MakeVersionBlock32(content))})).b.bytes);
   TempFile second(
       "tr2.so",
       ElfFixture(true, MakeResFile({VersionResource(MakeVersionBlock32(otherFirst))})).b.bytes);
@@ -254,13 +257,14 @@ TEST_F(ModuleQueryTest, TextsUnderTheFirstTranslationOnly) {
 }
 
 TEST_F(ModuleQueryTest, LongTextsAreCutTo255Characters) {
-  VersionSpec spec;
-  spec.strings = {{"CompanyName", u"Vintrelsoft"},
-                  {"FileDescription", std::u16string(400, u'd')},
-                  {"FileVersion", std::u16string(255, u'v')},
-                  {"InternalName", std::u16string(256, u'i')}};
-  TempFile file("long.so",
-                ElfFixture(true, MakeResFile({VersionResource(MakeVersionBlock32(spec))})).b.bytes);
+  VersionContent content;
+  content.strings = {{"CompanyName", u"Vintrelsoft"},
+                     {"FileDescription", std::u16string(400, u'd')},
+                     {"FileVersion", std::u16string(255, u'v')},
+                     {"InternalName", std::u16string(256, u'i')}};
+  TempFile file(
+      "long.so",
+      ElfFixture(true, MakeResFile({VersionResource(MakeVersionBlock32(content))})).b.bytes);
   FilePlugin plugin(file.Path());
   Texts t("Vintrelsoft");
   EXPECT_EQ(Verify(plugin, nullptr, t), 1);
@@ -273,10 +277,11 @@ TEST_F(ModuleQueryTest, LongTextsAreCutTo255Characters) {
 }
 
 TEST_F(ModuleQueryTest, MissingTextsAreCopiedEmpty) {
-  VersionSpec spec;
-  spec.strings = {{"CompanyName", u"Vintrelsoft"}, {"FileVersion", u"0.50"}};
-  TempFile file("few.so",
-                ElfFixture(true, MakeResFile({VersionResource(MakeVersionBlock32(spec))})).b.bytes);
+  VersionContent content;
+  content.strings = {{"CompanyName", u"Vintrelsoft"}, {"FileVersion", u"0.50"}};
+  TempFile file(
+      "few.so",
+      ElfFixture(true, MakeResFile({VersionResource(MakeVersionBlock32(content))})).b.bytes);
   FilePlugin plugin(file.Path());
   Texts t("Vintrelsoft");
   const Expected expected(0x00010000, 0x00030000);

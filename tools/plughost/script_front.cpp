@@ -1,0 +1,253 @@
+#include "tools/plughost/script_front.h"
+
+#include <algorithm>
+
+#include "tools/common/dialog_render.h"
+#include "tools/common/text_codec.h"
+#include "tools/plughost/services.h"
+
+namespace plughost {
+namespace {
+
+using tools::ScriptAction;
+
+constexpr int kMessageWidth = 64;
+
+class ScriptFront : public FrontEnd {
+ public:
+  ScriptFront(const Module& m, const tools::HostFiles& files,
+              const std::vector<ScriptAction>& actions, std::string scriptName, std::ostream& out,
+              std::vector<tools::OnlineUser>& online)
+      : module_(m),
+        files_(files),
+        actions_(actions),
+        name_(std::move(scriptName)),
+        out_(out),
+        online_(online) {}
+
+  void Log(const std::string& line) { pending_.push_back(line); }
+
+  void Called(const std::string& call, const std::string& result) override {
+    if (pending_.empty()) {
+      out_ << call << (result.empty() ? "" : " -> " + result) << "\n";
+      return;
+    }
+    out_ << call << "\n";
+    for (const auto& l : pending_) out_ << l << "\n";
+    pending_.clear();
+    if (!result.empty()) out_ << "  -> " << result << "\n";
+  }
+
+  void Error(const std::string& text) override {
+    Flush();
+    out_ << "*** error: " << text << "\n";
+    failed_ = true;
+  }
+
+  void AfterCall(tools::HostSession& s) override {
+    Flush();
+    for (const auto& sound : s.pendingSounds)
+      out_ << "--- host: played the sound " << tools::Quote(std::string_view(sound)) << "\n";
+    s.pendingSounds.clear();
+    for (std::uint32_t id : s.pendingPreviews) {
+      out_ << "--- host: preview of file " << id << "\n";
+      for (const auto& l : files_.Preview(id)) out_ << "    " << l << "\n";
+    }
+    s.pendingPreviews.clear();
+  }
+
+  std::optional<std::uint16_t> Answer(tools::HostSession& s) override {
+    handle_ = s.handle;
+    tools::Dialog box;
+    tools::Dialog* screen = nullptr;
+    if (s.message) {
+      box = tools::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
+                                    kMessageWidth);
+      screen = &box;
+    } else {
+      screen = &*s.dialog;
+    }
+    Show(*screen, s.message ? "message box" : "dialog " + std::to_string(screen->number));
+    bool changed = false;
+    for (;;) {
+      if (next_ >= actions_.size()) {
+        Error(name_ + ": the script ended while the " + What(*screen) + " waits for an answer");
+        return std::nullopt;
+      }
+      const ScriptAction& a = actions_[next_++];
+      out_ << "# " << name_ << ":" << a.line << ": " << a.source << "\n";
+      auto fail = [&](const std::string& what) {
+        Error(name_ + ":" + std::to_string(a.line) + ": " + what);
+        return std::nullopt;
+      };
+      std::string error;
+      switch (a.kind) {
+        case ScriptAction::Kind::kUse:
+          return fail("'use' while the " + What(*screen) + " waits for an answer");
+        case ScriptAction::Kind::kType:
+        case ScriptAction::Kind::kTick:
+        case ScriptAction::Kind::kUntick:
+        case ScriptAction::Kind::kSelect:
+          if (screen->messageBox) return fail("a message box waits for an answer; use 'answer'");
+          if (a.kind == ScriptAction::Kind::kType)
+            error = tools::TypeInto(*screen, a.control, tools::Cp1252FromUtf8(a.text));
+          if (a.kind == ScriptAction::Kind::kTick)
+            error = tools::SetChecked(*screen, a.control, true);
+          if (a.kind == ScriptAction::Kind::kUntick)
+            error = tools::SetChecked(*screen, a.control, false);
+          if (a.kind == ScriptAction::Kind::kSelect)
+            error = tools::SelectLine(*screen, a.control, a.index);
+          if (!error.empty()) return fail(error);
+          changed = true;
+          break;
+        case ScriptAction::Kind::kPress: {
+          if (screen->messageBox) return fail("a message box waits for an answer; use 'answer'");
+          auto code = tools::PressButton(*screen, a.control, error);
+          if (!code) return fail(error);
+          if (changed)
+            Show(*screen, "dialog " + std::to_string(screen->number) + " as the user leaves it");
+          return code;
+        }
+        case ScriptAction::Kind::kAnswer: {
+          if (!screen->messageBox)
+            return fail("dialog " + std::to_string(screen->number) + " waits; use 'press'");
+          auto code = tools::PressButton(*screen, a.answer, error);
+          if (!code)
+            return fail("the message box has no " + tools::AnswerName(a.answer) + " button");
+          return code;
+        }
+        case ScriptAction::Kind::kArrive:
+        case ScriptAction::Kind::kLeave:
+          Broadcast(a);
+          break;
+      }
+    }
+  }
+
+  void Broadcast(const ScriptAction& a) {
+    std::vector<std::uint8_t> data;
+    std::string what;
+    if (a.kind == ScriptAction::Kind::kArrive) {
+      data.push_back(2);
+      auto r = OnlineRecord(a.user);
+      data.insert(data.end(), r.begin(), r.end());
+      online_.push_back(a.user);
+      what = "user " + std::to_string(a.user.id) + " arrives";
+    } else {
+      data = {3, static_cast<std::uint8_t>(a.user.id), static_cast<std::uint8_t>(a.user.id >> 8),
+              static_cast<std::uint8_t>(a.user.id >> 16),
+              static_cast<std::uint8_t>(a.user.id >> 24)};
+      online_.erase(std::remove_if(online_.begin(), online_.end(),
+                                   [&](const tools::OnlineUser& u) { return u.id == a.user.id; }),
+                    online_.end());
+      what = "user " + std::to_string(a.user.id) + " leaves";
+    }
+    std::uint16_t r = module_.entry().broadcast(handle_, data.data(), 0);
+    Called("PLUGBROADCAST(" + std::to_string(handle_) + ", " + what + ")", std::to_string(r));
+  }
+
+  // Actions left after a use: the next must start a use.
+  bool AtEnd() const { return next_ >= actions_.size(); }
+  const ScriptAction& Peek() const { return actions_[next_]; }
+  void Skip() { ++next_; }
+  bool failed() const { return failed_; }
+
+ private:
+  static std::string What(const tools::Dialog& d) {
+    return d.messageBox ? std::string("message box") : "dialog " + std::to_string(d.number);
+  }
+
+  void Flush() {
+    for (const auto& l : pending_) out_ << l << "\n";
+    pending_.clear();
+  }
+
+  void Show(tools::Dialog& d, const std::string& title) {
+    tools::LayoutDialog(d, 0, 0, true);
+    tools::Grid g(d.frame.w, d.frame.h);
+    tools::RenderDialog(d, g, true);
+    out_ << "--- screen: " << title;
+    if (!d.messageBox) out_ << " " << tools::Quote(std::string_view(d.caption));
+    out_ << " (" << tools::DescribeState(d) << ")\n";
+    out_ << g.ToText();
+  }
+
+  const Module& module_;
+  const tools::HostFiles& files_;
+  const std::vector<ScriptAction>& actions_;
+  std::string name_;
+  std::ostream& out_;
+  std::vector<tools::OnlineUser>& online_;
+  std::vector<std::string> pending_;
+  std::size_t next_ = 0;
+  std::uint32_t handle_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+void PrintDownloads(std::ostream& out, const tools::HostFiles& files,
+                    const std::vector<std::uint32_t>& downloads) {
+  if (downloads.empty()) {
+    out << "--- host: no downloads were handed over\n";
+    return;
+  }
+  out << "--- host: downloads handed over: " << downloads.size() << "\n";
+  for (std::uint32_t id : downloads) out << "    " << files.DownloadLine(id) << "\n";
+}
+
+bool RunScript(const Module& m, const tools::HostConfig& config, const tools::HostUser& firstUser,
+               const std::vector<ScriptAction>& actions, const std::string& scriptName,
+               std::ostream& out) {
+  tools::HostFiles files = tools::HostFiles::From(config);
+  std::vector<tools::OnlineUser> online = config.online;
+  ScriptFront front(m, files, actions, scriptName, out, online);
+  tools::HostCore core([&](std::uint32_t n, void* instance) { return m.Template(n, instance); },
+                       [&](const std::string& line) { front.Log(line); });
+  SetServiceCore(&core);
+
+  const tools::HostUser* user = &firstUser;
+  if (!front.AtEnd() && front.Peek().kind == ScriptAction::Kind::kUse) {
+    const ScriptAction& a = front.Peek();
+    if (!a.text.empty()) user = config.FindUser(a.text);
+    if (!user) {
+      out << "*** error: " << scriptName << ":" << a.line << ": the configuration has no [user "
+          << a.text << "]\n";
+      SetServiceCore(nullptr);
+      return false;
+    }
+    front.Skip();
+  }
+  bool ok = true;
+  for (std::uint32_t handle = 1;; ++handle) {
+    out << "=== use " << handle << ": user "
+        << tools::Quote(std::string_view(tools::Cp1252FromUtf8(user->name))) << " (number "
+        << user->number << ", node " << user->node << ")\n";
+    UseResult r = RunUse(m, core, handle, *user, online, front);
+    PrintDownloads(out, files, r.downloads);
+    if (!r.ok || front.failed()) {
+      ok = false;
+      break;
+    }
+    if (front.AtEnd()) break;
+    const ScriptAction& a = front.Peek();
+    if (a.kind != ScriptAction::Kind::kUse) {
+      out << "*** error: " << scriptName << ":" << a.line
+          << ": the use has ended; start another with 'use' (" << a.source << ")\n";
+      ok = false;
+      break;
+    }
+    user = a.text.empty() ? &firstUser : config.FindUser(a.text);
+    if (!user) {
+      out << "*** error: " << scriptName << ":" << a.line << ": the configuration has no [user "
+          << a.text << "]\n";
+      ok = false;
+      break;
+    }
+    front.Skip();
+  }
+  SetServiceCore(nullptr);
+  return ok;
+}
+
+}  // namespace plughost

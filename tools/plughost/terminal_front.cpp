@@ -1,0 +1,404 @@
+#define NCURSES_WIDECHAR 1
+#include "tools/plughost/terminal_front.h"
+
+#include <curses.h>
+
+#include <clocale>
+#include <fstream>
+
+#include "tools/common/dialog_render.h"
+#include "tools/common/text_codec.h"
+#include "tools/plughost/script_front.h"
+#include "tools/plughost/services.h"
+
+namespace plughost {
+namespace {
+
+using tools::Attr;
+
+constexpr int kCtrlC = 3;
+
+enum Pair : short {
+  kPairScreen = 1,
+  kPairDialog,
+  kPairFrame,
+  kPairBox,
+  kPairInput,
+  kPairInputFocus,
+  kPairSelected,
+  kPairSelectedFocus,
+  kPairButton,
+  kPairButtonFocus,
+  kPairStatus,
+  kPairInactive,
+};
+
+void InitColors() {
+  if (!has_colors()) return;
+  start_color();
+  init_pair(kPairScreen, COLOR_WHITE, COLOR_BLUE);
+  init_pair(kPairDialog, COLOR_BLACK, COLOR_WHITE);
+  init_pair(kPairFrame, COLOR_BLUE, COLOR_WHITE);
+  init_pair(kPairBox, COLOR_BLUE, COLOR_WHITE);
+  init_pair(kPairInput, COLOR_BLACK, COLOR_CYAN);
+  init_pair(kPairInputFocus, COLOR_WHITE, COLOR_BLACK);
+  init_pair(kPairSelected, COLOR_WHITE, COLOR_BLUE);
+  init_pair(kPairSelectedFocus, COLOR_YELLOW, COLOR_BLUE);
+  init_pair(kPairButton, COLOR_BLACK, COLOR_GREEN);
+  init_pair(kPairButtonFocus, COLOR_YELLOW, COLOR_RED);
+  init_pair(kPairStatus, COLOR_BLACK, COLOR_CYAN);
+  init_pair(kPairInactive, COLOR_BLACK, COLOR_WHITE);
+}
+
+void Style(Attr a, attr_t& attrs, short& pair) {
+  const bool color = has_colors();
+  attrs = A_NORMAL;
+  pair = 0;
+  auto use = [&](short p, attr_t mono) {
+    if (color)
+      pair = p;
+    else
+      attrs = mono;
+  };
+  switch (a) {
+    case Attr::kScreen:
+      use(kPairScreen, A_NORMAL);
+      break;
+    case Attr::kDialog:
+    case Attr::kText:
+    case Attr::kCheck:
+      use(kPairDialog, A_NORMAL);
+      break;
+    case Attr::kFrame:
+      use(kPairFrame, A_BOLD);
+      attrs |= A_BOLD;
+      break;
+    case Attr::kCaption:
+      use(kPairFrame, A_BOLD);
+      attrs |= A_BOLD;
+      break;
+    case Attr::kBox:
+      use(kPairBox, A_NORMAL);
+      break;
+    case Attr::kInput:
+      use(kPairInput, A_UNDERLINE);
+      break;
+    case Attr::kInputFocus:
+      use(kPairInputFocus, A_REVERSE);
+      break;
+    case Attr::kSelected:
+      use(kPairSelected, A_REVERSE);
+      break;
+    case Attr::kSelectedFocus:
+      use(kPairSelectedFocus, A_REVERSE);
+      attrs |= A_BOLD;
+      break;
+    case Attr::kButton:
+      use(kPairButton, A_NORMAL);
+      break;
+    case Attr::kButtonDefault:
+      use(kPairButton, A_BOLD);
+      attrs |= A_BOLD;
+      break;
+    case Attr::kButtonFocus:
+      use(kPairButtonFocus, A_REVERSE);
+      attrs |= A_BOLD;
+      break;
+    case Attr::kCheckFocus:
+      use(kPairInputFocus, A_REVERSE);
+      break;
+    case Attr::kScrollBar:
+      use(kPairBox, A_NORMAL);
+      break;
+    case Attr::kStatus:
+      use(kPairStatus, A_REVERSE);
+      break;
+    case Attr::kInactive:
+      use(kPairInactive, A_DIM);
+      attrs |= A_DIM;
+      break;
+  }
+}
+
+class TerminalFront : public FrontEnd {
+ public:
+  TerminalFront(const tools::HostFiles& files, const std::string& logPath) : files_(files) {
+    if (!logPath.empty()) log_.open(logPath);
+    std::setlocale(LC_ALL, "");
+    initscr();
+    raw();
+    noecho();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    mouseinterval(0);
+    InitColors();
+    status_ =
+        "Tab moves, Space ticks or presses, Enter is the default button, Esc cancels, F1 help, "
+        "Ctrl-C quits";
+  }
+  ~TerminalFront() override { endwin(); }
+
+  void Log(const std::string& line) {
+    if (log_) log_ << line << "\n";
+  }
+
+  void Called(const std::string& call, const std::string& result) override {
+    if (log_) log_ << call << (result.empty() ? "" : " -> " + result) << "\n";
+  }
+
+  void Error(const std::string& text) override { errors_.push_back(text); }
+  const std::vector<std::string>& errors() const { return errors_; }
+
+  void AfterCall(tools::HostSession& s) override {
+    for (const auto& sound : s.pendingSounds) {
+      beep();
+      status_ = "The host played the sound " + tools::Utf8FromCp1252(sound) + ".";
+    }
+    s.pendingSounds.clear();
+    for (std::uint32_t id : s.pendingPreviews) {
+      status_ = "The plug-in asked for a preview of file " + std::to_string(id) + ".";
+      ShowPreview(id);
+    }
+    s.pendingPreviews.clear();
+    if (s.downloads.size() > announced_) {
+      status_ = "Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
+                " (last: " + files_.DownloadLine(s.downloads.back()) + ").";
+      announced_ = s.downloads.size();
+    }
+  }
+
+  bool Interrupted() override {
+    ++steps_;
+    if (steps_ % 8 == 1) {
+      status_ = "Searching... (step " + std::to_string(steps_) + "; Esc stops the search)";
+      Draw(nullptr);
+    }
+    nodelay(stdscr, TRUE);
+    wint_t ch = 0;
+    int kind = get_wch(&ch);
+    nodelay(stdscr, FALSE);
+    if (kind == OK && (ch == 27 || ch == kCtrlC)) {
+      status_ = "Search stopped by the user.";
+      return true;
+    }
+    return false;
+  }
+
+  std::optional<std::uint16_t> Answer(tools::HostSession& s) override {
+    steps_ = 0;
+    announced_ = s.downloads.size();
+    std::optional<tools::Dialog> box;
+    tools::Dialog* d = nullptr;
+    if (s.message) {
+      box = tools::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
+                                    std::max(30, std::min(COLS - 6, 70)));
+      d = &*box;
+    } else {
+      d = &*s.dialog;
+      backdrop_ = *s.dialog;  // shown dimmed behind a message box that follows it
+    }
+    for (;;) {
+      Draw(d);
+      wint_t ch = 0;
+      int kind = get_wch(&ch);
+      if (kind == ERR) continue;
+      tools::InputResult r;
+      if (kind == KEY_CODE_YES) {
+        if (ch == KEY_RESIZE) continue;
+        if (ch == KEY_MOUSE) {
+          MEVENT me{};
+          if (getmouse(&me) != OK) continue;
+          tools::MouseEvent e;
+          e.x = me.x;
+          e.y = me.y;
+          if (me.bstate & BUTTON4_PRESSED)
+            e.kind = tools::MouseEvent::Kind::kWheelUp;
+          else if (me.bstate & BUTTON5_PRESSED)
+            e.kind = tools::MouseEvent::Kind::kWheelDown;
+          else if (!(me.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
+            continue;
+          r = tools::HandleMouse(*d, e);
+        } else {
+          tools::KeyEvent e;
+          switch (ch) {
+            case KEY_UP:
+              e.key = tools::Key::kUp;
+              break;
+            case KEY_DOWN:
+              e.key = tools::Key::kDown;
+              break;
+            case KEY_LEFT:
+              e.key = tools::Key::kLeft;
+              break;
+            case KEY_RIGHT:
+              e.key = tools::Key::kRight;
+              break;
+            case KEY_HOME:
+              e.key = tools::Key::kHome;
+              break;
+            case KEY_END:
+              e.key = tools::Key::kEnd;
+              break;
+            case KEY_PPAGE:
+              e.key = tools::Key::kPageUp;
+              break;
+            case KEY_NPAGE:
+              e.key = tools::Key::kPageDown;
+              break;
+            case KEY_BTAB:
+              e.key = tools::Key::kBackTab;
+              break;
+            case KEY_ENTER:
+              e.key = tools::Key::kEnter;
+              break;
+            case KEY_BACKSPACE:
+              e.key = tools::Key::kBackspace;
+              break;
+            case KEY_DC:
+              e.key = tools::Key::kDelete;
+              break;
+            case KEY_F(1):
+              e.key = tools::Key::kHelp;
+              break;
+            default:
+              continue;
+          }
+          r = tools::HandleKey(*d, e);
+        }
+      } else {
+        if (ch == kCtrlC) {
+          Error("stopped by the user (Ctrl-C)");
+          return std::nullopt;
+        }
+        tools::KeyEvent e;
+        if (ch == '\t')
+          e.key = tools::Key::kTab;
+        else if (ch == '\r' || ch == '\n')
+          e.key = tools::Key::kEnter;
+        else if (ch == 27)
+          e.key = tools::Key::kEscape;
+        else if (ch == 127 || ch == 8)
+          e.key = tools::Key::kBackspace;
+        else {
+          unsigned char b = tools::Cp1252FromUnicode(static_cast<char32_t>(ch));
+          if (b == 0) {
+            status_ = "That character has no place in code page 1252.";
+            continue;
+          }
+          e.key = tools::Key::kChar;
+          e.ch = b;
+        }
+        r = tools::HandleKey(*d, e);
+      }
+      if (!r.note.empty()) {
+        status_ = r.note;
+        beep();
+      }
+      if (r.answer) {
+        status_ = d->messageBox ? "Answered " + tools::AnswerName(*r.answer) + "."
+                                : "Pressed " + std::to_string(*r.answer) + ".";
+        if (d->messageBox) backdrop_.reset();
+        return r.answer;
+      }
+    }
+  }
+
+ private:
+  void Blit(const tools::Grid& g) {
+    for (int y = 0; y < g.height(); ++y) {
+      for (int x = 0; x < g.width(); ++x) {
+        const tools::Cell& c = g.at(x, y);
+        attr_t attrs;
+        short pair;
+        Style(c.attr, attrs, pair);
+        wchar_t wc[2] = {static_cast<wchar_t>(c.ch), 0};
+        cchar_t cc;
+        setcchar(&cc, wc, attrs, pair, nullptr);
+        mvadd_wch(y, x, &cc);  // the last cell of the screen may report an error; it is drawn
+      }
+    }
+  }
+
+  void Draw(tools::Dialog* d) {
+    const int w = std::max(1, COLS), h = std::max(1, LINES);
+    tools::Grid g(w, h);
+    g.Fill(0, 0, w, h, U' ', Attr::kScreen);
+    if (backdrop_ && (!d || d->messageBox)) {
+      tools::LayoutDialog(*backdrop_, w, h, false);
+      tools::RenderDialog(*backdrop_, g, false);
+    }
+    if (d) {
+      tools::LayoutDialog(*d, w, h, false);
+      tools::RenderDialog(*d, g, true);
+    }
+    g.Fill(0, h - 1, w, 1, U' ', Attr::kStatus);
+    g.Text(0, h - 1, tools::Cp1252FromUtf8(" " + status_), Attr::kStatus, w);
+    Blit(g);
+    auto caret = d ? tools::CaretPosition(*d) : std::nullopt;
+    if (caret) {
+      curs_set(1);
+      move(caret->second, caret->first);
+    } else {
+      curs_set(0);
+    }
+    refresh();
+  }
+
+  void ShowPreview(std::uint32_t id) {
+    std::vector<std::string> lines = files_.Preview(id);
+    std::string text;
+    for (const auto& l : lines) text += tools::Cp1252FromUtf8(l) + "\r";
+    tools::Dialog box = tools::MessageBoxDialog(text, "Preview of file " + std::to_string(id), 0x40,
+                                                std::max(30, COLS - 6));
+    for (;;) {
+      Draw(&box);
+      wint_t ch = 0;
+      int kind = get_wch(&ch);
+      if (kind == ERR || (kind == KEY_CODE_YES && (ch == KEY_RESIZE || ch == KEY_MOUSE))) {
+        if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
+          MEVENT me{};
+          if (getmouse(&me) == OK && (me.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))) {
+            tools::MouseEvent e;
+            e.x = me.x;
+            e.y = me.y;
+            if (tools::HandleMouse(box, e).answer) return;
+          }
+        }
+        continue;
+      }
+      if (ch == '\r' || ch == '\n' || ch == 27 || ch == ' ') return;
+    }
+  }
+
+  const tools::HostFiles& files_;
+  std::ofstream log_;
+  std::string status_;
+  std::vector<std::string> errors_;
+  std::optional<tools::Dialog> backdrop_;
+  std::uint64_t steps_ = 0;
+  std::size_t announced_ = 0;
+};
+
+}  // namespace
+
+bool RunTerminal(const Module& m, const tools::HostConfig& config, const tools::HostUser& user,
+                 const std::string& logPath, std::ostream& out) {
+  tools::HostFiles files = tools::HostFiles::From(config);
+  UseResult r;
+  std::vector<std::string> errors;
+  {
+    TerminalFront front(files, logPath);
+    tools::HostCore core([&](std::uint32_t n, void* instance) { return m.Template(n, instance); },
+                         [&](const std::string& line) { front.Log(line); });
+    SetServiceCore(&core);
+    r = RunUse(m, core, 1, user, config.online, front);
+    SetServiceCore(nullptr);
+    errors = front.errors();
+  }
+  for (const auto& e : errors) out << "plughost: " << e << "\n";
+  PrintDownloads(out, files, r.downloads);
+  return r.ok;
+}
+
+}  // namespace plughost

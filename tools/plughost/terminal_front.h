@@ -1,0 +1,18 @@
+// The terminal front end (ncurses): one use of the module with its dialogs on the screen.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "tools/common/file_preview.h"
+#include "tools/common/host_config.h"
+#include "tools/plughost/module.h"
+
+namespace plughost {
+
+// Runs one use; afterwards prints what went wrong, if anything, and the downloads handed
+// over. logPath: where the calls go (empty: nowhere).
+bool RunTerminal(const Module& m, const tools::HostConfig& config, const tools::HostUser& user,
+                 const std::string& logPath, std::ostream& out);
+
+}  // namespace plughost
