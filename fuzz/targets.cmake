@@ -21,6 +21,21 @@ foreach(library lorvexf_platform lorvexf_core lorvexf_tools_common lorvexf_fakeh
   target_compile_options(${library} PRIVATE ${LORVEXF_FUZZ_FLAGS})
 endforeach()
 
+# The project's own programs link the same instrumented libraries, so they link the
+# sanitizer runtimes too (the fuzz build builds everything, they just are not fuzzed here).
+foreach(dir ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/sample
+        ${CMAKE_SOURCE_DIR}/bench)
+  if(EXISTS ${dir}/CMakeLists.txt)
+    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS dir_targets)
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_link_options(${t} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
 foreach(name IN LISTS LORVEXF_FUZZ_TARGETS)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
   target_compile_options(${name} PRIVATE ${LORVEXF_FUZZ_FLAGS})

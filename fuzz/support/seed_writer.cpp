@@ -18,6 +18,7 @@
 #include "platform/resources.h"
 #include "results/queue_file.h"
 #include "tests/platform/module_builders.h"
+#include "tools/common/hgd_inspect.h"
 #include "tools/common/hgd_writer.h"
 
 namespace {
@@ -126,7 +127,7 @@ void ModuleSeeds(const std::string& resFile) {
   Seed("version_info_fuzz", "elf-built", ElfWith(true, MakeResFile({VersionResource(block32)})));
   Seed("version_info_fuzz", "pe", PeFixture({VersionResource(block32)}).b.bytes);
   Seed("version_info_fuzz", "ne", NeFixture({VersionResource(block16)}).b.bytes);
-  VersionSpec noTranslation;
+  VersionContent noTranslation;
   noTranslation.translations.clear();
   Seed("version_info_fuzz", "pe-no-translation",
        PeFixture({VersionResource(MakeVersionBlock32(noTranslation))}).b.bytes);
@@ -323,6 +324,61 @@ void DatabaseSeeds() {
   Seed("queue_fuzz", "partial-tail", Join({Bytes{1, 0xF0}, queue, fewResults}));
 }
 
+// ---------------------------------------------------------------------------------------
+// The tools: database inspection and sources, the reference host's files
+
+void ToolSeeds() {
+  const hgd::DatabaseImages small = hgd::BuildImages(SampleDatabase(6));
+  const hgd::DatabaseImages large = hgd::BuildImages(SampleDatabase(70));
+  Seed("hgd_dump_fuzz", "small",
+       Join({Bytes{0x0F}, small.file.bytes(), small.library.bytes(), small.conference.bytes(),
+             small.system}));
+  Seed("hgd_dump_fuzz", "large",
+       Join({Bytes{0x0F}, large.file.bytes(), large.library.bytes(), large.conference.bytes(),
+             large.system}));
+  hgd::DbImage damaged(filedb::kFileLayout);
+  damaged.Add(hgd::EncodeFile(File(1, 10, "first.zip", "the first one", "")));
+  damaged.EndBlock();
+  damaged.LengthWord(3).EndBlock();
+  damaged.Add(hgd::EncodeFile(File(2, 77, "nolib.zip", "library missing", "")));
+  damaged.Truncate(damaged.size() - 7);
+  Seed("hgd_dump_fuzz", "damaged",
+       Join({Bytes{0x0B},
+             damaged.bytes(),
+             small.library.bytes(),
+             {},
+             Bytes(small.system.begin(), small.system.begin() + 100)}));
+
+  const std::string manifest =
+      "; the sample manifest\n[System]\nName = Sample BBS\ndownload = USER, VIP\n"
+      "upload = \" UP \"\nlist = USER;GUEST\nlistnew = NEWS\ndownloadnew = VIP\n\n"
+      "[conference 2]\nname = Main\nlist = USER\n\n"
+      "[library 10]\nconference = 2\ncdrom = yes\nflags = 7\nname = Utilities\n"
+      "path = C:\\BBS\\FILES\\UTIL\ndownload = D\nlist = L\nlisting = a.bbs\n\n"
+      "[library 11]\nconference = 2\nlisting = b.bbs\n";
+  const std::string listingA =
+      "; the utilities\r\n"
+      "PKZ204G.EXE  202574  02-01-93 [F] PKZIP 2.04g compression utilities\r\n"
+      " | The classic compression tools.\r\n"
+      " @id = 100\r\n @downloads=17\r\n @uploaded=1996-09-06 10:00\r\n"
+      " @image=640 x 480\r\n @extra=42\r\n"
+      "NEXT.ZIP 1 1996-09-05 14:07 [nf]   Caf\xC3\xA9 tools  \r\n"
+      "BARE.TXT 0 -\r\n";
+  const std::string listingB = "GAME.ZIP 4000 1999-12-31 A game\n | with a long text\n";
+  Seed("hgd_source_fuzz", "sample", Join({Text(manifest), Text(listingA), Text(listingB)}));
+
+  const std::string config =
+      "; the sample host\n[host]\nwindir = etc\n[drives]\nc = bbs\nE = /mnt/cdrom\n"
+      "[user ann]\nname = Ann Example\nnumber = 7\nnode = 2\nkeys = USER, sysop;VIP\n"
+      "workdir = C:\\WORK\\ANN\\\n[user guest]\nnumber = 99\nworkdir = work/guest\n"
+      "[online]\n101 = 17 3 Bob Upton\n";
+  const std::string script =
+      "# a whole use\nuse ann\ntype 110 \"zip \\\"x\\\" \\t\"\ntick 114\nuntick 117\n"
+      "press ok\nselect 210 0\nselect 210 none\npress 226\nanswer yes\n"
+      "arrive 5 17 3 Bob Upton\nleave 5\npress cancel\n";
+  Seed("host_config_fuzz", "sample", Join({Text(config), Text(script)}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -335,6 +391,7 @@ int main(int argc, char** argv) {
   ModuleSeeds(argv[3]);
   BroadcastSeeds();
   DatabaseSeeds();
+  ToolSeeds();
   std::printf("%d seeds written to %s\n", gWritten, argv[1]);
   return 0;
 }
