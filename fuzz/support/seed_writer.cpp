@@ -259,6 +259,17 @@ void DatabaseSeeds() {
   Seed("search_step_fuzz", "damaged",
        Join({names.Encode(), damaged.bytes(), small.library.bytes(), small.conference.bytes()}));
 
+  // The block walk alone: the kind of file, then the file after its first block.
+  const auto afterFirstBlock = [](std::uint8_t kind, const hgd::DbImage& image) {
+    Bytes out{kind};
+    out.insert(out.end(), image.bytes().begin() + filedb::kBlockSize, image.bytes().end());
+    return out;
+  };
+  Seed("block_walk_fuzz", "file", afterFirstBlock(0, large.file));
+  Seed("block_walk_fuzz", "library", afterFirstBlock(1, small.library));
+  Seed("block_walk_fuzz", "conference", afterFirstBlock(2, small.conference));
+  Seed("block_walk_fuzz", "damaged", afterFirstBlock(0, damaged));
+
   // The walks: pick the first and the third record, one with a CD-ROM library.
   Seed("library_walk_fuzz", "first",
        Join({Bytes{0, 0, 0xAA, 1, 'G', 'A', 'M', 'E', 'S', 0}, small.library.bytes(),
