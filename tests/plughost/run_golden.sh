@@ -6,7 +6,7 @@ set -uo pipefail
 plughost=$1 module=$2 sample=$3 script=$4 golden=$5 work=$6
 rm -rf "$work"
 mkdir -p "$work"
-cp -r "$sample"/. "$work"/
+for part in plughost.ini etc bbs cdrom; do cp -r "$sample/$part" "$work/"; done
 rm -rf "$work/bbs/WORK"  # no results or queues from earlier runs
 out="$work/transcript.txt"
 "$plughost" "$module" --config "$work/plughost.ini" --script "$script" >"$out" 2>&1

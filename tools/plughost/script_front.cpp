@@ -51,7 +51,11 @@ class ScriptFront : public FrontEnd {
     s.pendingSounds.clear();
     for (std::uint32_t id : s.pendingPreviews) {
       out_ << "--- host: preview of file " << id << "\n";
-      for (const auto& l : files_.Preview(id)) out_ << "    " << l << "\n";
+      for (const auto& l : files_.Preview(id)) {
+        std::string line = "    " + l;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out_ << line << "\n";
+      }
     }
     s.pendingPreviews.clear();
   }
@@ -170,8 +174,8 @@ class ScriptFront : public FrontEnd {
     tools::LayoutDialog(d, 0, 0, true);
     tools::Grid g(d.frame.w, d.frame.h);
     tools::RenderDialog(d, g, true);
-    out_ << "--- screen: " << What(d) << " " << tools::Quote(std::string_view(d.caption)) << when << " ("
-         << tools::DescribeState(d) << ")\n";
+    out_ << "--- screen: " << What(d) << " " << tools::Quote(std::string_view(d.caption)) << when
+         << " (" << tools::DescribeState(d) << ")\n";
     out_ << g.ToText();
   }
 
