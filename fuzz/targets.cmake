@@ -1,6 +1,6 @@
 # Every fuzz/<name>_fuzz.cpp is a libFuzzer target <name>_fuzz linked with the module's code.
 # The code under test carries coverage and sanitizer instrumentation as well.
-foreach(library lorvexf_platform lorvexf_core)
+foreach(library lorvexf_platform lorvexf_core lorvexf_tools_common)
   target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 endforeach()
 file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
@@ -9,5 +9,5 @@ foreach(source IN LISTS FUZZ_SOURCES)
   add_executable(${name} ${source})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${name} PRIVATE lorvexf_core)
+  target_link_libraries(${name} PRIVATE lorvexf_core lorvexf_tools_common)
 endforeach()

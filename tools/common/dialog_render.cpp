@@ -217,6 +217,7 @@ void DrawList(Painter& p, const Control& c, bool focused) {
     const std::string& item = c.items[static_cast<std::size_t>(k)];
     std::string shown = c.useTabStops ? ExpandTabs(item, kListTabStop) : item;
     if (!c.useTabStops) std::replace(shown.begin(), shown.end(), '\t', ' ');
+    shown.erase(0, std::min(shown.size(), static_cast<std::size_t>(std::max(0, c.hscroll))));
     p.Text(in.x, in.y + j, shown, a, in.x + textW);
   }
   if (bar) p.ScrollBar(in.x + in.w - 1, in.y, in.h, c.top, in.h, total);
