@@ -13,8 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (data[0] % 3) {
-    case 0: tools::ParseHostConfig(text, "fuzz.ini", "/srv"); break;
-    case 1: tools::ParseScript(text, "fuzz.txt"); break;
+    case 0:
+      tools::ParseHostConfig(text, "fuzz.ini", "/srv");
+      break;
+    case 1:
+      tools::ParseScript(text, "fuzz.txt");
+      break;
     default: {
       auto bytes = std::span<const std::uint8_t>(data + 1, size - 1);
       tools::FindFileRecord(bytes, 5);
