@@ -151,6 +151,7 @@ bool IsCancelFace(const Control& c) {
 int ListRows(const Control& c) { return std::max(1, c.cell.h >= 3 ? c.cell.h - 2 : c.cell.h); }
 
 void ScrollIntoView(Control& c) {
+  if (c.cell.h <= 0) return;  // not laid out yet: the layout scrolls it
   int rows = ListRows(c);
   if (c.selection >= 0) {
     if (c.selection < c.top) c.top = c.selection;
@@ -243,6 +244,16 @@ InputResult ListKey(Control& c, const KeyEvent& e) {
     case Key::kEnd:
       sel = n - 1;
       break;
+    case Key::kLeft:
+    case Key::kRight: {
+      // Lines longer than the box: scroll sideways a tab stop at a time.
+      std::size_t longest = 0;
+      for (const auto& item : c.items) longest = std::max(longest, ExpandTabs(item, 8).size());
+      int shown = std::max(1, c.cell.w - 3);
+      int maxScroll = std::max(0, static_cast<int>(longest) - shown);
+      c.hscroll = std::clamp(c.hscroll + (e.key == Key::kRight ? 8 : -8), 0, maxScroll);
+      return {true, {}, {}};
+    }
     case Key::kChar:
       if (e.ch == ' ') return {true, {}, {}};
       return {false, {}, {}};

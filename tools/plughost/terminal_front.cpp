@@ -170,7 +170,8 @@ class TerminalFront : public FrontEnd {
 
   bool Interrupted() override {
     ++steps_;
-    if (steps_ % 8 == 1) {
+    // The first step of a use loads its settings; a search takes one step per block after it.
+    if (steps_ >= 2 && steps_ % 8 == 2) {
       status_ = "Searching... (step " + std::to_string(steps_) + "; Esc stops the search)";
       Draw(nullptr);
     }
@@ -186,6 +187,8 @@ class TerminalFront : public FrontEnd {
   }
 
   std::optional<std::uint16_t> Answer(tools::HostSession& s) override {
+    if (status_.starts_with("Searching"))
+      status_ = "Search finished after " + std::to_string(steps_) + " steps.";
     steps_ = 0;
     announced_ = s.downloads.size();
     std::optional<tools::Dialog> box;
@@ -196,7 +199,6 @@ class TerminalFront : public FrontEnd {
       d = &*box;
     } else {
       d = &*s.dialog;
-      backdrop_ = *s.dialog;  // shown dimmed behind a message box that follows it
     }
     for (;;) {
       Draw(d);
@@ -298,7 +300,11 @@ class TerminalFront : public FrontEnd {
       if (r.answer) {
         status_ = d->messageBox ? "Answered " + tools::AnswerName(*r.answer) + "."
                                 : "Pressed " + std::to_string(*r.answer) + ".";
-        if (d->messageBox) backdrop_.reset();
+        // The dialog as the user leaves it stays dimmed behind a message box that follows.
+        if (d->messageBox)
+          backdrop_.reset();
+        else
+          backdrop_ = *d;
         return r.answer;
       }
     }
