@@ -19,6 +19,7 @@
 #include "results/queue_file.h"
 #include "tests/platform/module_builders.h"
 #include "tools/common/hgd_inspect.h"
+#include "tools/common/hgd_source.h"
 #include "tools/common/hgd_writer.h"
 
 namespace {
@@ -390,6 +391,97 @@ void ToolSeeds() {
   Seed("host_config_fuzz", "sample", Join({Text(config), Text(script)}));
 }
 
+// ---------------------------------------------------------------------------------------
+// The sample BBS: its database sources, profiles, help files and host configuration, and
+// the scripts of the reference host's tests
+
+std::vector<fs::path> Sorted(const fs::path& dir, const std::string& extension) {
+  std::vector<fs::path> out;
+  if (!fs::is_directory(dir)) return out;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == extension) out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void SampleSeeds(const fs::path& source) {
+  const fs::path sample = source / "sample";
+  const auto read = [](const fs::path& p) { return fuzz::ReadWholeFile(p.string()); };
+
+  // The database sources, with the listings in the order the manifest asks for them.
+  const fs::path manifest = sample / "db/bbs.ini";
+  if (fs::exists(manifest)) {
+    std::vector<Bytes> parts = {read(manifest)};
+    const Bytes& text = parts.front();
+    hgd::ParseSource("bbs.ini", std::string(text.begin(), text.end()),
+                     [&](const std::string& path) -> std::optional<std::string> {
+                       const Bytes listing = read(manifest.parent_path() / path);
+                       parts.push_back(listing);
+                       return std::string(listing.begin(), listing.end());
+                     });
+    Seed("hgd_source_fuzz", "sample-bbs", Join(parts));
+
+    const hgd::SourceResult parsed = hgd::ReadSource(manifest.string());
+    const hgd::DatabaseImages db = hgd::BuildImages(parsed.db);
+    if (!parsed.errors.empty() || !db.errors.empty()) {
+      std::fprintf(stderr, "the sample database does not build\n");
+      std::exit(1);
+    }
+    fuzz::SearchOptions modem;
+    modem.criteria = "modem";
+    modem.flags = 0x07;
+    modem.keys = {"USER", "MEMBER"};
+    Seed("search_step_fuzz", "sample-bbs",
+         Join({modem.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()}));
+    Seed(
+        "hgd_dump_fuzz", "sample-bbs",
+        Join({Bytes{0x0F}, db.file.bytes(), db.library.bytes(), db.conference.bytes(), db.system}));
+    Bytes file{0};
+    file.insert(file.end(), db.file.bytes().begin() + filedb::kBlockSize, db.file.bytes().end());
+    Seed("block_walk_fuzz", "sample-bbs", file);
+    Seed("library_walk_fuzz", "sample-bbs",
+         Join({Bytes{1, 0, 0xAA, 1, 'U', 'S', 'E', 'R', 0}, db.library.bytes(),
+               db.conference.bytes()}));
+    Seed("system_defaults_fuzz", "sample-bbs",
+         Join({Bytes{2, 'U', 'S', 'E', 'R', 0, 'S', 'Y', 'S', 'O', 'P', 0}, db.system}));
+  }
+
+  const Bytes vintrel = read(sample / "etc/VINTREL.INI");
+  const Bytes zovud = read(sample / "etc/ZOVUD.INI");
+  if (!vintrel.empty()) {
+    Seed("profile_fuzz", "sample-vintrel", vintrel);
+    Seed("profile_fuzz", "sample-zovud", zovud);
+    const Bytes answers =
+        Text(std::string("\x02\x00"
+                         "C:\\WORK\\ANN\0USER\0MEMBER\0",
+                         28));
+    Seed("settings_fuzz", "sample", Join({answers, vintrel, zovud}));
+  }
+
+  for (const char* name : {"lffhelp1.txt", "lffhelp2.txt"}) {
+    const Bytes help = read(sample / "bbs/lorvexf" / name);
+    if (!help.empty()) Seed("help_text_fuzz", std::string("sample-") + name, help);
+  }
+
+  const Bytes config = read(sample / "plughost.ini");
+  for (const fs::path& script : Sorted(source / "tests/plughost/scripts", ".txt")) {
+    Seed("host_config_fuzz", "script-" + script.stem().string(), Join({config, read(script)}));
+  }
+}
+
+void HelpSeeds() {
+  Seed("help_text_fuzz", "missing", {});
+  Seed("help_text_fuzz", "crlf", Text("First line\r\nSecond line\r\n\r\nAfter a gap\r\n"));
+  Seed("help_text_fuzz", "lf-only", Text("One\nlong\nline\n"));
+  Seed("help_text_fuzz", "five-empty", Text("Top\r\r\r\r\r\rNever listed\r"));
+  Seed("help_text_fuzz", "nul-inside", Text(std::string("Shown\r\0Hidden\r", 15)));
+  Seed("help_text_fuzz", "fills-buffer", Bytes(2100, 'x'));
+  std::string almost(2040, 'y');
+  almost += "\r\r\r";
+  Seed("help_text_fuzz", "few-nuls-left", Text(almost));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -403,6 +495,8 @@ int main(int argc, char** argv) {
   BroadcastSeeds();
   DatabaseSeeds();
   ToolSeeds();
+  SampleSeeds(argv[2]);
+  HelpSeeds();
   std::printf("%d seeds written to %s\n", gWritten, argv[1]);
   return 0;
 }
