@@ -49,10 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::Check(lines >= 1 && lines <= kHelpTextSize, "one line per string of the buffer");
   // The listing spells the text and then the empty strings of the buffer's NUL fill, or
-  // stops inside the text at five empty lines in a row.
+  // stops inside the text: at five empty lines in a row, or at the end of the buffer (line
+  // ends in its last bytes leave no room for the strings after them).
   const bool wholeText = listed.compare(0, text.size(), text) == 0 &&
                          listed.find_first_not_of('\r', text.size()) == std::string::npos;
-  const bool cutAtEmpties = emptyInRow == 5 && text.compare(0, listed.size(), listed) == 0;
+  const bool cutAtEmpties = text.compare(0, listed.size(), listed) == 0 &&
+                            (emptyInRow == 5 || listed.size() + 1 >= kHelpTextSize);
   fuzz::Check(wholeText || cutAtEmpties, "the lines spell the text");
   fuzz::Check(emptyInRow == 5 || listed.size() + 1 >= kHelpTextSize,
               "the listing ends at five empty lines or at the buffer's end");

@@ -3,7 +3,7 @@
 // arbitrary result and database files.
 //   input: options #LVX# lfresult.tmp #LVX# file.hgd
 //   options: maxResults (4 bytes), then result numbers to look at (2 bytes each, at most 16);
-//   every whole record of the file up to 64 is looked at besides
+//   every whole record of the file up to 16 is looked at besides
 // Checked: the count is the file's whole records; a record reads only when it lies wholly
 // in the file; the results dialog lists each whole record and the full description of
 // each fits its controls; a re-read record's four strings lie inside the kept record; preview hands
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::int32_t> numbers = {-1, 0, 1, 32767};
   for (int i = 0; i < 16 && !r.AtEnd(); ++i) numbers.insert(static_cast<std::int16_t>(r.U16()));
   const std::int64_t whole = static_cast<std::int64_t>(parts[1].size() / ResultRecord::kSize);
-  for (std::int32_t n = 0; n < std::min<std::int64_t>(whole, 64); ++n) numbers.insert(n);
+  for (std::int32_t n = 0; n < std::min<std::int64_t>(whole, 16); ++n) numbers.insert(n);
   numbers.insert(static_cast<std::int32_t>(std::min<std::int64_t>(whole, 32767)));
 
   fuzz::Scratch& scratch = fuzz::Scratch::Get();

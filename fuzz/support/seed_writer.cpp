@@ -45,6 +45,12 @@ void Seed(const std::string& target, const std::string& name, const Bytes& bytes
 
 Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+// The bytes of a literal that holds NULs, without the literal's own final NUL.
+template <std::size_t N>
+Bytes Raw(const char (&s)[N]) {
+  return Bytes(s, s + N - 1);
+}
+
 Bytes Join(const std::vector<Bytes>& parts) { return fuzz::JoinParts(parts); }
 
 // ---------------------------------------------------------------------------------------
@@ -61,10 +67,9 @@ void ProfileSeeds(const fs::path& source) {
     const std::string name = file.stem().string();
     Seed("profile_fuzz", name, bytes);  // the whole input is the file
     // Each mode at a small buffer: a key, the keys of a section, the sections.
-    Seed("profile_fuzz", name + "-key",
-         Join({Text(std::string("\x08\x00Sect\0Key1\0dflt\0", 16)), bytes}));
-    Seed("profile_fuzz", name + "-keys", Join({Text(std::string("\x20\x01Sect\0\0\0", 8)), bytes}));
-    Seed("profile_fuzz", name + "-sections", Join({Text(std::string("\x05\x02\0\0\0", 5)), bytes}));
+    Seed("profile_fuzz", name + "-key", Join({Raw("\x08\x00Sect\0Key1\0dflt\0"), bytes}));
+    Seed("profile_fuzz", name + "-keys", Join({Raw("\x20\x01Sect\0\0\0"), bytes}));
+    Seed("profile_fuzz", name + "-sections", Join({Raw("\x05\x02\0\0\0"), bytes}));
   }
 
   const Bytes vintrel = Text(
@@ -72,9 +77,8 @@ void ProfileSeeds(const fs::path& source) {
       "SearchHlpTxt2=lffhelp2.txt\r\nMaxResults=250\r\nBannedLibs=3;7 12;;-5\r\n");
   const Bytes zovud = Text("[ZOVUD]\r\nDATA=c:\\zavez\\data\\\r\n");
   const Bytes answers =
-      Text(std::string("\x03\x00"
-                       "c:\\work\\node1\\\0SYSOP\0A_B\0sub-key\0",
-                       34));
+      Raw("\x03\x00"
+          "c:\\work\\node1\\\0SYSOP\0A_B\0sub-key\0");
   Seed("settings_fuzz", "typical", Join({answers, vintrel, zovud}));
   Seed("settings_fuzz", "missing", Join({answers, {}, {}}));
   Seed("settings_fuzz", "long-dir",
@@ -453,9 +457,8 @@ void SampleSeeds(const fs::path& source) {
     Seed("profile_fuzz", "sample-vintrel", vintrel);
     Seed("profile_fuzz", "sample-zovud", zovud);
     const Bytes answers =
-        Text(std::string("\x02\x00"
-                         "C:\\WORK\\ANN\0USER\0MEMBER\0",
-                         28));
+        Raw("\x02\x00"
+            "C:\\WORK\\ANN\0USER\0MEMBER\0");
     Seed("settings_fuzz", "sample", Join({answers, vintrel, zovud}));
   }
 
@@ -475,7 +478,7 @@ void HelpSeeds() {
   Seed("help_text_fuzz", "crlf", Text("First line\r\nSecond line\r\n\r\nAfter a gap\r\n"));
   Seed("help_text_fuzz", "lf-only", Text("One\nlong\nline\n"));
   Seed("help_text_fuzz", "five-empty", Text("Top\r\r\r\r\r\rNever listed\r"));
-  Seed("help_text_fuzz", "nul-inside", Text(std::string("Shown\r\0Hidden\r", 15)));
+  Seed("help_text_fuzz", "nul-inside", Raw("Shown\r\0Hidden\r"));
   Seed("help_text_fuzz", "fills-buffer", Bytes(2100, 'x'));
   std::string almost(2040, 'y');
   almost += "\r\r\r";
