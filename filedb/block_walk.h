@@ -81,9 +81,11 @@ struct WalkEvent {
   Kind kind = Kind::kFileEnd;
   WalkStop stop = WalkStop::kNone;  // why the block or the file ended
   std::int32_t block = 0;
-  std::uint32_t position = 0;  // record position (of the data after the length word)
-  std::uint16_t length = 0;    // the length word, when it was read whole
-  std::size_t available = 0;   // bytes that could be read of a cut length word or record
+  // The record position (of the data after the length word); for kEndInLengthWord the
+  // position of the length word that could not be read whole.
+  std::uint32_t position = 0;
+  std::uint16_t length = 0;   // the length word, when it was read whole
+  std::size_t available = 0;  // bytes that could be read of a cut length word or record
   // For kRecord: its L bytes (valid until the next step) and its strings.
   std::span<const std::uint8_t> bytes;
   RecordStrings strings;

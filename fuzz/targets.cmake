@@ -1,13 +1,58 @@
-# Every fuzz/<name>_fuzz.cpp is a libFuzzer target <name>_fuzz linked with the module's code.
-# The code under test carries coverage and sanitizer instrumentation as well.
-foreach(library lorvexf_platform lorvexf_core)
-  target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+# libFuzzer targets: every fuzz/<name>_fuzz.cpp is a target <name>_fuzz in build-fuzz/fuzz/,
+# linked with the module's code, the tools' shared code and the fake host. Everything they
+# run carries coverage and sanitizer instrumentation; any report aborts the run, so the
+# fuzzer keeps the input. fuzz/run.sh runs them; docs/RELIABILITY.md says how.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "The fuzz targets need clang (use the fuzz preset)")
+endif()
+set(LORVEXF_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
+include(${CMAKE_CURRENT_LIST_DIR}/targets_common.cmake)
+
+# The fake host: tests/ is not configured in the fuzz build.
+if(NOT TARGET lorvexf_fakehost)
+  file(GLOB FUZZ_FAKEHOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakehost/*.cpp)
+  add_library(lorvexf_fakehost STATIC ${FUZZ_FAKEHOST_SOURCES})
+  target_include_directories(lorvexf_fakehost PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+endif()
+
+foreach(library lorvexf_platform lorvexf_core lorvexf_tools_common lorvexf_fakehost
+                lorvexf_fuzz_support ${LORVEXF_FUZZ_EXTRA_LIBRARIES})
+  target_compile_options(${library} PRIVATE ${LORVEXF_FUZZ_FLAGS})
 endforeach()
-file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
-foreach(source IN LISTS FUZZ_SOURCES)
-  get_filename_component(name ${source} NAME_WE)
-  add_executable(${name} ${source})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+
+# The project's own programs link the same instrumented libraries, so they link the
+# sanitizer runtimes too (the fuzz build builds everything, they just are not fuzzed here).
+foreach(dir ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/sample
+        ${CMAKE_SOURCE_DIR}/bench)
+  if(EXISTS ${dir}/CMakeLists.txt)
+    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS dir_targets)
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_link_options(${t} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
+foreach(name IN LISTS LORVEXF_FUZZ_TARGETS)
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
+  target_compile_options(${name} PRIVATE ${LORVEXF_FUZZ_FLAGS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${name} PRIVATE lorvexf_core)
+  target_link_libraries(${name} PRIVATE ${LORVEXF_FUZZ_LINK_${name}} lorvexf_fuzz_support
+                        lorvexf_core lorvexf_tools_common lorvexf_fakehost)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endforeach()
+
+# The seed writer runs here too, on the same instrumented libraries.
+target_compile_options(fuzz_seed_writer PRIVATE ${LORVEXF_FUZZ_FLAGS})
+target_link_options(fuzz_seed_writer PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+
+# The seed corpora, generated from the test fixtures and the built resources:
+# build-fuzz/fuzz/seeds/<target>/.
+add_custom_target(fuzz_seeds ALL
+  COMMAND fuzz_seed_writer ${CMAKE_BINARY_DIR}/fuzz/seeds ${CMAKE_SOURCE_DIR} ${LORVEXF_RES_FILE}
+  DEPENDS fuzz_seed_writer lorvexf_res
+  COMMENT "Writing the fuzz seed corpora"
+  VERBATIM)

@@ -10,6 +10,7 @@ const char kGood[] =
     "; the sample host\n"
     "[host]\n"
     "windir = etc\n"
+    "timezone = EST5\n"
     "[drives]\n"
     "c = bbs\n"
     "E = /mnt/cdrom\n"
@@ -30,6 +31,7 @@ TEST(HostConfig, ReadsEverySection) {
   ASSERT_TRUE(r.config) << r.error;
   const auto& c = *r.config;
   EXPECT_EQ(c.winDir, "/srv/etc");
+  EXPECT_EQ(c.timeZone, "EST5");
   ASSERT_EQ(c.drives.size(), 2u);
   EXPECT_EQ(c.drives[0].letter, 'C');
   EXPECT_EQ(c.drives[0].path, "/srv/bbs");

@@ -151,6 +151,7 @@ bool IsCancelFace(const Control& c) {
 int ListRows(const Control& c) { return std::max(1, c.cell.h >= 3 ? c.cell.h - 2 : c.cell.h); }
 
 void ScrollIntoView(Control& c) {
+  if (c.cell.h <= 0) return;  // not laid out yet: the layout scrolls it
   int rows = ListRows(c);
   if (c.selection >= 0) {
     if (c.selection < c.top) c.top = c.selection;

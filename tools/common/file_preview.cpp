@@ -136,7 +136,7 @@ std::string StampText(std::int32_t stamp) {
   std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
   std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
   if (m <= 2) ++y;
-  char buf[40];
+  char buf[96];  // room for the widest numbers the directives can print
   std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02d:%02d", static_cast<long long>(y),
                 static_cast<long long>(m), static_cast<long long>(d), minute / 60, minute % 60);
   return buf;

@@ -89,8 +89,9 @@ HostConfig Parse(const IniDocument& doc, const Checker& check) {
     std::string lower = s.name;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "host") {
-      check.OnlyKnownKeys(s, {"windir", "debug"});
+      check.OnlyKnownKeys(s, {"windir", "debug", "timezone"});
       if (const auto* e = s.Find("windir")) cfg.winDir = check.HostPath(e->value);
+      if (const auto* e = s.Find("timezone")) cfg.timeZone = e->value;
       if (const auto* e = s.Find("debug")) cfg.debug = check.Flag(*e);
     } else if (lower == "drives") {
       for (const auto& e : s.entries) {

@@ -41,6 +41,7 @@ struct HostConfig {
   std::vector<HostUser> users;  // the first is the default
   std::vector<OnlineUser> online;
   bool debug = false;
+  std::string timeZone;  // TZ for the module's local time; empty: the environment's
 
   const HostUser* FindUser(std::string_view section) const;
   // The path of this system that a DOS path names through the drive mappings (components

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -32,6 +33,10 @@ void SetEnvironment(const tools::HostConfig& c) {
     setenv(name.c_str(), d.path.c_str(), 1);
   }
   if (c.debug) setenv("LORVEXF_DEBUG", "1", 1);
+  if (!c.timeZone.empty()) {
+    setenv("TZ", c.timeZone.c_str(), 1);
+    tzset();
+  }
 }
 
 }  // namespace

@@ -51,7 +51,11 @@ class ScriptFront : public FrontEnd {
     s.pendingSounds.clear();
     for (std::uint32_t id : s.pendingPreviews) {
       out_ << "--- host: preview of file " << id << "\n";
-      for (const auto& l : files_.Preview(id)) out_ << "    " << l << "\n";
+      for (const auto& l : files_.Preview(id)) {
+        std::string line = "    " + l;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out_ << line << "\n";
+      }
     }
     s.pendingPreviews.clear();
   }
@@ -67,7 +71,7 @@ class ScriptFront : public FrontEnd {
     } else {
       screen = &*s.dialog;
     }
-    Show(*screen, s.message ? "message box" : "dialog " + std::to_string(screen->number));
+    Show(*screen, "");
     bool changed = false;
     for (;;) {
       if (next_ >= actions_.size()) {
@@ -98,14 +102,18 @@ class ScriptFront : public FrontEnd {
           if (a.kind == ScriptAction::Kind::kSelect)
             error = tools::SelectLine(*screen, a.control, a.index);
           if (!error.empty()) return fail(error);
-          changed = true;
+          // A new selection shows in the state line; typed text and ticks in the picture.
+          changed = changed || a.kind != ScriptAction::Kind::kSelect;
           break;
         case ScriptAction::Kind::kPress: {
           if (screen->messageBox) return fail("a message box waits for an answer; use 'answer'");
           auto code = tools::PressButton(*screen, a.control, error);
           if (!code) return fail(error);
-          if (changed)
-            Show(*screen, "dialog " + std::to_string(screen->number) + " as the user leaves it");
+          if (changed) {
+            Show(*screen, ", as the user leaves it");
+          } else {
+            out_ << "--- " << tools::DescribeState(*screen) << "\n";
+          }
           return code;
         }
         case ScriptAction::Kind::kAnswer: {
@@ -162,13 +170,12 @@ class ScriptFront : public FrontEnd {
     pending_.clear();
   }
 
-  void Show(tools::Dialog& d, const std::string& title) {
+  void Show(tools::Dialog& d, const std::string& when) {
     tools::LayoutDialog(d, 0, 0, true);
     tools::Grid g(d.frame.w, d.frame.h);
     tools::RenderDialog(d, g, true);
-    out_ << "--- screen: " << title;
-    if (!d.messageBox) out_ << " " << tools::Quote(std::string_view(d.caption));
-    out_ << " (" << tools::DescribeState(d) << ")\n";
+    out_ << "--- screen: " << What(d) << " " << tools::Quote(std::string_view(d.caption)) << when
+         << " (" << tools::DescribeState(d) << ")\n";
     out_ << g.ToText();
   }
 

@@ -186,6 +186,8 @@ class TerminalFront : public FrontEnd {
   }
 
   std::optional<std::uint16_t> Answer(tools::HostSession& s) override {
+    if (status_.starts_with("Searching"))
+      status_ = "Search finished after " + std::to_string(steps_) + " steps.";
     steps_ = 0;
     announced_ = s.downloads.size();
     std::optional<tools::Dialog> box;

@@ -1,0 +1,34 @@
+// hgd dump and check: the inspection of a whole database over arbitrary file.hgd,
+// library.hgd, conf.hgd and system.hgd bytes, read from a folder as the tool reads it.
+//   input: present (1 byte: bit i set when file i is there) #LVX# file.hgd #LVX#
+//          library.hgd #LVX# conf.hgd #LVX# system.hgd
+// Checked: every problem is a text that names its file; the dump of bytes and the dump of
+// the folder agree.
+#include "fuzz/support/fuzz_support.h"
+#include "tools/common/hgd_inspect.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto parts = fuzz::SplitParts({data, size}, 5);
+  const std::uint8_t present = parts[0].empty() ? 0x0F : parts[0][0];
+  static const char* const kNames[] = {"file.hgd", "library.hgd", "conf.hgd", "system.hgd"};
+  fuzz::Scratch& scratch = fuzz::Scratch::Get();
+  hgd::DatabaseFiles files;
+  std::optional<std::string>* slots[] = {&files.file, &files.library, &files.conference,
+                                         &files.system};
+  for (int i = 0; i < 4; ++i) {
+    scratch.Remove(kNames[i]);
+    if ((present >> i & 1) == 0) continue;
+    const fuzz::Bytes part = parts[i + 1];
+    *slots[i] = std::string(part.begin(), part.end());
+    scratch.Write(kNames[i], part);
+  }
+
+  const hgd::Inspection inspection = hgd::Inspect(files);
+  for (const std::string& problem : inspection.problems) {
+    fuzz::Check(problem.find(".hgd") != std::string::npos, "a problem names its file");
+  }
+  const hgd::Inspection fromFolder = hgd::Inspect(hgd::ReadDatabaseFiles(scratch.Path("")));
+  fuzz::Check(fromFolder.dump == inspection.dump && fromFolder.problems == inspection.problems,
+              "the folder's dump is the bytes' dump");
+  return 0;
+}

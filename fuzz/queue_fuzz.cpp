@@ -1,0 +1,81 @@
+// The queue file: QueueResult over arbitrary queue and result files, then the hand-over
+// of the queue to the host.
+//   input: ops #LVX# lfqueue.tmp #LVX# lfresult.tmp
+//   ops: one byte each, at most 32: below 0xF0 queue result (byte % 16); 0xF0 and above
+//   start the downloads (and end the ops)
+// Checked: queuing keeps every whole entry the queue had, adds the file only when it was
+// not queued and may be downloaded, and leaves only whole entries; the hand-over gives the
+// host every whole entry in order and removes the file; files are closed again.
+#include <algorithm>
+
+#include "fakehost/fake_host.h"
+#include "fuzz/support/object_setup.h"
+#include "results/queue_file.h"
+#include "results/result_file.h"
+
+namespace {
+
+std::vector<std::uint32_t> Entries(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+    out.push_back(queue_file::DecodeEntry(
+        std::span<const std::uint8_t, 4>(bytes.data() + at, queue_file::kEntrySize)));
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto parts = fuzz::SplitParts({data, size}, 3);
+  fuzz::Scratch& scratch = fuzz::Scratch::Get();
+  scratch.Remove("lfqueue.tmp");
+  if (!parts[1].empty()) scratch.Write("lfqueue.tmp", parts[1]);
+  scratch.Write("lfresult.tmp", parts[2]);
+
+  FakeHost host;
+  LorvexFile object(7);
+  fuzz::PointAtScratch(object);
+  object.state = 4;
+  const int descriptors = fuzz::OpenDescriptors();
+  const std::string queuePath = scratch.Path("lfqueue.tmp");
+
+  for (std::size_t i = 0; i < parts[0].size() && i < 32; ++i) {
+    const std::uint8_t op = parts[0][i];
+    const std::vector<std::uint32_t> before = Entries(fuzz::ReadWholeFile(queuePath));
+    if (op >= 0xF0) {
+      host.Clear();
+      object.StartQueuedDownloads();
+      const auto calls = host.CallsNamed("HostQueueDownload");
+      fuzz::Check(calls.size() == before.size(), "every whole entry is handed over");
+      for (std::size_t k = 0; k < calls.size(); ++k) {
+        fuzz::Check(calls[k].Number(1) == before[k], "entries are handed over in order");
+      }
+      fuzz::Check(fuzz::ReadWholeFile(queuePath).empty(), "the queue file is removed");
+      break;
+    }
+    const std::int16_t n = op % 16;
+    const auto record = ReadResultRecord(object.resultPath, n);
+    object.state = 4;
+    const std::int16_t queued = object.QueueResult(n);
+    const std::vector<std::uint8_t> afterBytes = fuzz::ReadWholeFile(queuePath);
+    const std::vector<std::uint32_t> after = Entries(afterBytes);
+    fuzz::Check(afterBytes.size() % 4 == 0 || afterBytes.size() == parts[1].size(),
+                "queuing leaves whole entries (or the file as it was)");
+    fuzz::Check(
+        after.size() >= before.size() && std::equal(before.begin(), before.end(), after.begin()),
+        "queuing keeps every entry the queue had");
+    if (queued == 1) {
+      const bool mayDownload = record && (record->isNewUpload != 0 ? record->accessDownloadNew
+                                                                   : record->accessDownload) != 0;
+      fuzz::Check(mayDownload && after.size() == before.size() + 1 &&
+                      after.back() == record->fileId &&
+                      std::find(before.begin(), before.end(), record->fileId) == before.end(),
+                  "a file is added once, and only with the right to download it");
+    } else {
+      fuzz::Check(after.size() == before.size(), "a refused file is not added");
+    }
+  }
+  fuzz::Check(fuzz::OpenDescriptors() == descriptors, "every file is closed again");
+  return 0;
+}

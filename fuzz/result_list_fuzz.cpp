@@ -1,0 +1,82 @@
+// The readers of the result file: the status lines, the records that the results list and
+// the file actions read, and LoadResultFile's re-read of a result's file.hgd record, over
+// arbitrary result and database files.
+//   input: options #LVX# lfresult.tmp #LVX# file.hgd
+//   options: maxResults (4 bytes), then result numbers to look at (2 bytes each, at most 16);
+//   every whole record of the file up to 64 is looked at besides
+// Checked: the count is the file's whole records; a record reads only when it lies wholly
+// in the file; a re-read record's four strings lie inside the kept record; preview hands
+// the host the record's file id; files are closed again.
+#include <cstring>
+#include <set>
+
+#include "fakehost/fake_host.h"
+#include "fuzz/support/object_setup.h"
+#include "results/result_file.h"
+
+namespace {
+
+bool Inside(const std::vector<std::uint8_t>& buffer, const char* text) {
+  const auto* begin = reinterpret_cast<const char*>(buffer.data());
+  if (text < begin || text >= begin + buffer.size()) return false;
+  for (const char* p = text; p < begin + buffer.size(); ++p) {
+    if (*p == '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto parts = fuzz::SplitParts({data, size}, 3);
+  fuzz::OptionReader r(parts[0]);
+  const auto maxResults = static_cast<std::int32_t>(r.U32());
+  std::set<std::int32_t> numbers = {-1, 0, 1, 32767};
+  for (int i = 0; i < 16 && !r.AtEnd(); ++i) numbers.insert(static_cast<std::int16_t>(r.U16()));
+  const std::int64_t whole = static_cast<std::int64_t>(parts[1].size() / ResultRecord::kSize);
+  for (std::int32_t n = 0; n < std::min<std::int64_t>(whole, 64); ++n) numbers.insert(n);
+  numbers.insert(static_cast<std::int32_t>(std::min<std::int64_t>(whole, 32767)));
+
+  fuzz::Scratch& scratch = fuzz::Scratch::Get();
+  scratch.Write("lfresult.tmp", parts[1]);
+  scratch.Write("file.hgd", parts[2]);
+  scratch.Remove("lfqueue.tmp");
+
+  FakeHost host;
+  LorvexFile object(7);
+  fuzz::PointAtScratch(object);
+  object.maxResults = maxResults;
+  const int descriptors = fuzz::OpenDescriptors();
+
+  object.UpdateStatusLines();
+  fuzz::Check(object.resultCount == whole && object.selectedIndex == -1,
+              "the count is the file's whole records");
+  fuzz::Check(std::memchr(object.searchStatus, 0, sizeof object.searchStatus) != nullptr &&
+                  std::memchr(object.queueStatus, 0, sizeof object.queueStatus) != nullptr,
+              "the status lines fit their fields");
+
+  for (std::int32_t n : numbers) {
+    const auto record = ReadResultRecord(object.resultPath, n);
+    fuzz::Check(record.has_value() == (n >= 0 && n < whole), "a record reads only when whole");
+
+    host.Clear();
+    object.PreviewResult(static_cast<std::int16_t>(n));
+    const auto previews = host.CallsNamed("HostPreviewFile");
+    fuzz::Check(previews.size() == (record ? 1u : 0u) &&
+                    (!record || previews[0].Number(1) == record->fileId),
+                "preview hands over the record's file id");
+
+    if (object.LoadResultFile(static_cast<std::int16_t>(n)) == 1) {
+      fuzz::Check(record && object.currentResult.fileId == record->fileId &&
+                      object.fileHeader.fileId == record->fileId,
+                  "a re-read record belongs to its result");
+      fuzz::Check(Inside(object.fileRecord, object.fileName) &&
+                      Inside(object.fileRecord, object.fileShortDesc) &&
+                      Inside(object.fileRecord, object.fileImageSize) &&
+                      Inside(object.fileRecord, object.fileLongDesc),
+                  "the four strings lie inside the kept record");
+    }
+  }
+  fuzz::Check(fuzz::OpenDescriptors() == descriptors, "every file is closed again");
+  return 0;
+}

@@ -1,0 +1,111 @@
+// Shared pieces of the fuzz targets.
+#include "fuzz/support/fuzz_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace fuzz {
+
+std::vector<Bytes> SplitParts(Bytes input, std::size_t maxParts) {
+  std::vector<Bytes> parts;
+  const auto* marker = reinterpret_cast<const std::uint8_t*>(kPartMarker.data());
+  while (parts.size() + 1 < maxParts) {
+    const auto hit = std::search(input.begin(), input.end(), marker, marker + kPartMarker.size());
+    if (hit == input.end()) break;
+    const auto length = static_cast<std::size_t>(hit - input.begin());
+    parts.push_back(input.first(length));
+    input = input.subspan(length + kPartMarker.size());
+  }
+  parts.push_back(input);
+  while (parts.size() < maxParts) parts.push_back({});
+  return parts;
+}
+
+std::vector<std::uint8_t> JoinParts(const std::vector<std::vector<std::uint8_t>>& parts) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i != 0) out.insert(out.end(), kPartMarker.begin(), kPartMarker.end());
+    out.insert(out.end(), parts[i].begin(), parts[i].end());
+  }
+  return out;
+}
+
+namespace {
+
+std::string gScratchFolder;
+
+void RemoveScratch() {
+  if (gScratchFolder.empty()) return;
+  if (DIR* dir = opendir(gScratchFolder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") unlink((gScratchFolder + "/" + name).c_str());
+    }
+    closedir(dir);
+  }
+  rmdir(gScratchFolder.c_str());
+}
+
+}  // namespace
+
+Scratch& Scratch::Get() {
+  static Scratch scratch;
+  return scratch;
+}
+
+Scratch::Scratch() {
+  // Memory-backed when the system has it: the targets write their files on every input.
+  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::string pattern = std::string(base) + "/lorvexf-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create the scratch folder");
+  folder_ = pattern;
+  gScratchFolder = folder_;
+  std::atexit(RemoveScratch);
+}
+
+std::string Scratch::Path(std::string_view name) const { return folder_ + "/" + std::string(name); }
+
+std::string Scratch::Write(std::string_view name, Bytes bytes) {
+  const std::string path = Path(name);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) Fail("cannot write a scratch file");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) Fail("cannot write a scratch file");
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return path;
+}
+
+void Scratch::Remove(std::string_view name) { unlink(Path(name).c_str()); }
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+std::string OptionReader::Text(std::size_t maxLength) {
+  std::string text;
+  while (!AtEnd()) {
+    const std::uint8_t c = U8();
+    if (c == 0) break;
+    if (text.size() < maxLength) text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+}  // namespace fuzz

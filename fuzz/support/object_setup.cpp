@@ -1,0 +1,121 @@
+// A plug-in object for the fuzz targets.
+#include "fuzz/support/object_setup.h"
+
+#include <dirent.h>
+
+#include <cstring>
+
+#include "platform/ansi.h"
+
+namespace fuzz {
+
+namespace {
+
+template <std::size_t N>
+void SetPath(char (&field)[N], const std::string& path) {
+  if (path.size() >= N) Fail("the scratch folder's paths are too long for the object");
+  platform::CopyText(field, path.c_str());
+}
+
+}  // namespace
+
+void PointAtScratch(LorvexFile& o) {
+  const Scratch& s = Scratch::Get();
+  SetPath(o.fileDbPath, s.Path("file.hgd"));
+  SetPath(o.libraryDbPath, s.Path("library.hgd"));
+  SetPath(o.confDbPath, s.Path("conf.hgd"));
+  SetPath(o.systemDbPath, s.Path("system.hgd"));
+  SetPath(o.resultPath, s.Path("lfresult.tmp"));
+  SetPath(o.queuePath, s.Path("lfqueue.tmp"));
+  SetPath(o.searchHelpPath, s.Path("lffhelp1.txt"));
+  SetPath(o.resultsHelpPath, s.Path("lffhelp2.txt"));
+}
+
+void SetKeys(LorvexFile& o, const std::vector<std::string>& keys) {
+  std::memset(o.userKeyPool, 0, sizeof o.userKeyPool);
+  std::size_t at = 0;
+  int slot = 0;
+  for (const std::string& key : keys) {
+    if (slot == kUserKeySlots || at + key.size() + 1 > sizeof o.userKeyPool - 1) break;
+    std::memcpy(o.userKeyPool + at, key.data(), key.size());
+    o.userKeys[slot++] = o.userKeyPool + at;
+    at += key.size() + 1;
+  }
+  o.userKeyCount = static_cast<std::int16_t>(slot);
+  for (; slot < kUserKeySlots; ++slot) {
+    o.userKeys[slot] = o.userKeyPool + std::min(at++, sizeof o.userKeyPool - 1);
+  }
+}
+
+std::int16_t AccessFromBits(unsigned bits) {
+  switch (bits & 3) {
+    case 0:
+      return 0;
+    case 1:
+      return 1;
+    default:
+      return kAccessNoRule;
+  }
+}
+
+SearchOptions SearchOptions::Decode(OptionReader& r) {
+  SearchOptions o;
+  if (r.AtEnd()) return o;
+  o.flags = r.U8();
+  o.maxResults = static_cast<std::int8_t>(r.U8());
+  o.defaults = r.U8();
+  o.criteria = r.Text(63);
+  const unsigned keyCount = r.U8() % 9;
+  for (unsigned i = 0; i < keyCount; ++i) o.keys.push_back(r.Text(40));
+  const unsigned bannedCount = r.U8() % 9;
+  for (unsigned i = 0; i < bannedCount; ++i) o.banned.push_back(r.U32());
+  return o;
+}
+
+std::vector<std::uint8_t> SearchOptions::Encode() const {
+  std::vector<std::uint8_t> out{flags, static_cast<std::uint8_t>(maxResults), defaults};
+  auto text = [&](const std::string& s) {
+    out.insert(out.end(), s.begin(), s.end());
+    out.push_back(0);
+  };
+  text(criteria);
+  out.push_back(static_cast<std::uint8_t>(keys.size()));
+  for (const std::string& k : keys) text(k);
+  out.push_back(static_cast<std::uint8_t>(banned.size()));
+  for (std::uint32_t id : banned) {
+    for (int shift = 0; shift < 32; shift += 8)
+      out.push_back(static_cast<std::uint8_t>(id >> shift));
+  }
+  return out;
+}
+
+void SearchOptions::ApplyTo(LorvexFile& o) const {
+  o.optFileName = flags & 1;
+  o.optShortDesc = (flags >> 1) & 1;
+  o.optLongDesc = (flags >> 2) & 1;
+  o.optIncludeCdrom = (flags >> 3) & 1;
+  o.optCaseSensitive = (flags >> 4) & 1;
+  o.maxResults = maxResults;
+  o.defaultAccessDownload = AccessFromBits(defaults);
+  o.defaultAccessList = AccessFromBits(defaults >> 2);
+  o.defaultAccessListNew = AccessFromBits(defaults >> 4);
+  o.defaultAccessDownloadNew = AccessFromBits(defaults >> 6);
+  std::memset(o.criteria, 0, sizeof o.criteria);
+  std::memcpy(o.criteria, criteria.data(), std::min(criteria.size(), sizeof o.criteria - 1));
+  SetKeys(o, keys);
+  for (std::int32_t& slot : o.bannedLibraries) slot = kNoLibrary;
+  for (std::size_t i = 0; i < banned.size() && i < std::size(o.bannedLibraries); ++i) {
+    o.bannedLibraries[i] = static_cast<std::int32_t>(banned[i]);
+  }
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir) != nullptr) ++n;
+    closedir(dir);
+  }
+  return n;
+}
+
+}  // namespace fuzz

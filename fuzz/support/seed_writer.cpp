@@ -1,0 +1,408 @@
+// Writes the seed corpora of the fuzz targets, one folder per target, from the fixtures
+// the tests use: the profile files of the tests, the module's own resource file, modules
+// and version blocks built by the tests' module builders, and databases, result and queue
+// files built with the database writer.
+//   fuzz_seed_writer OUT_DIR SOURCE_DIR RES_FILE
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fakehost/fake_host.h"
+#include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/object_setup.h"
+#include "platform/resources.h"
+#include "results/queue_file.h"
+#include "tests/platform/module_builders.h"
+#include "tools/common/hgd_inspect.h"
+#include "tools/common/hgd_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+fs::path gOut;
+int gWritten = 0;
+
+void Seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+  const fs::path folder = gOut / target;
+  fs::create_directories(folder);
+  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s/%s\n", target.c_str(), name.c_str());
+    std::exit(1);
+  }
+  ++gWritten;
+}
+
+Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Join(const std::vector<Bytes>& parts) { return fuzz::JoinParts(parts); }
+
+// ---------------------------------------------------------------------------------------
+// Profiles and settings
+
+void ProfileSeeds(const fs::path& source) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(source / "tests/platform/data/ini")) {
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    const Bytes bytes = fuzz::ReadWholeFile(file.string());
+    const std::string name = file.stem().string();
+    Seed("profile_fuzz", name, bytes);  // the whole input is the file
+    // Each mode at a small buffer: a key, the keys of a section, the sections.
+    Seed("profile_fuzz", name + "-key",
+         Join({Text(std::string("\x08\x00Sect\0Key1\0dflt\0", 16)), bytes}));
+    Seed("profile_fuzz", name + "-keys", Join({Text(std::string("\x20\x01Sect\0\0\0", 8)), bytes}));
+    Seed("profile_fuzz", name + "-sections", Join({Text(std::string("\x05\x02\0\0\0", 5)), bytes}));
+  }
+
+  const Bytes vintrel = Text(
+      "[Lorvex for File]\r\nProgDir=c:\\zavez\\\r\nSearchHlpTxt1=lffhelp1.txt\r\n"
+      "SearchHlpTxt2=lffhelp2.txt\r\nMaxResults=250\r\nBannedLibs=3;7 12;;-5\r\n");
+  const Bytes zovud = Text("[ZOVUD]\r\nDATA=c:\\zavez\\data\\\r\n");
+  const Bytes answers =
+      Text(std::string("\x03\x00"
+                       "c:\\work\\node1\\\0SYSOP\0A_B\0sub-key\0",
+                       34));
+  Seed("settings_fuzz", "typical", Join({answers, vintrel, zovud}));
+  Seed("settings_fuzz", "missing", Join({answers, {}, {}}));
+  Seed("settings_fuzz", "long-dir",
+       Join({answers, Text("[Lorvex for File]\nProgDir=" + std::string(300, 'd') + "\n"),
+             Text("[ZOVUD]\nDATA=" + std::string(120, 'x') + "\n")}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Resources, dialogs and version information
+
+Bytes ElfWith(bool wide, const Bytes& rsrc) { return ElfFixture(wide, rsrc).b.bytes; }
+
+void ModuleSeeds(const std::string& resFile) {
+  const Bytes res = fuzz::ReadWholeFile(resFile);
+  if (res.empty()) {
+    std::fprintf(stderr, "cannot read %s\n", resFile.c_str());
+    std::exit(1);
+  }
+  Seed("resources_fuzz", "lorvexf.res", res);
+  Seed("resources_fuzz", "elf64", ElfWith(true, res));
+  Seed("resources_fuzz", "elf32", ElfWith(false, res));
+
+  const auto resources = platform::ParseResFile(res);
+  if (!resources) {
+    std::fprintf(stderr, "%s is not a resource file\n", resFile.c_str());
+    std::exit(1);
+  }
+  // PE and NE modules of a few of the module's resources (the builders keep them small).
+  std::vector<platform::Resource> some;
+  for (const platform::Resource& r : *resources) {
+    if (r.type.isNumber && r.type.number == platform::kResourceTypeDialog) {
+      const std::string name = "dialog-" + std::to_string(r.name.number);
+      Seed("dialog_template_fuzz", name, r.data);
+      if (some.size() < 2) some.push_back(r);
+    }
+    if (r.type.isNumber && r.type.number == platform::kResourceTypeVersion) some.push_back(r);
+  }
+  some.push_back({platform::ResourceId{false, 0, u"MYTYPE"},
+                  platform::ResourceId{false, 0, u"NAMED"},
+                  0x0407,
+                  {7, 7, 7}});
+  Seed("resources_fuzz", "pe", PeFixture(some).b.bytes);
+  Seed("resources_fuzz", "ne", NeFixture(some).b.bytes);
+
+  // Version information: the module's own block, and built blocks of both layouts.
+  const Bytes block32 = MakeVersionBlock32();
+  const Bytes block16 = MakeVersionBlock16();
+  Seed("version_info_fuzz", "block32", block32);
+  Seed("version_info_fuzz", "block16", block16);
+  Seed("version_info_fuzz", "elf-own", ElfWith(true, res));
+  Seed("version_info_fuzz", "elf-built", ElfWith(true, MakeResFile({VersionResource(block32)})));
+  Seed("version_info_fuzz", "pe", PeFixture({VersionResource(block32)}).b.bytes);
+  Seed("version_info_fuzz", "ne", NeFixture({VersionResource(block16)}).b.bytes);
+  VersionContent noTranslation;
+  noTranslation.translations.clear();
+  Seed("version_info_fuzz", "pe-no-translation",
+       PeFixture({VersionResource(MakeVersionBlock32(noTranslation))}).b.bytes);
+}
+
+// ---------------------------------------------------------------------------------------
+// Broadcasts
+
+Bytes UserRecord(std::uint32_t id, std::uint32_t user, std::uint8_t node) {
+  ByteBuilder b;
+  b.U32(id);
+  b.U32(user);
+  b.U8(node);
+  b.Text("someone from somewhere", false);
+  b.PadTo(OnlineUserEntry::kSize);
+  return b.bytes;
+}
+
+void BroadcastSeeds() {
+  ByteBuilder answers;
+  answers.U16(4);   // node
+  answers.U32(77);  // user number
+  ByteBuilder all;
+  all.U8(1);
+  all.U16(3);
+  for (std::uint32_t id : {10u, 11u, 12u}) all.Append(UserRecord(id, id + 60, 1));
+  ByteBuilder arrive;
+  arrive.U8(2);
+  arrive.Append(UserRecord(20, 90, 2));
+  ByteBuilder self;
+  self.U8(2);
+  self.Append(UserRecord(21, 77, 4));
+  ByteBuilder leave;
+  leave.U8(3);
+  leave.U32(11);
+  Seed("broadcast_fuzz", "sequence",
+       Join({answers.bytes, all.bytes, arrive.bytes, self.bytes, leave.bytes, leave.bytes,
+             Bytes{9, 1, 2}}));
+  Seed("broadcast_fuzz", "announce-twice", Join({answers.bytes, all.bytes, all.bytes}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The file database, results and queue
+
+hgd::FileEntry File(std::uint32_t id, std::uint32_t library, std::string name,
+                    std::string shortDesc, std::string longDesc) {
+  hgd::FileEntry f;
+  f.fileId = id;
+  f.libraryId = library;
+  f.downloadCount = static_cast<std::uint16_t>(id * 3);
+  f.fileDate = 1049626927 + static_cast<std::int32_t>(id);
+  f.uploadDate = 1051920510;
+  f.fileSize = id * 1000 + 17;
+  f.isNewUpload = id % 5 == 0;
+  f.isFree = id % 3 == 0;
+  f.extraValue = id ^ 0x5A5A;
+  f.name = std::move(name);
+  f.shortDesc = std::move(shortDesc);
+  f.imageSize = "640x480";
+  f.longDesc = std::move(longDesc);
+  return f;
+}
+
+hgd::Database SampleDatabase(int files) {
+  hgd::Database db;
+  db.system.name = "Sample BBS";
+  db.system.access = {"", "SYSOP", "", "", "NEWDL"};
+  db.conferences.push_back({1, "Main", {"", "", "", "", ""}});
+  db.conferences.push_back({2, "Members", {"MEMBER", "", "MEMBER", "MEMBER,NEW", "MEMBER"}});
+  db.libraries.push_back({10, 1, 0, false, "Utilities", "c:\\files\\util", {"", "", "", "", ""}});
+  db.libraries.push_back(
+      {11, 2, 0, false, "Games", "c:\\files\\games", {"GAMES", "", "GAMES", "", ""}});
+  db.libraries.push_back({12, 1, 0, true, "CD-ROM", "d:\\", {"", "", "", "", ""}});
+  db.libraries.push_back({13, 9, 0, false, "Orphan", "c:\\files\\orphan", {"", "", "", "", ""}});
+  static const char* kWords[] = {"editor", "archive", "game", "Utility", "SOUND", "driver"};
+  for (int i = 1; i <= files; ++i) {
+    const std::string word = kWords[i % 6];
+    db.files.push_back(
+        File(static_cast<std::uint32_t>(i), 10 + i % 4, word + std::to_string(i) + ".zip",
+             "A " + word + " for DOS, version " + std::to_string(i),
+             "Long text about the " + word + ".\r\nSecond line of the description."));
+  }
+  return db;
+}
+
+void DatabaseSeeds() {
+  const hgd::DatabaseImages small = hgd::BuildImages(SampleDatabase(6));
+  const hgd::DatabaseImages large = hgd::BuildImages(SampleDatabase(70));  // several blocks
+  if (!small.errors.empty() || !large.errors.empty()) {
+    std::fprintf(stderr, "the sample database does not build\n");
+    std::exit(1);
+  }
+
+  fuzz::SearchOptions names;
+  names.criteria = "zip";
+  names.flags = 0x01 | 0x08;
+  fuzz::SearchOptions descriptions;
+  descriptions.criteria = "game";
+  descriptions.flags = 0x06;
+  descriptions.keys = {"GAMES", "MEMBER"};
+  descriptions.banned = {13};
+  fuzz::SearchOptions capped = descriptions;
+  capped.maxResults = 3;
+  capped.flags = 0x07 | 0x10;
+  capped.defaults = 0x00;
+
+  const auto search = [&](const std::string& name, const fuzz::SearchOptions& o,
+                          const hgd::DatabaseImages& db) {
+    Seed("search_step_fuzz", name,
+         Join({o.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()}));
+  };
+  search("names-small", names, small);
+  search("descriptions-large", descriptions, large);
+  search("capped-large", capped, large);
+
+  // Damaged layouts: an empty block in the middle, a block of a length word 0, a record at
+  // the position bound, a file cut inside a record, an unterminated last string.
+  hgd::DbImage damaged(filedb::kFileLayout);
+  damaged.Add(hgd::EncodeFile(File(1, 10, "first.zip", "the first one", "")));
+  damaged.EndBlock();
+  damaged.LengthWord(0).EndBlock();
+  damaged.At(2, 4044).Put(hgd::EncodeFile(File(2, 10, "bound.zip", "at the bound", "")));
+  damaged.EndBlock();
+  auto broken = hgd::EncodeFile(File(3, 10, "broken.zip", "no end", "x"));
+  hgd::UnterminateLastString(broken, filedb::kFileLayout);
+  damaged.Put(broken);
+  damaged.Add(hgd::EncodeFile(File(4, 10, "cut.zip", "cut short", "")));
+  damaged.Truncate(damaged.size() - 5);
+  Seed("search_step_fuzz", "damaged",
+       Join({names.Encode(), damaged.bytes(), small.library.bytes(), small.conference.bytes()}));
+
+  // The block walk alone: the kind of file, then the file after its first block.
+  const auto afterFirstBlock = [](std::uint8_t kind, const hgd::DbImage& image) {
+    Bytes out{kind};
+    out.insert(out.end(), image.bytes().begin() + filedb::kBlockSize, image.bytes().end());
+    return out;
+  };
+  Seed("block_walk_fuzz", "file", afterFirstBlock(0, large.file));
+  Seed("block_walk_fuzz", "library", afterFirstBlock(1, small.library));
+  Seed("block_walk_fuzz", "conference", afterFirstBlock(2, small.conference));
+  Seed("block_walk_fuzz", "damaged", afterFirstBlock(0, damaged));
+
+  // The walks: pick the first and the third record, one with a CD-ROM library.
+  Seed("library_walk_fuzz", "first",
+       Join({Bytes{0, 0, 0xAA, 1, 'G', 'A', 'M', 'E', 'S', 0}, small.library.bytes(),
+             small.conference.bytes()}));
+  Seed("library_walk_fuzz", "cdrom",
+       Join({Bytes{2, 0, 0x55, 0}, small.library.bytes(), small.conference.bytes()}));
+  Seed("library_walk_fuzz", "orphan",
+       Join({Bytes{3, 1, 0x00, 0}, small.library.bytes(), small.conference.bytes()}));
+
+  Seed("system_defaults_fuzz", "sample",
+       Join({Bytes{1, 'S', 'Y', 'S', 'O', 'P', 0}, small.system}));
+  Bytes shortSystem(small.system.begin(), small.system.begin() + 3600);
+  Seed("system_defaults_fuzz", "short", Join({Bytes{0}, shortSystem}));
+
+  // A result file as the search writes it, found by running the search on the sample.
+  fuzz::Scratch& scratch = fuzz::Scratch::Get();
+  scratch.Write("file.hgd", large.file.bytes());
+  scratch.Write("library.hgd", large.library.bytes());
+  scratch.Write("conf.hgd", large.conference.bytes());
+  scratch.Remove("lfresult.tmp");
+  {
+    FakeHost host;
+    LorvexFile object(7);
+    fuzz::PointAtScratch(object);
+    fuzz::SearchOptions all;
+    all.criteria = ".zip";
+    all.flags = 0x0F;
+    all.keys = {"GAMES", "MEMBER", "NEWDL"};
+    all.ApplyTo(object);
+    for (std::int32_t block = 0;;) {
+      const std::int32_t next = object.SearchStep(block);
+      if (next == block || object.resultCount >= object.maxResults) break;
+      block = next;
+    }
+  }
+  const Bytes results = fuzz::ReadWholeFile(scratch.Path("lfresult.tmp"));
+  if (results.size() < 3 * ResultRecord::kSize) {
+    std::fprintf(stderr, "the sample search found too little\n");
+    std::exit(1);
+  }
+  Bytes fewResults(results.begin(), results.begin() + 3 * ResultRecord::kSize);
+  Seed("result_list_fuzz", "found", Join({Bytes{100, 0, 0, 0, 2, 0}, results, large.file.bytes()}));
+  Bytes partial = fewResults;
+  partial.resize(partial.size() + 40, 0x41);
+  Seed("result_list_fuzz", "partial-tail", Join({Bytes{3, 0, 0, 0}, partial, large.file.bytes()}));
+  Seed("result_list_fuzz", "stale-database",
+       Join({Bytes{3, 0, 0, 0}, fewResults, small.file.bytes()}));
+  for (std::size_t at = 0; at < fewResults.size(); at += ResultRecord::kSize) {
+    Seed("result_record_fuzz", "record-" + std::to_string(at / ResultRecord::kSize),
+         Bytes(fewResults.begin() + static_cast<std::ptrdiff_t>(at),
+               fewResults.begin() + static_cast<std::ptrdiff_t>(at + ResultRecord::kSize)));
+  }
+
+  // The queue: queue results 0, 1, 0 again and 2, then hand the queue over.
+  Bytes queue;
+  for (std::uint32_t id : {40u, 41u}) {
+    const auto e = queue_file::EncodeEntry(id);
+    queue.insert(queue.end(), e.begin(), e.end());
+  }
+  Seed("queue_fuzz", "queue-then-start", Join({Bytes{0, 1, 0, 2, 0xF0}, queue, fewResults}));
+  Seed("queue_fuzz", "empty-queue", Join({Bytes{2, 2, 1}, {}, fewResults}));
+  queue.push_back(0x99);  // a partial tail
+  Seed("queue_fuzz", "partial-tail", Join({Bytes{1, 0xF0}, queue, fewResults}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The tools: database inspection and sources, the reference host's files
+
+void ToolSeeds() {
+  const hgd::DatabaseImages small = hgd::BuildImages(SampleDatabase(6));
+  const hgd::DatabaseImages large = hgd::BuildImages(SampleDatabase(70));
+  Seed("hgd_dump_fuzz", "small",
+       Join({Bytes{0x0F}, small.file.bytes(), small.library.bytes(), small.conference.bytes(),
+             small.system}));
+  Seed("hgd_dump_fuzz", "large",
+       Join({Bytes{0x0F}, large.file.bytes(), large.library.bytes(), large.conference.bytes(),
+             large.system}));
+  hgd::DbImage damaged(filedb::kFileLayout);
+  damaged.Add(hgd::EncodeFile(File(1, 10, "first.zip", "the first one", "")));
+  damaged.EndBlock();
+  damaged.LengthWord(3).EndBlock();
+  damaged.Add(hgd::EncodeFile(File(2, 77, "nolib.zip", "library missing", "")));
+  damaged.Truncate(damaged.size() - 7);
+  Seed("hgd_dump_fuzz", "damaged",
+       Join({Bytes{0x0B},
+             damaged.bytes(),
+             small.library.bytes(),
+             {},
+             Bytes(small.system.begin(), small.system.begin() + 100)}));
+
+  const std::string manifest =
+      "; the sample manifest\n[System]\nName = Sample BBS\ndownload = USER, VIP\n"
+      "upload = \" UP \"\nlist = USER;GUEST\nlistnew = NEWS\ndownloadnew = VIP\n\n"
+      "[conference 2]\nname = Main\nlist = USER\n\n"
+      "[library 10]\nconference = 2\ncdrom = yes\nflags = 7\nname = Utilities\n"
+      "path = C:\\BBS\\FILES\\UTIL\ndownload = D\nlist = L\nlisting = a.bbs\n\n"
+      "[library 11]\nconference = 2\nlisting = b.bbs\n";
+  const std::string listingA =
+      "; the utilities\r\n"
+      "PKZ204G.EXE  202574  02-01-93 [F] PKZIP 2.04g compression utilities\r\n"
+      " | The classic compression tools.\r\n"
+      " @id = 100\r\n @downloads=17\r\n @uploaded=1996-09-06 10:00\r\n"
+      " @image=640 x 480\r\n @extra=42\r\n"
+      "NEXT.ZIP 1 1996-09-05 14:07 [nf]   Caf\xC3\xA9 tools  \r\n"
+      "BARE.TXT 0 -\r\n";
+  const std::string listingB = "GAME.ZIP 4000 1999-12-31 A game\n | with a long text\n";
+  Seed("hgd_source_fuzz", "sample", Join({Text(manifest), Text(listingA), Text(listingB)}));
+
+  const std::string config =
+      "; the sample host\n[host]\nwindir = etc\n[drives]\nc = bbs\nE = /mnt/cdrom\n"
+      "[user ann]\nname = Ann Example\nnumber = 7\nnode = 2\nkeys = USER, sysop;VIP\n"
+      "workdir = C:\\WORK\\ANN\\\n[user guest]\nnumber = 99\nworkdir = work/guest\n"
+      "[online]\n101 = 17 3 Bob Upton\n";
+  const std::string script =
+      "# a whole use\nuse ann\ntype 110 \"zip \\\"x\\\" \\t\"\ntick 114\nuntick 117\n"
+      "press ok\nselect 210 0\nselect 210 none\npress 226\nanswer yes\n"
+      "arrive 5 17 3 Bob Upton\nleave 5\npress cancel\n";
+  Seed("host_config_fuzz", "sample", Join({Text(config), Text(script)}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: fuzz_seed_writer OUT_DIR SOURCE_DIR RES_FILE\n");
+    return 2;
+  }
+  gOut = argv[1];
+  ProfileSeeds(argv[2]);
+  ModuleSeeds(argv[3]);
+  BroadcastSeeds();
+  DatabaseSeeds();
+  ToolSeeds();
+  std::printf("%d seeds written to %s\n", gWritten, argv[1]);
+  return 0;
+}

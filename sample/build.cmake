@@ -1,0 +1,21 @@
+# The sample BBS: settings, help files and library folders are copied into build/sample/,
+# and the database tool builds the host database from the sources in db/.
+if(TARGET hgd)
+  set(SAMPLE_OUT ${CMAKE_BINARY_DIR}/sample)
+  file(GLOB_RECURSE SAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plughost.ini
+       ${CMAKE_CURRENT_SOURCE_DIR}/etc/* ${CMAKE_CURRENT_SOURCE_DIR}/bbs/* ${CMAKE_CURRENT_SOURCE_DIR}/cdrom/*
+       ${CMAKE_CURRENT_SOURCE_DIR}/db/*)
+  add_custom_command(
+    OUTPUT ${SAMPLE_OUT}/bbs/DATA/file.hgd
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${SAMPLE_OUT}/etc ${SAMPLE_OUT}/bbs/files ${SAMPLE_OUT}/bbs/lorvexf ${SAMPLE_OUT}/cdrom
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SAMPLE_OUT}/bbs
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/plughost.ini ${SAMPLE_OUT}/plughost.ini
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/etc ${SAMPLE_OUT}/etc
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/bbs ${SAMPLE_OUT}/bbs
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/cdrom ${SAMPLE_OUT}/cdrom
+    COMMAND $<TARGET_FILE:hgd> build ${CMAKE_CURRENT_SOURCE_DIR}/db/bbs.ini ${SAMPLE_OUT}/bbs/DATA
+    DEPENDS hgd ${SAMPLE_FILES}
+    COMMENT "Building the sample BBS in ${SAMPLE_OUT}"
+    VERBATIM)
+  add_custom_target(sample ALL DEPENDS ${SAMPLE_OUT}/bbs/DATA/file.hgd)
+endif()

@@ -1,0 +1,4 @@
+# The hgd tool end to end (build, dump against a golden file, check, errors in sources).
+add_test(NAME hgd.cli
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/hgd_cli_test.sh $<TARGET_FILE:hgd>
+                 ${CMAKE_CURRENT_LIST_DIR}/data ${CMAKE_CURRENT_BINARY_DIR}/hgd-cli)
