@@ -12,6 +12,9 @@ enum class LookupMode {
 
 // Whether the module can be told to use `mode`.
 bool Supports(LookupMode mode);
+// Whether lookups in `mode` walk the files for every record (too slow to measure over the
+// whole file).
+bool Walks(LookupMode mode);
 // The mode for the plug-in objects created from now on.
 void SetLookupMode(LookupMode mode);
 // Applies the mode to a plug-in object just created (the host calls it after PLUGTYPE).

@@ -1,6 +1,7 @@
 // Whole searches through the module's entry points, measured beside the platform's floor (a
 // loop of open + read of 4096 bytes + close per block of file.hgd), the limit (one
-// sequential read of the file) and grep over the same file, all in the same run.
+// sequential read of the file) and grep over the same file, all in the same run. grep runs
+// with -a: on a file with binary bytes it would otherwise stop at the first match.
 //
 //   build/search_bench                       the benchmark database in build/bench-data
 //   build/search_bench --data-dir=DIR        generated into DIR (kept and reused)
@@ -143,7 +144,7 @@ void Sequential(benchmark::State& state, const Db& db) {
 }
 
 void Grep(benchmark::State& state, const Db& db, const std::string& text, bool noCase) {
-  std::vector<std::string> args = {"grep", "-c", "-F"};
+  std::vector<std::string> args = {"grep", "-a", "-c", "-F"};
   if (noCase) args.push_back("-i");
   args.push_back("--");
   args.push_back(text);
@@ -287,7 +288,7 @@ void Register(const Options& options) {
                                    {benchdb::kMostNamesText, false}};
     if (full) greps.push_back({benchdb::kCommonText, true});
     auto grepName = [&](const char* text, bool noCase) {
-      return p + "grep -c -F" + (noCase ? " -i " : " ") + text;
+      return p + "grep -a -c -F" + (noCase ? " -i " : " ") + text;
     };
     for (const GrepCase& g : greps) {
       add(
@@ -333,7 +334,7 @@ void Register(const Options& options) {
       SearchCase m = worst;
       m.lookups = mode;
       std::string name = worstName + suffix;
-      if (mode == benchbridge::LookupMode::kWalk && !options.smoke && options.worstBlocks > 0) {
+      if (benchbridge::Walks(mode) && !options.smoke && options.worstBlocks > 0) {
         m.spec.stopAfterSteps = options.worstBlocks;
         name += " first " + std::to_string(options.worstBlocks) + " blocks";
       }
