@@ -152,12 +152,15 @@ void Grep(benchmark::State& state, const Db& db, const std::string& text, bool n
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const std::string output = db.root + "/grep.out";
   double ns = 0;
   double blocks = 0;
   for (auto _ : state) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // Not /dev/null: grep stops at the first match when its output goes there.
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     const std::int64_t start = Now();
     pid_t pid = 0;
     int status = 0;
@@ -449,6 +452,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::error_code error;
+    std::filesystem::create_directories(db.root, error);
     db.fileBytes = static_cast<std::int64_t>(std::filesystem::file_size(db.fileHgd, error));
     db.blocks = db.fileBytes / 4096 - 1;
     std::printf("%s: %s, %s%s\n", db.name.c_str(), db.data.c_str(),
