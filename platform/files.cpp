@@ -84,6 +84,7 @@ std::string LiteralPath(const char* dosPath) {
   if (dosPath == nullptr || *dosPath == '\0') return {};
   std::string_view rest(dosPath);
   std::string path;
+  path.reserve(256);
   const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
   if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
     const char name[] = {'L', 'O', 'R', 'V', 'E',
@@ -107,7 +108,8 @@ std::string LiteralPath(const char* dosPath) {
     const std::string_view component = rest.substr(0, end);
     rest.remove_prefix(end);
     if (component == "." || component == "..") return {};
-    path = Join(path, component);
+    if (!path.empty() && path.back() != '/') path.push_back('/');  // as Join does
+    path.append(component);
     any = true;
   }
   return any ? path : std::string();
