@@ -122,15 +122,17 @@ void LorvexFile::PreviewResult(std::int16_t n) {
 }
 
 void LorvexFile::StartQueuedDownloads() {
+  // The queue is removed only once every entry has reached the host. One that cannot be
+  // opened or read through is kept (a missing one has nothing to remove), so the prompt
+  // offers it again rather than losing the files the host never received.
   File queue = File::Open(queuePath, OpenMode::kRead);
-  if (queue.IsOpen()) {
-    // Whole entries only: a partial tail is not a file id.
-    const std::int64_t whole = queue_file::WholeEntries(queue.SeekToEnd());
-    WalkQueue(queue, whole, [&](std::uint32_t id) {
-      HostQueueDownload(hostHandle, id);
-      return true;
-    });
-    queue.Close();
-  }
-  platform::DeleteFile(queuePath);
+  if (!queue.IsOpen()) return;
+  // Whole entries only: a partial tail is not a file id.
+  const std::int64_t whole = queue_file::WholeEntries(queue.SeekToEnd());
+  const bool handedAll = WalkQueue(queue, whole, [&](std::uint32_t id) {
+    HostQueueDownload(hostHandle, id);
+    return true;
+  });
+  queue.Close();
+  if (handedAll) platform::DeleteFile(queuePath);
 }
