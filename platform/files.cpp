@@ -312,6 +312,16 @@ std::int64_t File::Write(const void* buffer, std::size_t size) {
   return static_cast<std::int64_t>(done);
 }
 
+bool File::Truncate(std::int64_t size) {
+  if (fd_ < 0 || size < 0) return false;
+  if (FileFaults* faults = gFaults.load(); faults != nullptr && faults->FailTruncate())
+    return false;
+  while (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 void File::Close() {
   if (fd_ >= 0) {
     close(fd_);

@@ -70,6 +70,8 @@ class File {
   std::int64_t Write(const void* buffer, std::size_t size);
   // The position of a seek to the end; the position is left there. -1 on error.
   std::int64_t SeekToEnd() { return Seek(0, SeekOrigin::kEnd); }
+  // Cuts (or extends with zeros) the file to size bytes; the position is not moved.
+  bool Truncate(std::int64_t size);
   // Closing a closed file does nothing.
   void Close();
   // The identity of the open file; false for a closed file.
@@ -116,6 +118,8 @@ class FileFaults {
   virtual std::int64_t LimitWrite(std::size_t size) = 0;
   // True: the delete fails.
   virtual bool FailDelete(std::string_view dosPath) = 0;
+  // True: the truncation fails.
+  virtual bool FailTruncate() { return false; }
 };
 
 // Installs faults (null removes them). Not owned.

@@ -1,4 +1,6 @@
 // The state machine of one use: Process performs one step, OnDialog records the user's answer.
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -162,6 +164,15 @@ void ShowHelp(LorvexFile& self) {
   HostShowDialog(self.hostHandle);
 }
 
+// Removes the result file before a new search; one that cannot be removed is emptied
+// instead, since the search appends to it and must not list the previous matches as its own.
+void DiscardResults(const char* path) {
+  if (platform::DeleteFile(path)) return;
+  const std::string hostPath = platform::MapDosPath(path);
+  if (hostPath.empty()) return;
+  [[maybe_unused]] const int ignored = ::truncate(hostPath.c_str(), 0);
+}
+
 void LoadHelp(LorvexFile& self, const char* path) {
   std::memcpy(self.helpText, kDefaultHelp, sizeof kDefaultHelp);
   platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
@@ -265,7 +276,7 @@ std::uint16_t LorvexFile::OnDialog(std::uint16_t id) {
         UpdateStatusLines();
         state = kResults;
       } else if (id == kNo) {
-        platform::DeleteFile(resultPath);
+        DiscardResults(resultPath);
         state = kSearchDialog;
       } else {
         state = kQueuePrompt;
@@ -299,7 +310,7 @@ std::uint16_t LorvexFile::OnDialog(std::uint16_t id) {
           state = kQueuePrompt;
           break;
         case kNewSearch:
-          platform::DeleteFile(resultPath);
+          DiscardResults(resultPath);
           ResetCriteria();
           state = kSearchDialog;
           break;

@@ -25,6 +25,8 @@ TEST(TextMatchTest, Matching) {
       {"pkzip.exe", "PKZIP.EXE", "", "", {true, false, false, false}, true},
       {"pkzip.exe", "PKZIP.EXE", "", "", {true, false, false, true}, true},
       {"pkzip.ex", "PKZIP.EXE", "", "", {true, false, false, false}, false},
+      // The whole-name equality folds by the code page, as for access keys: not A..Z only.
+      {"\xE4rger.txt", "\xC4RGER.TXT", "", "", {true, false, false, false}, true},
       {"zip", "pkzip.exe", "", "", {false, true, true, false}, false},  // area not chosen
       // Short description: with case ignored, A..Z of the text lowered, within 61 characters.
       {"zip", "x", "Fast ZIP tool", "", {false, true, false, false}, true},

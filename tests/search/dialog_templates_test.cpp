@@ -22,7 +22,7 @@ constexpr std::uint32_t kDialogStyle = 0x90C800C0;  // pop-up, visible, caption,
 constexpr std::uint32_t kEditLower = 0x50810010;  // WS_BORDER | WS_TABSTOP | ES_LOWERCASE
 constexpr std::uint32_t kEdit = 0x50810000;       // WS_BORDER | WS_TABSTOP
 constexpr std::uint32_t kEditMulti =
-    0x50A10004;  // WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE
+    0x50A00004;  // WS_BORDER | WS_VSCROLL | ES_MULTILINE: no tab stop, unlike 320 and 321
 constexpr std::uint32_t kListTabs =
     0x50A11081;                               // WS_BORDER | WS_VSCROLL | WS_TABSTOP |
                                               // LBS_DISABLENOSCROLL | LBS_USETABSTOPS | LBS_NOTIFY

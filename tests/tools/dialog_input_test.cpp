@@ -117,6 +117,12 @@ TEST(DialogInput, ListKeysAndClicks) {
   EXPECT_EQ(c.top, 7);  // scrolled to show it
   tools::HandleKey(d, {Key::kHome, 0});
   EXPECT_EQ(c.top, 0);
+  // Sideways a tab stop at a time, as far as the longest line needs (20 columns, 17 shown).
+  tools::AddListItem(c, "a line of twenty ch.");
+  tools::HandleKey(d, {Key::kRight, 0});
+  EXPECT_EQ(c.hscroll, 3);
+  tools::HandleKey(d, {Key::kLeft, 0});
+  EXPECT_EQ(c.hscroll, 0);
   // A click on the second line inside the border selects line 1 (frame and border: +1 each).
   tools::MouseEvent click{tools::MouseEvent::Kind::kPress, 1 + 1 + 3, 1 + 1 + 1};
   EXPECT_TRUE(tools::HandleMouse(d, click).handled);

@@ -89,6 +89,16 @@ TEST(DialogRender, SqueezedToAScreenAndCentred) {
   }
 }
 
+TEST(DialogRender, HugeTemplateIsBounded) {
+  tools::DialogTemplate t = SmallTemplate();
+  t.cx = 32767;
+  t.cy = 32767;
+  Dialog d = tools::DialogFromTemplate(t, 1);
+  tools::LayoutDialog(d, 0, 0, true);
+  EXPECT_EQ(d.frame,
+            (tools::CellRect{0, 0, tools::kMaxNaturalWidth + 2, tools::kMaxNaturalHeight + 2}));
+}
+
 TEST(DialogRender, MessageBoxesByStyle) {
   struct Row {
     std::uint16_t style;

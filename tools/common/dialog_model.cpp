@@ -244,6 +244,16 @@ InputResult ListKey(Control& c, const KeyEvent& e) {
     case Key::kEnd:
       sel = n - 1;
       break;
+    case Key::kLeft:
+    case Key::kRight: {
+      // Lines longer than the box: scroll sideways a tab stop at a time.
+      std::size_t longest = 0;
+      for (const auto& item : c.items) longest = std::max(longest, ExpandTabs(item, 8).size());
+      int shown = std::max(1, c.cell.w - 3);
+      int maxScroll = std::max(0, static_cast<int>(longest) - shown);
+      c.hscroll = std::clamp(c.hscroll + (e.key == Key::kRight ? 8 : -8), 0, maxScroll);
+      return {true, {}, {}};
+    }
     case Key::kChar:
       if (e.ch == ' ') return {true, {}, {}};
       return {false, {}, {}};

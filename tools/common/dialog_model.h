@@ -58,7 +58,8 @@ struct Control {
 
   std::vector<std::string> items;  // list boxes, code page 1252
   int selection = -1;
-  int top = 0;  // first item shown
+  int top = 0;      // first item shown
+  int hscroll = 0;  // first column shown: Left and Right bring the ends of long lines in
   bool useTabStops = false, sorted = false, vscroll = false, alwaysScrollBar = false;
 
   CellRect cell;      // set by the layout, relative to the dialog's client area

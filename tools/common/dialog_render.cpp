@@ -217,6 +217,7 @@ void DrawList(Painter& p, const Control& c, bool focused) {
     const std::string& item = c.items[static_cast<std::size_t>(k)];
     std::string shown = c.useTabStops ? ExpandTabs(item, kListTabStop) : item;
     if (!c.useTabStops) std::replace(shown.begin(), shown.end(), '\t', ' ');
+    shown.erase(0, std::min(shown.size(), static_cast<std::size_t>(std::max(0, c.hscroll))));
     p.Text(in.x, in.y + j, shown, a, in.x + textW);
   }
   if (bar) p.ScrollBar(in.x + in.w - 1, in.y, in.h, c.top, in.h, total);
@@ -304,8 +305,9 @@ std::string Grid::ToText() const {
 
 CellRect NaturalFrame(const Dialog& d) {
   if (d.messageBox) return {0, 0, d.clientW + 2, d.clientH + 2};
-  int w = std::max(1, (std::max(1, d.duW) + 3) / 4);
-  int h = std::max(1, (std::max(1, d.duH) + 7) / 8);
+  // No real dialog comes near these; a damaged template is drawn squeezed, not endless.
+  int w = std::clamp((std::max(1, d.duW) + 3) / 4, 1, kMaxNaturalWidth);
+  int h = std::clamp((std::max(1, d.duH) + 7) / 8, 1, kMaxNaturalHeight);
   return {0, 0, w + 2, h + 2};
 }
 

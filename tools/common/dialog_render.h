@@ -73,6 +73,8 @@ std::optional<std::pair<int, int>> CaretPosition(const Dialog& d);
 // A short description of the live values: focus, ticked boxes, list selections.
 std::string DescribeState(const Dialog& d);
 
+inline constexpr int kMaxNaturalWidth = 400;  // cells; 1600 dialog units
+inline constexpr int kMaxNaturalHeight = 200;
 inline constexpr int kListTabStop = 8;  // 32 dialog units, the list box's standard tab stops
 
 }  // namespace tools

@@ -139,12 +139,18 @@ class TerminalFront : public FrontEnd {
   }
   ~TerminalFront() override { endwin(); }
 
+  // The log reads like a transcript: each call, the services it used, then its result.
   void Log(const std::string& line) {
-    if (log_) log_ << line << "\n";
+    if (log_) pending_.push_back(line);
   }
 
   void Called(const std::string& call, const std::string& result) override {
-    if (log_) log_ << call << (result.empty() ? "" : " -> " + result) << "\n";
+    if (!log_) return;
+    log_ << call << "\n";
+    for (const auto& l : pending_) log_ << l << "\n";
+    pending_.clear();
+    if (!result.empty()) log_ << "  -> " << result << "\n";
+    log_.flush();
   }
 
   void Error(const std::string& text) override { errors_.push_back(text); }
@@ -170,7 +176,8 @@ class TerminalFront : public FrontEnd {
 
   bool Interrupted() override {
     ++steps_;
-    if (steps_ % 8 == 1) {
+    // The first step of a use loads its settings; a search takes one step per block after it.
+    if (steps_ >= 2 && steps_ % 8 == 2) {
       status_ = "Searching... (step " + std::to_string(steps_) + "; Esc stops the search)";
       Draw(nullptr);
     }
@@ -198,7 +205,6 @@ class TerminalFront : public FrontEnd {
       d = &*box;
     } else {
       d = &*s.dialog;
-      backdrop_ = *s.dialog;  // shown dimmed behind a message box that follows it
     }
     for (;;) {
       Draw(d);
@@ -300,7 +306,11 @@ class TerminalFront : public FrontEnd {
       if (r.answer) {
         status_ = d->messageBox ? "Answered " + tools::AnswerName(*r.answer) + "."
                                 : "Pressed " + std::to_string(*r.answer) + ".";
-        if (d->messageBox) backdrop_.reset();
+        // The dialog as the user leaves it stays dimmed behind a message box that follows.
+        if (d->messageBox)
+          backdrop_.reset();
+        else
+          backdrop_ = *d;
         return r.answer;
       }
     }
@@ -375,6 +385,7 @@ class TerminalFront : public FrontEnd {
 
   const tools::HostFiles& files_;
   std::ofstream log_;
+  std::vector<std::string> pending_;
   std::string status_;
   std::vector<std::string> errors_;
   std::optional<tools::Dialog> backdrop_;
