@@ -35,8 +35,8 @@ LORVEXF_EXPORT uint32_t PLUGDLLSIZE(uint32_t handle) LORVEXF_NOEXCEPT;
 LORVEXF_EXPORT uint16_t PLUGNEXTDLL(uint32_t handle, uint32_t a, uint16_t b, uint32_t c,
                                     uint16_t d) LORVEXF_NOEXCEPT;
 LORVEXF_EXPORT uint16_t PLUGDLLVERIFY(uint32_t handle, int32_t verifyMode,
-                                      const void *expectedVersion,
-                                      char *company, char *internalName, char *fileVersion,
+                                      const void *expectedVersion, char *company,
+                                      char *internalName, char *fileVersion,
                                       char *fileDescription) LORVEXF_NOEXCEPT;
 LORVEXF_EXPORT uint16_t PLUGCOMMAND(uint32_t handle, uint32_t a, uint16_t b) LORVEXF_NOEXCEPT;
 LORVEXF_EXPORT uint16_t PLUGBROADCAST(uint32_t handle, const void *data,

@@ -1,7 +1,5 @@
 // Actions on one result (queue it for download, preview it) and handing the queue to the
 // host.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -45,21 +43,6 @@ bool WalkQueue(File& queue, std::int64_t wholeEntries, Visit visit) {
     left -= entries;
   }
   return true;
-}
-
-// Cuts the queue file back to its whole entries after a failed write, so no partial entry
-// is left behind; a queue of no entries is removed, which is what a missing queue means.
-void RestoreQueue(const char* queuePath, std::int64_t wholeEntries) {
-  if (wholeEntries == 0) {
-    platform::DeleteFile(queuePath);
-    return;
-  }
-  const std::string path = platform::MapDosPath(queuePath);
-  if (!path.empty()) {
-    // Whole-entry counting ignores a tail the cut could not remove.
-    [[maybe_unused]] const int ignored =
-        ::truncate(path.c_str(), static_cast<off_t>(wholeEntries * queue_file::kEntrySize));
-  }
 }
 
 }  // namespace
@@ -116,11 +99,15 @@ std::int16_t LorvexFile::QueueResult(std::int16_t n) {
   const auto entry = queue_file::EncodeEntry(record->fileId);
   const bool written = queue.Seek(end, SeekOrigin::kBegin) == end &&
                        queue.Write(entry.data(), entry.size()) == queue_file::kEntrySize;
-  queue.Close();
   if (!written) {
-    RestoreQueue(queuePath, whole);
+    // Cut back to the whole entries, so no partial entry is left behind; a queue of no entries
+    // is removed, which is what a missing queue means.
+    if (whole > 0) queue.Truncate(end);
+    queue.Close();
+    if (whole == 0) platform::DeleteFile(queuePath);
     return 0;
   }
+  queue.Close();
 
   const std::int64_t count = whole + 1;
   platform::CopyText(

@@ -183,6 +183,24 @@ TEST_F(FilesTest, SeekReadWrite) {
   EXPECT_EQ(empty.Read(buffer, 1), -1);
 }
 
+TEST_F(FilesTest, TruncateCutsWithoutMovingThePosition) {
+  WriteAll(At("DATA/ten.bin"), "0123456789");
+  File file = File::Open("C:\\DATA\\TEN.BIN", OpenMode::kReadWrite);
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Seek(8, SeekOrigin::kBegin), 8);
+  EXPECT_TRUE(file.Truncate(4));
+  EXPECT_EQ(file.Seek(0, SeekOrigin::kCurrent), 8);
+  EXPECT_EQ(file.SeekToEnd(), 4);
+  EXPECT_FALSE(file.Truncate(-1));
+  file.Close();
+  EXPECT_FALSE(file.Truncate(0));  // closed
+  EXPECT_EQ(ReadAll(At("DATA/ten.bin")), "0123");
+
+  File readOnly = File::Open("C:\\DATA\\TEN.BIN", OpenMode::kRead);
+  EXPECT_FALSE(readOnly.Truncate(1));
+  EXPECT_EQ(ReadAll(At("DATA/ten.bin")), "0123");
+}
+
 TEST_F(FilesTest, ReadOnlyFileRefusesWrites) {
   File file = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kRead);
   ASSERT_TRUE(file.IsOpen());
@@ -252,8 +270,14 @@ class ScriptedFaults : public platform::FileFaults {
     return failDelete;
   }
 
+  bool FailTruncate() override {
+    calls.push_back("truncate");
+    return failTruncate;
+  }
+
   bool failOpen = false;
   bool failDelete = false;
+  bool failTruncate = false;
   std::int64_t readLimit = 1 << 30;
   std::int64_t writeLimit = 1 << 30;
   std::vector<std::string> calls;
@@ -285,6 +309,8 @@ TEST_F(FilesTest, EveryOperationAsksTheFaultHook) {
   EXPECT_EQ(file.Write("abcdef", 6), 3);
   faults.writeLimit = -1;  // a failed write
   EXPECT_EQ(file.Write("xyz", 3), -1);
+  faults.failTruncate = true;
+  EXPECT_FALSE(file.Truncate(1));
   file.Close();
   EXPECT_EQ(ReadAll(At("DATA/FILE.HGD")), "upperabc");
 
@@ -302,6 +328,7 @@ TEST_F(FilesTest, EveryOperationAsksTheFaultHook) {
                                              "read 5",
                                              "write 6",
                                              "write 3",
+                                             "truncate",
                                              "delete C:\\DATA\\FILE.HGD",
                                              "delete C:\\DATA\\FILE.HGD"};
   EXPECT_EQ(faults.calls, expected);

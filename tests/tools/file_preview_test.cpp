@@ -67,4 +67,82 @@ TEST(FilePreview, StampsAndFirstBytes) {
       (std::vector<std::string>{"0000  50 4b 03 04 00 ff                                PK...."}));
 }
 
+// A ZIP archive as far as the listing reads it: some member data, the central directory with
+// one entry per member, and the end record.
+std::vector<std::uint8_t> Zip(const std::vector<std::string>& names, std::size_t lead = 10) {
+  std::vector<std::uint8_t> b(lead, 0xAA);  // stands for the members' local headers and data
+  auto u16 = [&](std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(static_cast<std::uint16_t>(v));
+    u16(static_cast<std::uint16_t>(v >> 16));
+  };
+  const std::uint32_t dirOffset = static_cast<std::uint32_t>(b.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    u32(0x02014b50);
+    u16(20), u16(20), u16(0), u16(8);
+    u16(12 << 11 | 30 << 5);                                    // time 12:30
+    u16((1995 - 1980) << 9 | 3 << 5 | 14);                      // date 1995-03-14
+    u32(0), u32(50), u32(static_cast<std::uint32_t>(100 + i));  // crc, packed, size
+    u16(static_cast<std::uint16_t>(names[i].size())), u16(0), u16(0);
+    u16(0), u16(0), u32(0), u32(0);
+    b.insert(b.end(), names[i].begin(), names[i].end());
+  }
+  const std::uint32_t dirSize = static_cast<std::uint32_t>(b.size()) - dirOffset;
+  u32(0x06054b50), u16(0), u16(0);
+  u16(static_cast<std::uint16_t>(names.size())), u16(static_cast<std::uint16_t>(names.size()));
+  u32(dirSize), u32(dirOffset), u16(0);
+  return b;
+}
+
+TEST(FilePreview, ZipMembersFromTheCentralDirectory) {
+  auto listing = tools::ZipListing(Zip({"FIND2.DOC", "FILE_ID.DIZ"}), 0);
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(*listing, (std::vector<std::string>{"FIND2.DOC      100 bytes  1995-03-14 12:30",
+                                                "FILE_ID.DIZ    101 bytes  1995-03-14 12:30"}));
+  // Only the end of a large file was read: the directory is found from where the tail starts.
+  auto whole = Zip({"A.TXT"}, 5000);
+  std::vector<std::uint8_t> tail(whole.begin() + 4000, whole.end());
+  ASSERT_TRUE(tools::ZipListing(tail, 4000));
+  EXPECT_FALSE(tools::ZipListing(tail, 5500));  // the directory would lie before the tail
+
+  std::vector<std::string> many;
+  for (int i = 0; i < 25; ++i) many.push_back("M" + std::to_string(i));
+  auto long_listing = tools::ZipListing(Zip(many), 0);
+  ASSERT_TRUE(long_listing);
+  ASSERT_EQ(long_listing->size(), 21u);
+  EXPECT_EQ(long_listing->back(), "... and 5 more");
+}
+
+TEST(FilePreview, DamagedZipsGiveNoListing) {
+  const auto good = Zip({"FIND2.DOC"});
+  const std::size_t end = good.size() - 22;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"no end record", std::vector<std::uint8_t>(good.begin(), good.begin() + end)});
+  auto count = good;
+  count[end + 10] = 2;  // two entries announced, one present
+  cases.push_back({"entry count", count});
+  auto size = good;
+  size[end + 12] = 0xFF;  // directory longer than the file
+  cases.push_back({"directory size", size});
+  auto name = good;
+  name[10 + 28] = 0x40;  // name running past the directory
+  cases.push_back({"name length", name});
+  auto sig = good;
+  sig[10] = 0;  // entry without its signature
+  cases.push_back({"entry signature", sig});
+  cases.push_back({"text file", std::vector<std::uint8_t>(40, 'x')});
+  for (const auto& c : cases) EXPECT_FALSE(tools::ZipListing(c.bytes, 0)) << c.what;
+  // Every cut of a good archive loses its end record, and nothing is read past the cut.
+  for (std::size_t n = 0; n < good.size(); ++n)
+    EXPECT_FALSE(tools::ZipListing(std::span<const std::uint8_t>(good.data(), n), 0))
+        << "cut at " << n;
+}
+
 }  // namespace

@@ -180,6 +180,56 @@ std::vector<std::string> FirstBytesLines(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+std::optional<std::vector<std::string>> ZipListing(std::span<const std::uint8_t> tail,
+                                                   std::uint64_t tailStart) {
+  constexpr std::uint32_t kEnd = 0x06054b50, kEntry = 0x02014b50;
+  constexpr std::size_t kEndSize = 22, kEntrySize = 46, kShown = 20;
+  if (tail.size() < kEndSize) return std::nullopt;
+  // The end record is the last one with its signature; a comment of up to 65535 bytes may
+  // follow it.
+  std::optional<std::size_t> end;
+  for (std::size_t pos = tail.size() - kEndSize + 1;
+       pos-- > 0 && tail.size() - pos <= kEndSize + 65535;) {
+    if (U32At(tail, pos) == kEnd) {
+      end = pos;
+      break;
+    }
+  }
+  if (!end) return std::nullopt;
+  ByteCursor e(tail.subspan(*end + 10));
+  std::uint16_t total = e.U16().value_or(0);
+  std::uint32_t dirSize = e.U32().value_or(0);
+  std::uint32_t dirOffset = e.U32().value_or(0);
+  if (dirOffset < tailStart || dirOffset - tailStart > tail.size() ||
+      dirSize > tail.size() - (dirOffset - tailStart))
+    return std::nullopt;
+  ByteCursor dir(tail.subspan(static_cast<std::size_t>(dirOffset - tailStart), dirSize));
+  std::vector<std::string> out;
+  for (std::uint16_t i = 0; i < total; ++i) {
+    auto fixed = dir.Bytes(kEntrySize);
+    if (!fixed || U32At(*fixed, 0) != kEntry) return std::nullopt;
+    ByteCursor f(*fixed);
+    f.Skip(12);
+    std::uint16_t time = f.U16().value_or(0), date = f.U16().value_or(0);
+    f.Skip(8);
+    std::uint32_t size = f.U32().value_or(0);
+    std::uint16_t nameLen = f.U16().value_or(0), extraLen = f.U16().value_or(0),
+                  commentLen = f.U16().value_or(0);
+    auto name = dir.Bytes(nameLen);
+    if (!name || !dir.Skip(std::size_t{extraLen} + commentLen)) return std::nullopt;
+    if (out.size() == kShown) continue;
+    char when[40];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", 1980 + (date >> 9),
+                  (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63);
+    std::string n(name->begin(), name->end());
+    std::string line = Utf8FromCp1252(n);
+    if (line.size() < 14) line.resize(14, ' ');
+    out.push_back(line + " " + std::to_string(size) + " bytes  " + when);
+  }
+  if (total > kShown) out.push_back("... and " + std::to_string(total - kShown) + " more");
+  return out;
+}
+
 std::string ResolveCaseInsensitive(const std::string& path) {
   std::error_code ec;
   if (fs::exists(path, ec)) return path;
@@ -277,6 +327,23 @@ std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
   if (file.empty()) {
     out.push_back("(not in the library's folder " + Utf8FromCp1252(lib->path) + ")");
     return out;
+  }
+  // An archive shows its members; any other file its first bytes.
+  std::error_code ec;
+  std::uint64_t fileSize = fs::file_size(file, ec);
+  if (!ec && fileSize >= 22) {
+    std::uint64_t tailStart = fileSize > (1u << 20) ? fileSize - (1u << 20) : 0;
+    std::ifstream zip(file, std::ios::binary);
+    zip.seekg(static_cast<std::streamoff>(tailStart));
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(fileSize - tailStart));
+    zip.read(reinterpret_cast<char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+    tail.resize(static_cast<std::size_t>(zip.gcount()));
+    if (auto members = ZipListing(tail, tailStart)) {
+      out.push_back("Archive " + Utf8FromCp1252(lib->path) + "\\" + Utf8FromCp1252(f->name) +
+                    " holds:");
+      for (auto& l : *members) out.push_back("  " + l);
+      return out;
+    }
   }
   std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> head(512);

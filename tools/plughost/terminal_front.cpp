@@ -139,12 +139,18 @@ class TerminalFront : public FrontEnd {
   }
   ~TerminalFront() override { endwin(); }
 
+  // The log reads like a transcript: each call, the services it used, then its result.
   void Log(const std::string& line) {
-    if (log_) log_ << line << "\n";
+    if (log_) pending_.push_back(line);
   }
 
   void Called(const std::string& call, const std::string& result) override {
-    if (log_) log_ << call << (result.empty() ? "" : " -> " + result) << "\n";
+    if (!log_) return;
+    log_ << call << "\n";
+    for (const auto& l : pending_) log_ << l << "\n";
+    pending_.clear();
+    if (!result.empty()) log_ << "  -> " << result << "\n";
+    log_.flush();
   }
 
   void Error(const std::string& text) override { errors_.push_back(text); }
@@ -379,6 +385,7 @@ class TerminalFront : public FrontEnd {
 
   const tools::HostFiles& files_;
   std::ofstream log_;
+  std::vector<std::string> pending_;
   std::string status_;
   std::vector<std::string> errors_;
   std::optional<tools::Dialog> backdrop_;
