@@ -241,8 +241,10 @@ void DatabaseSeeds() {
 
   const auto search = [&](const std::string& name, const fuzz::SearchOptions& o,
                           const hgd::DatabaseImages& db) {
-    Seed("search_step_fuzz", name,
-         Join({o.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()}));
+    const Bytes seed =
+        Join({o.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()});
+    Seed("search_step_fuzz", name, seed);
+    Seed("search_equivalence_fuzz", name, seed);
   };
   search("names-small", names, small);
   search("descriptions-large", descriptions, large);
@@ -261,8 +263,10 @@ void DatabaseSeeds() {
   damaged.Put(broken);
   damaged.Add(hgd::EncodeFile(File(4, 10, "cut.zip", "cut short", "")));
   damaged.Truncate(damaged.size() - 5);
-  Seed("search_step_fuzz", "damaged",
-       Join({names.Encode(), damaged.bytes(), small.library.bytes(), small.conference.bytes()}));
+  const Bytes damagedSeed =
+      Join({names.Encode(), damaged.bytes(), small.library.bytes(), small.conference.bytes()});
+  Seed("search_step_fuzz", "damaged", damagedSeed);
+  Seed("search_equivalence_fuzz", "damaged", damagedSeed);
 
   // The block walk alone: the kind of file, then the file after its first block.
   const auto afterFirstBlock = [](std::uint8_t kind, const hgd::DbImage& image) {
@@ -436,8 +440,10 @@ void SampleSeeds(const fs::path& source) {
     modem.criteria = "modem";
     modem.flags = 0x07;
     modem.keys = {"USER", "MEMBER"};
-    Seed("search_step_fuzz", "sample-bbs",
-         Join({modem.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()}));
+    const Bytes sampleSeed =
+        Join({modem.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()});
+    Seed("search_step_fuzz", "sample-bbs", sampleSeed);
+    Seed("search_equivalence_fuzz", "sample-bbs", sampleSeed);
     Seed(
         "hgd_dump_fuzz", "sample-bbs",
         Join({Bytes{0x0F}, db.file.bytes(), db.library.bytes(), db.conference.bytes(), db.system}));
