@@ -332,6 +332,51 @@ void DatabaseSeeds() {
                fewResults.begin() + static_cast<std::ptrdiff_t>(at + ResultRecord::kSize)));
   }
 
+  // Whole uses: a search, its full description, queueing, preview, help, the download
+  // prompt; and a resume over the found results with a queue left before.
+  // Answers: the id's index (1 2 6 7 220 223 224 226 998), +0x10 boxes follow, +0x20 a
+  // typed text follows; then the list selection.
+  // clang-format off
+  const Bytes answers = {
+      0x30, 0x03, 'g', 'a', 'm', 'e', 0, 0xFF,  // search dialog: OK on "game"
+      0x07, 0x00,                               // results: Full Desc of line 0
+      0x00, 0x00,                               // full description: OK
+      0x05, 0x01,                               // results: DL Queue line 1
+      0x06, 0x02,                               // results: Preview line 2
+      0x08, 0x02,                               // results: Help
+      0x00, 0x02,                               // help: OK
+      0x04, 0xFF,                               // results: New Lorvex
+      0x30, 0x01, '.', 'z', 'i', 'p', 0, 0xFF,  // search dialog: OK on ".zip"
+      0x00, 0xFF,                               // results: OK
+      0x02, 0xFF,                               // download prompt: Yes
+  };
+  const Bytes resume = {
+      0x02, 0xFF,  // resume prompt: Yes
+      0x07, 0x02,  // results: Full Desc of line 2
+      0x02, 0x02,  // full description: Yes, which queues it
+      0x00, 0x02,  // full description: OK
+      0x05, 0x00,  // results: DL Queue line 0
+      0x00, 0x00,  // results: OK
+      0x03, 0xFF,  // download prompt: No
+  };
+  // clang-format on
+  Seed("use_fuzz", "search",
+       Join({answers,
+             large.file.bytes(),
+             large.library.bytes(),
+             large.conference.bytes(),
+             large.system,
+             {},
+             {}}));
+  Bytes oldQueue;
+  for (std::uint32_t id : {3u, 4u}) {
+    const auto e = queue_file::EncodeEntry(id);
+    oldQueue.insert(oldQueue.end(), e.begin(), e.end());
+  }
+  Seed("use_fuzz", "resume",
+       Join({resume, large.file.bytes(), large.library.bytes(), large.conference.bytes(),
+             large.system, results, oldQueue}));
+
   // The queue: queue results 0, 1, 0 again and 2, then hand the queue over.
   Bytes queue;
   for (std::uint32_t id : {40u, 41u}) {

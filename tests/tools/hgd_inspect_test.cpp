@@ -176,6 +176,32 @@ TEST(HgdInspectTest, NamesEachStructuralProblem) {
   }
 }
 
+// A block filled to within one byte of its end has its next length word run past the
+// largest record position (into the next block, or past the end of the file): the normal end
+// of its records, which hgd check used to report as damage of a database hgd build wrote.
+TEST(HgdInspectTest, BlockFilledToWithinOneByteIsSound) {
+  const auto record = [](std::uint32_t id, std::size_t length) {
+    hgd::FileEntry f;
+    f.fileId = id;
+    f.libraryId = 10;
+    f.name = "F" + std::to_string(id);
+    f.longDesc.assign(length - 47 - (f.name.size() + 1) - 2 - 1, 'x');  // 3 more NULs
+    auto bytes = hgd::EncodeFile(f);
+    EXPECT_EQ(bytes.size(), length);
+    return bytes;
+  };
+  for (bool nextBlock : {true, false}) {
+    SCOPED_TRACE(nextBlock ? "a record in the next block" : "the file ends with the block");
+    Images im = FromSample();
+    im.file = hgd::DbImage(filedb::kFileLayout);
+    im.file.Put(record(1, 2000));
+    im.file.Put(record(2, 2091));  // data at positions 2004 to 4094
+    im.file.EndBlock();
+    if (nextBlock) im.file.Add(record(3, 100));
+    EXPECT_EQ(InspectImages(im).problems, std::vector<std::string>{});
+  }
+}
+
 TEST(HgdInspectTest, MissingFiles) {
   const auto result = hgd::Inspect({});
   EXPECT_EQ(result.problems,

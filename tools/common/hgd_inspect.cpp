@@ -166,7 +166,7 @@ class Inspector {
         }
         continue;
       }
-      FileEnd(ev, size, where);
+      FileEnd(ev, l, size, where);
       break;
     }
   }
@@ -235,7 +235,12 @@ class Inspector {
                              std::to_string(ev.offset()) + "): ";
     const std::string word = "length word " + std::to_string(ev.length);
     bool checkRest = false;
-    switch (ev.stop) {
+    // A length word that starts past the largest record position ends the block whatever it
+    // holds: a block filled to within a byte of its end has its last length word run into
+    // the next block, and that is no damage.
+    const filedb::WalkStop stop =
+        ev.position > l.maxPosition ? filedb::WalkStop::kPositionPastBound : ev.stop;
+    switch (stop) {
       case filedb::WalkStop::kLengthBelowMin:
         if (ev.length == 0) {
           Line(2, head + word + ": end of the block's records");
@@ -283,7 +288,8 @@ class Inspector {
     }
   }
 
-  void FileEnd(const filedb::WalkEvent& ev, std::int64_t size, const std::string& where) {
+  void FileEnd(const filedb::WalkEvent& ev, const filedb::DbLayout& l, std::int64_t size,
+               const std::string& where) {
     if (ev.stop == filedb::WalkStop::kEndInRecord) {
       Line(2, "position " + std::to_string(ev.position) + " (offset " +
                   std::to_string(ev.offset()) + "): length word " + std::to_string(ev.length));
@@ -292,7 +298,10 @@ class Inspector {
                   std::to_string(ev.length) + " bytes are there; the walk ends");
       return;
     }
-    if (ev.available != 0) {
+    // A length word cut by the end of the file (its position is where the word starts) whose
+    // record would lie past the largest record position is the end of a last block filled
+    // to within a byte of its end.
+    if (ev.available != 0 && ev.position + 2 <= l.maxPosition) {
       Problem(2, where, "the file ends inside a length word; the walk ends");
       return;
     }
