@@ -29,15 +29,17 @@ fi
 run_one() {
   local t=$1 seconds=$2 out=$3
   local corpus=$out/corpus/$t artifacts=$out/artifacts/$t log=$out/logs/$t.log dict=$out/dicts/$t.dict
-  mkdir -p "$corpus" "$artifacts" "$out/logs" "$out/dicts" "fuzz/regressions/$t"
+  mkdir -p "$corpus" "$artifacts" "$out/logs" "$out/dicts"
   cat fuzz/dicts/common.dict > "$dict"
   if [[ -f fuzz/dicts/$t.dict ]]; then cat "fuzz/dicts/$t.dict" >> "$dict"; fi
+  local inputs=("$corpus" "$out/seeds/$t")
+  if [[ -d fuzz/regressions/$t ]]; then inputs+=("fuzz/regressions/$t"); fi
   local status=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -dict="$dict" -artifact_prefix="$artifacts/" \
-      "$corpus" "$out/seeds/$t" "fuzz/regressions/$t" >"$log" 2>&1 || status=$?
+      "${inputs[@]}" >"$log" 2>&1 || status=$?
   local execs rate units
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
