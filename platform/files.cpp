@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <utility>
@@ -80,11 +82,44 @@ int OpenFlags(OpenMode mode) {
 // meaning differs from this system's) that names at least one component. Empty otherwise.
 // When this path exists every one of its components exists exactly as written, and
 // MapDosPath keeps each of them.
-std::string LiteralPath(const char* dosPath) {
-  if (dosPath == nullptr || *dosPath == '\0') return {};
+// A path of this system built in a buffer of the caller's, without allocating.
+class PathBuffer {
+ public:
+  PathBuffer() { text_[0] = '\0'; }
+  bool Append(std::string_view text) {
+    if (text.size() >= sizeof text_ - length_) return ok_ = false;
+    std::memcpy(text_ + length_, text.data(), text.size());
+    length_ += text.size();
+    text_[length_] = '\0';
+    return true;
+  }
+  // As Join does: a separator unless the path is empty or ends in one.
+  bool AppendComponent(std::string_view name) {
+    if (length_ > 0 && text_[length_ - 1] != '/' && !Append("/")) return false;
+    return Append(name);
+  }
+  void DropTrailingSlashes() {
+    while (length_ > 1 && text_[length_ - 1] == '/') text_[--length_] = '\0';
+  }
+  bool ok() const { return ok_; }
+  bool empty() const { return length_ == 0; }
+  const char* c_str() const { return text_; }
+
+ private:
+  char text_[PATH_MAX];  // text_[length_] is always the NUL
+  std::size_t length_ = 0;
+  bool ok_ = true;
+};
+
+// The path as written, components joined with '/' under the root of its drive (or of this
+// system, or the current directory), when that path is sure to name what MapDosPath would
+// name whenever it exists: so for a path without "." and ".." components (whose DOS
+// meaning differs from this system's) that names at least one component. False otherwise.
+// When this path exists every one of its components exists exactly as written, and
+// MapDosPath keeps each of them.
+bool LiteralPath(const char* dosPath, PathBuffer& path) {
+  if (dosPath == nullptr || *dosPath == '\0') return false;
   std::string_view rest(dosPath);
-  std::string path;
-  path.reserve(256);
   const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
   if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
     const char name[] = {'L', 'O', 'R', 'V', 'E',
@@ -92,12 +127,11 @@ std::string LiteralPath(const char* dosPath) {
                          'I', 'V', 'E', '_', static_cast<char>(letter & ~0x20),
                          '\0'};
     const char* folder = std::getenv(name);
-    if (folder == nullptr || *folder == '\0') return {};
-    path = folder;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (folder == nullptr || *folder == '\0' || !path.Append(folder)) return false;
+    path.DropTrailingSlashes();
     rest.remove_prefix(2);
   } else if (IsSeparator(rest[0])) {
-    path = "/";
+    path.Append("/");
   }
   bool any = false;
   while (!rest.empty()) {
@@ -107,12 +141,10 @@ std::string LiteralPath(const char* dosPath) {
     if (end == 0) break;
     const std::string_view component = rest.substr(0, end);
     rest.remove_prefix(end);
-    if (component == "." || component == "..") return {};
-    if (!path.empty() && path.back() != '/') path.push_back('/');  // as Join does
-    path.append(component);
+    if (component == "." || component == ".." || !path.AppendComponent(component)) return false;
     any = true;
   }
-  return any ? path : std::string();
+  return any && path.ok();
 }
 
 void ToIdentity(const struct stat& st, FileIdentity* identity) {
@@ -129,8 +161,8 @@ void ToIdentity(const struct stat& st, FileIdentity* identity) {
 // FIFO would wait for a writer) and then checked to be a plain file, for which O_NONBLOCK
 // has no effect on reads and writes, so it stays set. No lock is taken, so other programs
 // keep their access.
-int OpenPlain(const std::string& path, OpenMode mode) {
-  const int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+int OpenPlain(const char* path, OpenMode mode) {
+  const int fd = open(path, OpenFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -228,14 +260,14 @@ File File::Open(const char* dosPath, OpenMode mode) {
   // A file that exists as written is opened without looking for a match of each component
   // first; one that may be created must be matched first, or a second file could appear.
   if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) {
-    const std::string literal = LiteralPath(dosPath);
-    if (!literal.empty()) {
-      if (const int fd = OpenPlain(literal, mode); fd >= 0) return File(fd);
+    PathBuffer literal;
+    if (LiteralPath(dosPath, literal)) {
+      if (const int fd = OpenPlain(literal.c_str(), mode); fd >= 0) return File(fd);
     }
   }
   const std::string path = MapDosPath(dosPath);
   if (path.empty()) return {};
-  const int fd = OpenPlain(path, mode);
+  const int fd = OpenPlain(path.c_str(), mode);
   return fd >= 0 ? File(fd) : File();
 }
 
@@ -338,8 +370,8 @@ bool File::Identity(FileIdentity* identity) const {
 
 bool StatFile(const char* dosPath, FileIdentity* identity) {
   struct stat st;
-  const std::string literal = LiteralPath(dosPath);
-  if (literal.empty() || stat(literal.c_str(), &st) != 0) {
+  PathBuffer literal;
+  if (!LiteralPath(dosPath, literal) || stat(literal.c_str(), &st) != 0) {
     const std::string path = MapDosPath(dosPath);
     if (path.empty() || stat(path.c_str(), &st) != 0) return false;
   }
