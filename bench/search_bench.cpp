@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,31 @@ void Floor(benchmark::State& state, const Db& db) {
     for (std::int64_t b = 0; b < db.blocks; ++b) {
       const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0 || pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) != 4096) {
+        Fail(state, "cannot read file.hgd");
+      }
+      close(fd);
+    }
+    const std::int64_t took = Now() - start;
+    state.SetIterationTime(static_cast<double>(took) * 1e-9);
+    ns += static_cast<double>(took);
+    blocks += static_cast<double>(db.blocks);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * 4096);
+  SetPerBlock(state, gCurrent, ns, blocks);
+}
+
+// The floor with the regular-file check that every open of the platform layer makes.
+void FloorChecked(benchmark::State& state, const Db& db) {
+  std::vector<char> buffer(4096);
+  double ns = 0;
+  double blocks = 0;
+  for (auto _ : state) {
+    const std::int64_t start = Now();
+    for (std::int64_t b = 0; b < db.blocks; ++b) {
+      const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      struct stat st;
+      if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+          pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) != 4096) {
         Fail(state, "cannot read file.hgd");
       }
       close(fd);
@@ -279,6 +305,9 @@ void Register(const Options& options) {
         {p + "floor open+read4096+close", Kind::kFloor, d, {}, {}},
         [&db](benchmark::State& s) { Floor(s, db); }, 2.0);
     add(
+        {p + "floor+fstat open+fstat+read4096+close", Kind::kFloor, d, {}, {}},
+        [&db](benchmark::State& s) { FloorChecked(s, db); }, 2.0);
+    add(
         {p + "limit sequential read", Kind::kSequential, d, {}, {}},
         [&db](benchmark::State& s) { Sequential(s, db); }, 1.0);
 
@@ -354,8 +383,8 @@ void Register(const Options& options) {
 
 void PrintRatios() {
   std::printf("\nPer block of file.hgd (4096 bytes), against the same run's baselines:\n");
-  std::printf("%-58s %9s %8s %8s %8s %8s %9s\n", "benchmark", "us/block", "x floor", "x seq",
-              "x grep", "x base", "max step");
+  std::printf("%-58s %9s %8s %8s %8s %8s %8s %9s\n", "benchmark", "us/block", "x floor", "x fl+fst",
+              "x seq", "x grep", "x base", "max step");
   for (const Entry& e : gEntries) {
     if (e.kind != Kind::kSearch) continue;
     const auto it = gPerBlock.find(e.name);
@@ -366,10 +395,12 @@ void PrintRatios() {
       return o == gPerBlock.end() || o->second <= 0 ? 0.0 : it->second / o->second;
     };
     const double floor = ratio(db.name + "/floor open+read4096+close");
+    const double checked = ratio(db.name + "/floor+fstat open+fstat+read4096+close");
     const double seq = ratio(db.name + "/limit sequential read");
     const double grep = e.grepName.empty() ? 0.0 : ratio(e.grepName);
     const double base = e.baseName.empty() ? 0.0 : ratio(e.baseName);
-    std::printf("%-58s %9.2f %8.2f %8.1f %8.2f ", e.name.c_str(), it->second, floor, seq, grep);
+    std::printf("%-58s %9.2f %8.2f %8.2f %8.1f %8.2f ", e.name.c_str(), it->second, floor, checked,
+                seq, grep);
     if (base > 0)
       std::printf("%8.2f ", base);
     else
@@ -378,8 +409,8 @@ void PrintRatios() {
   }
   for (const Entry& e : gEntries) {
     if (e.kind == Kind::kResults && gMaxStep.count(e.name)) {
-      std::printf("%-58s %9s %8s %8s %8s %8s %7.0fus\n", e.name.c_str(), "-", "-", "-", "-", "-",
-                  gMaxStep[e.name]);
+      std::printf("%-58s %9s %8s %8s %8s %8s %8s %7.0fus\n", e.name.c_str(), "-", "-", "-", "-",
+                  "-", "-", gMaxStep[e.name]);
     }
   }
   for (const Entry& e : gEntries) {

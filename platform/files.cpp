@@ -157,12 +157,14 @@ void ToIdentity(const struct stat& st, FileIdentity* identity) {
   identity->changedNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
 }
 
-// Opens `path` for an existing plain file; -1 when it cannot. Opened without blocking (a
+// Opens `path` for a plain file (created when the mode says so and `create`); -1 when it
+// cannot. Opened without blocking (a
 // FIFO would wait for a writer) and then checked to be a plain file, for which O_NONBLOCK
 // has no effect on reads and writes, so it stays set. No lock is taken, so other programs
 // keep their access.
-int OpenPlain(const char* path, OpenMode mode) {
-  const int fd = open(path, OpenFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+int OpenPlain(const char* path, OpenMode mode, bool create = true) {
+  const int flags = OpenFlags(mode) & (create ? ~0 : ~O_CREAT);
+  const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -258,11 +260,14 @@ File File::Open(const char* dosPath, OpenMode mode) {
   FileFaults* faults = gFaults.load();
   if (faults != nullptr && faults->FailOpen(dosPath != nullptr ? dosPath : "", mode)) return {};
   // A file that exists as written is opened without looking for a match of each component
-  // first; one that may be created must be matched first, or a second file could appear.
-  if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) {
+  // first. One that may be created is only opened so when it exists (without O_CREAT);
+  // otherwise it must be matched first, or a second file could appear.
+  {
     PathBuffer literal;
     if (LiteralPath(dosPath, literal)) {
-      if (const int fd = OpenPlain(literal.c_str(), mode); fd >= 0) return File(fd);
+      if (const int fd = OpenPlain(literal.c_str(), mode, /*create=*/false); fd >= 0) {
+        return File(fd);
+      }
     }
   }
   const std::string path = MapDosPath(dosPath);
