@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,7 @@ std::vector<Entry> gEntries;
 // Microseconds per block of each benchmark, by name, filled as the runs report.
 std::map<std::string, double> gPerBlock;
 std::map<std::string, double> gMaxStep;
+std::map<std::string, double> gP999Step;
 
 void SetPerBlock(benchmark::State& state, const std::string& name, double totalNs, double blocks) {
   const double us = blocks > 0 ? totalNs / blocks / 1000.0 : 0;
@@ -220,8 +222,10 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
   double steps = 0;
   std::int64_t maxStep = 0;
   std::uint64_t listed = 0;
+  std::vector<std::int64_t> stepNs;
   for (auto _ : state) {
     const SearchRun run = benchhost::RunSearch(c.spec);
+    stepNs.insert(stepNs.end(), run.stepNs.begin(), run.stepNs.end());
     if (!run.completed) Fail(state, "the use did not end");
     if (c.expectNoResults && run.listed != 0) Fail(state, "expected no results");
     if (c.expectFull && run.listed != 100) Fail(state, "expected 100 results");
@@ -235,6 +239,17 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
   state.SetBytesProcessed(static_cast<std::int64_t>(steps) * 4096);
   state.counters["blocks"] = steps / static_cast<double>(state.iterations());
   state.counters["max_step_us"] = static_cast<double>(maxStep) / 1000.0;
+  // The longest steps of a loaded machine are mostly the scheduler's: the 99.9th percentile
+  // shows what a step itself costs at worst.
+  double p999 = 0;
+  if (!stepNs.empty()) {
+    const std::size_t at = stepNs.size() * 999 / 1000;
+    std::nth_element(stepNs.begin(), stepNs.begin() + static_cast<std::ptrdiff_t>(at),
+                     stepNs.end());
+    p999 = static_cast<double>(stepNs[at]) / 1000.0;
+  }
+  state.counters["p999_step_us"] = p999;
+  gP999Step[gCurrent] = p999;
   state.counters["results"] = static_cast<double>(listed);
   SetPerBlock(state, gCurrent, ns, steps);
   gMaxStep[gCurrent] = static_cast<double>(maxStep) / 1000.0;
@@ -383,8 +398,8 @@ void Register(const Options& options) {
 
 void PrintRatios() {
   std::printf("\nPer block of file.hgd (4096 bytes), against the same run's baselines:\n");
-  std::printf("%-58s %9s %8s %8s %8s %8s %8s %9s\n", "benchmark", "us/block", "x floor", "x fl+fst",
-              "x seq", "x grep", "x base", "max step");
+  std::printf("%-58s %9s %8s %8s %8s %8s %8s %9s %9s\n", "benchmark", "us/block", "x floor",
+              "x fl+fst", "x seq", "x grep", "x base", "max step", "p99.9");
   for (const Entry& e : gEntries) {
     if (e.kind != Kind::kSearch) continue;
     const auto it = gPerBlock.find(e.name);
@@ -405,7 +420,7 @@ void PrintRatios() {
       std::printf("%8.2f ", base);
     else
       std::printf("%8s ", "-");
-    std::printf("%7.0fus\n", gMaxStep[e.name]);
+    std::printf("%7.0fus %7.0fus\n", gMaxStep[e.name], gP999Step[e.name]);
   }
   for (const Entry& e : gEntries) {
     if (e.kind == Kind::kResults && gMaxStep.count(e.name)) {
