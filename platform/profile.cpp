@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/cp1252.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -154,22 +155,7 @@ std::size_t CopyList(const std::vector<std::string_view>& names, char* buffer, s
 }
 
 void AppendCodePage(std::string& out, std::uint32_t cp) {
-  // Code points of the 0x80..0x9F block of code page 1252.
-  static constexpr std::uint16_t kHighBlock[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-    out.push_back(static_cast<char>(cp));
-    return;
-  }
-  for (int i = 0; i < 32; ++i) {
-    if (kHighBlock[i] == cp) {
-      out.push_back(static_cast<char>(0x80 + i));
-      return;
-    }
-  }
-  out.push_back('?');
+  out.push_back(static_cast<char>(FindCp1252Byte(cp).value_or('?')));
 }
 
 std::string DecodeUtf8(std::string_view in) {
