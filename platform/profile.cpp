@@ -18,6 +18,7 @@
 #include "platform/ansi.h"
 #include "platform/cp1252.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -158,36 +159,18 @@ void AppendCodePage(std::string& out, std::uint32_t cp) {
   out.push_back(static_cast<char>(FindCp1252Byte(cp).value_or('?')));
 }
 
+// Bytes that are not UTF-8 become '?', one each.
 std::string DecodeUtf8(std::string_view in) {
   std::string out;
   out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const auto lead = static_cast<unsigned char>(in[i]);
-    std::size_t length = lead < 0x80                    ? 1
-                         : lead >= 0xC2 && lead <= 0xDF ? 2
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                        : 0;
-    static constexpr unsigned char kLeadBits[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    std::uint32_t cp = lead & kLeadBits[length];
-    bool ok = length != 0 && i + length <= in.size();
-    for (std::size_t k = 1; ok && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(in[i + k]);
-      ok = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past the last code point are damage.
-    if (ok && ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-               (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
-      ok = false;
-    if (!ok) {
+  while (!in.empty()) {
+    const auto c = ReadUtf8Char(in);
+    if (c) {
+      AppendCodePage(out, c->codePoint);
+    } else {
       out.push_back('?');
-      ++i;
-      continue;
     }
-    AppendCodePage(out, cp);
-    i += length;
+    in.remove_prefix(c ? c->length : 1);
   }
   return out;
 }
