@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "filedb/block_walk.h"
-#include "tools/common/cp1252.h"
 
 namespace {
 
@@ -145,23 +144,6 @@ TEST(HgdWriterTest, BuildImagesNamesRecordsThatDoNotFit) {
   ASSERT_EQ(images.errors.size(), 1u);
   EXPECT_EQ(images.errors[0],
             "file BIG.ZIP: record of 4058 bytes, more than file.hgd allows (4044)");
-}
-
-TEST(Cp1252Test, Conversions) {
-  EXPECT_EQ(tools::Utf8ToCp1252("Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x94 \xC5\xB8"),
-            "Caf\xE9 \x80 \x97 \x9F");
-  std::size_t badAt = 99;
-  EXPECT_EQ(tools::Utf8ToCp1252("ab\xE4\xB8\xAD", &badAt), std::nullopt);  // CJK
-  EXPECT_EQ(badAt, 2u);
-  EXPECT_EQ(tools::Utf8ToCp1252("\xC0\xAF"), std::nullopt);      // overlong
-  EXPECT_EQ(tools::Utf8ToCp1252("\xED\xA0\x80"), std::nullopt);  // surrogate
-  EXPECT_EQ(tools::Utf8ToCp1252("\xC3"), std::nullopt);          // cut short
-  EXPECT_EQ(tools::Utf8ToCp1252("\xC2\x80"), std::nullopt);      // U+0080: no byte
-  EXPECT_EQ(tools::Utf8ToCp1252("\xC2\x81"), "\x81");
-  for (int b = 0; b < 256; ++b) {
-    const std::string byte(1, static_cast<char>(b));
-    EXPECT_EQ(tools::Utf8ToCp1252(tools::Cp1252ToUtf8(byte)), byte) << b;
-  }
 }
 
 }  // namespace

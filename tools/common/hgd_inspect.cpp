@@ -12,9 +12,9 @@
 #include "filedb/access.h"
 #include "filedb/block_walk.h"
 #include "filedb/records.h"
-#include "tools/common/cp1252.h"
 #include "tools/common/hgd_source.h"
 #include "tools/common/hgd_writer.h"
+#include "tools/common/text_codec.h"
 
 namespace hgd {
 namespace {
@@ -64,7 +64,7 @@ std::string Quote(std::string_view text) {
       escaped += c;
     }
   }
-  return "\"" + tools::Cp1252ToUtf8(escaped) + "\"";
+  return "\"" + tools::Utf8FromCp1252(escaped) + "\"";
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {

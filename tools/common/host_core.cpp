@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "tools/common/text_codec.h"
+#include "platform/cp1252.h"
+#include "platform/utf8.h"
 
 namespace tools {
 namespace {
@@ -47,7 +48,7 @@ std::string Quote(std::string_view cp1252) {
           out.push_back(kHex[c >> 4]);
           out.push_back(kHex[c & 15]);
         } else {
-          AppendUtf8(out, UnicodeFromCp1252(c));
+          platform::AppendUtf8(out, platform::Cp1252ToUnicode(c));
         }
     }
   }
