@@ -47,4 +47,38 @@ std::string EncodeUtf8(std::u32string_view text) {
   return out;
 }
 
+std::string Quote(std::string_view cp1252) {
+  std::string out = "\"";
+  for (char ch : cp1252) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          static const char kHex[] = "0123456789ABCDEF";
+          out += "\\x";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 15]);
+        } else {
+          platform::AppendUtf8(out, platform::Cp1252ToUnicode(c));
+        }
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace tools

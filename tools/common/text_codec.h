@@ -25,4 +25,8 @@ std::optional<std::string> TryCp1252FromUtf8(std::string_view utf8, std::size_t*
 // Surrogates and values past U+10FFFF become U+FFFD.
 std::string EncodeUtf8(std::u32string_view text);
 
+// A code page 1252 text as the transcripts and dumps show it: UTF-8 in double quotes, with CR,
+// LF, tab, the quote and the backslash escaped, other control characters as \xNN.
+std::string Quote(std::string_view cp1252);
+
 }  // namespace tools
