@@ -15,6 +15,14 @@ std::size_t SpanSource::ReadAt(std::int64_t offset, std::span<std::uint8_t> out)
   return n;
 }
 
+std::span<const std::uint8_t> SpanSource::View(std::int64_t offset, std::size_t size) {
+  if (offset < 0 || static_cast<std::uint64_t>(offset) > bytes_.size() ||
+      size > bytes_.size() - static_cast<std::size_t>(offset)) {
+    return {};
+  }
+  return bytes_.subspan(static_cast<std::size_t>(offset), size);
+}
+
 const char* DescribeStop(WalkStop stop) {
   switch (stop) {
     case WalkStop::kNone:
@@ -37,7 +45,13 @@ const char* DescribeStop(WalkStop stop) {
 
 void BlockWalk::ReadLengthWord() {
   std::array<std::uint8_t, 2> word{};
-  lengthBytes_ = source_.ReadAt(BlockOffset(block_) + position_, word);
+  const std::int64_t at = BlockOffset(block_) + position_;
+  if (const auto view = source_.View(at, word.size()); view.size() == word.size()) {
+    word = {view[0], view[1]};
+    lengthBytes_ = word.size();
+  } else {
+    lengthBytes_ = source_.ReadAt(at, word);
+  }
   position_ += static_cast<std::uint32_t>(lengthBytes_);
   length_ = static_cast<std::uint16_t>(word[0] | (word[1] << 8));
   if (lengthBytes_ < word.size()) {
@@ -81,18 +95,31 @@ WalkEvent BlockWalk::Next() {
   } else if (position_ > layout_.maxPosition) {
     ev.stop = WalkStop::kPositionPastBound;
   } else {
-    record_.resize(length_);
-    ev.available = source_.ReadAt(ev.offset(), record_);
+    std::span<const std::uint8_t> bytes = source_.View(ev.offset(), length_);
+    if (bytes.size() == length_) {
+      ev.available = length_;
+    } else {
+      record_.resize(length_);
+      ev.available = source_.ReadAt(ev.offset(), record_);
+      bytes = record_;
+    }
     if (ev.available < length_) {
       ev.stop = WalkStop::kEndInRecord;
-    } else if (auto strings = LocateStrings(record_, layout_.fixedSize, layout_.stringCount)) {
+    } else if (LocateStrings(bytes, layout_.fixedSize, layout_.stringCount, ev.strings)) {
       ev.kind = WalkEvent::Kind::kRecord;
-      ev.bytes = record_;
-      ev.strings = *strings;
+      ev.bytes = bytes;
       position_ += length_;
+      // A length word that the source must read may replace the bytes viewed: the record is
+      // copied first.
+      if (bytes.data() != record_.data() &&
+          source_.View(BlockOffset(block_) + position_, 2).size() != 2) {
+        record_.assign(bytes.begin(), bytes.end());
+        ev.bytes = record_;
+      }
       ReadLengthWord();
       return ev;
     } else {
+      ev.strings = RecordStrings{};
       ev.stop = WalkStop::kStringsUnterminated;
     }
   }

@@ -34,6 +34,9 @@ class ByteSource {
   // Reads up to out.size() bytes from offset on into out; returns how many were read. Fewer
   // at the end of the data or on a failure, 0 for an offset at or past the end.
   virtual std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) = 0;
+  // The `size` bytes from offset on, when the source holds all of them in memory already:
+  // valid until the next ReadAt. Empty otherwise; the caller then reads a copy with ReadAt.
+  virtual std::span<const std::uint8_t> View(std::int64_t, std::size_t) { return {}; }
 };
 
 // Bytes in memory as a source.
@@ -41,6 +44,7 @@ class SpanSource : public ByteSource {
  public:
   explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
+  std::span<const std::uint8_t> View(std::int64_t offset, std::size_t size) override;
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -86,7 +90,8 @@ struct WalkEvent {
   std::uint32_t position = 0;
   std::uint16_t length = 0;   // the length word, when it was read whole
   std::size_t available = 0;  // bytes that could be read of a cut length word or record
-  // For kRecord: its L bytes (valid until the next step) and its strings.
+  // For kRecord: its L bytes (valid until the next step; in the source's memory or in the
+  // walk's copy) and its strings.
   std::span<const std::uint8_t> bytes;
   RecordStrings strings;
 
@@ -129,7 +134,7 @@ class BlockWalk {
   std::size_t lengthBytes_ = 0;
   WalkEvent end_;                     // the stop once the block or the file has ended
   bool ended_ = true;                 // end_ holds the answer to Next
-  std::vector<std::uint8_t> record_;  // exactly L bytes of the record last read
+  std::vector<std::uint8_t> record_;  // exactly L bytes of the record last read, when copied
 };
 
 // Reads one record whose length word stands at `lengthWordOffset`, the way LoadResultFile

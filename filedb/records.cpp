@@ -1,7 +1,12 @@
 // Codecs of the fixed parts of the database records, and the string locator.
 #include "filedb/records.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -77,22 +82,56 @@ namespace filedb {
 
 std::optional<RecordStrings> LocateStrings(std::span<const std::uint8_t> record, std::size_t first,
                                            std::size_t count) {
-  if (count > kMaxStrings || first > record.size()) return std::nullopt;
   RecordStrings strings;
-  strings.count = count;
-  std::size_t at = first;
-  for (std::size_t i = 0; i < count; ++i) {
-    // memchr over the bytes that remain: never a byte past the record.
-    const void* nul =
-        at < record.size() ? std::memchr(record.data() + at, 0, record.size() - at) : nullptr;
-    if (nul == nullptr) return std::nullopt;
-    const std::size_t end =
-        static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - record.data());
-    strings.offset[i] = at;
-    strings.length[i] = end - at;
-    at = end + 1;
-  }
+  if (!LocateStrings(record, first, count, strings)) return std::nullopt;
   return strings;
+}
+
+bool LocateStrings(std::span<const std::uint8_t> record, std::size_t first, std::size_t count,
+                   RecordStrings& strings) {
+  if (count > kMaxStrings || first > record.size() || record.size() > UINT32_MAX) return false;
+  strings.count = count;
+  const std::uint8_t* data = record.data();
+  const std::size_t size = record.size();
+  std::size_t found = 0;
+  std::size_t at = first;    // where the next string begins
+  std::size_t scan = first;  // every byte before it has been looked at
+  const auto end = [&](std::size_t nul) {
+    strings.offset[found] = static_cast<std::uint32_t>(at);
+    strings.length[found] = static_cast<std::uint32_t>(nul - at);
+    at = nul + 1;
+    ++found;
+  };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, within the record: one pass finds every string's NUL.
+  const __m128i zero = _mm_setzero_si128();
+  for (; found < count && size >= 16 && scan <= size - 16; scan += 16) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + scan)), zero)));
+    for (; mask != 0 && found < count; mask &= mask - 1) {
+      end(scan + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+  }
+  // The last sixteen bytes of the record, of which those not looked at yet.
+  if (found < count && size >= 16 && scan < size) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16)), zero)));
+    mask &= ~0u << (scan - (size - 16));
+    for (; mask != 0 && found < count; mask &= mask - 1) {
+      end(size - 16 + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+    scan = size;
+  }
+  if (found == count) return true;
+  scan = std::max(scan, at);
+#endif
+  for (; found < count; scan = at) {
+    // memchr over the bytes that remain: never a byte past the record.
+    const void* nul = scan < size ? std::memchr(data + scan, 0, size - scan) : nullptr;
+    if (nul == nullptr) return false;
+    end(static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data));
+  }
+  return true;
 }
 
 }  // namespace filedb

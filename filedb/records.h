@@ -74,9 +74,11 @@ inline constexpr std::size_t kMaxStrings = 7;
 
 // The strings of one record: where each begins and how long it is (without its NUL),
 // all inside the record's own bytes.
+// (32-bit, so that a walk's event stays small: no record comes near 4 GiB, and the locator
+// refuses one that would.)
 struct RecordStrings {
-  std::array<std::size_t, kMaxStrings> offset{};
-  std::array<std::size_t, kMaxStrings> length{};
+  std::array<std::uint32_t, kMaxStrings> offset{};
+  std::array<std::uint32_t, kMaxStrings> length{};
   std::size_t count = 0;
 };
 
@@ -85,6 +87,9 @@ struct RecordStrings {
 // must not be examined), or when `first` lies past the record's end. At most kMaxStrings.
 std::optional<RecordStrings> LocateStrings(std::span<const std::uint8_t> record, std::size_t first,
                                            std::size_t count);
+// The same into `strings`; false (and `strings` not to be used) where the above gives nothing.
+bool LocateStrings(std::span<const std::uint8_t> record, std::size_t first, std::size_t count,
+                   RecordStrings& strings);
 
 // Index in a library record's strings and a conference record's strings of the five
 // expressions that both carry (and system.hgd's five fields), in the record's order.

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "filedb/block_source.h"
 #include "filedb/block_walk.h"
-#include "filedb/file_source.h"
 #include "filedb/records.h"
 #include "filedb/text_match.h"
 #include "platform/ansi.h"
@@ -14,9 +14,13 @@ namespace {
 
 // The record tests in their order; the library and conference files are read only for a
 // record that passes the tests that need the record alone.
-void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset) {
+// (MatchesCriteria, with the text prepared once per call.)
+void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset, const filedb::TextQuery& query,
+                   const filedb::WalkEvent& ev) {
   if (self.IsBannedLibrary() != 0) return;
-  if (self.MatchesCriteria() != 1) return;
+  auto text = [&](std::size_t i) { return std::string_view(ev.String(i), ev.strings.length[i]); };
+  const char* end = reinterpret_cast<const char*>(ev.bytes.data() + ev.bytes.size());
+  if (!query.Matches(text(0), text(1), text(3), end)) return;
   ResultRecord& r = self.currentResult;
   r = ResultRecord{};
   r.recordOffset = recordOffset;
@@ -24,12 +28,21 @@ void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset) {
   r.accessList = self.defaultAccessList;
   r.accessDownloadNew = self.defaultAccessDownloadNew;
   r.accessListNew = self.defaultAccessListNew;
-  if (self.FindLibrary() != 1) return;
-  if (self.FindConference() != 1) return;
+  if (self.lookups.FindLibrary(self) != 1) return;
+  if (self.lookups.FindConference(self) != 1) return;
   // No list rule at any level (0x8000) is nonzero, so such a file is listed.
   const std::int16_t listed = self.fileHeader.isNewUpload != 0 ? r.accessListNew : r.accessList;
   if (listed == 0) return;
   self.AppendResult();
+}
+
+filedb::MatchAreas Areas(const LorvexFile& self) {
+  filedb::MatchAreas areas;
+  areas.fileName = self.optFileName != 0;
+  areas.shortDesc = self.optShortDesc != 0;
+  areas.longDesc = self.optLongDesc != 0;
+  areas.caseSensitive = self.optCaseSensitive != 0;
+  return areas;
 }
 
 // Copies at most width - 1 characters of text into the field and zeros the rest: a longer
@@ -46,10 +59,22 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
   fileHeader = FileRecordHeader{};
   fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;
 
+  // The lookups of this call share one look at library.hgd and conf.hgd.
+  lookups.BeginCall(*this);
+  struct EndCall {
+    filedb::SearchLookups& lookups;
+    ~EndCall() { lookups.EndCall(); }
+  } endCall{lookups};
+
   platform::File file = platform::File::Open(fileDbPath, platform::OpenMode::kRead);
-  filedb::FileSource source(file);
+  filedb::BlockSource source(file);
   filedb::BlockWalk walk(filedb::kFileLayout, source);
   if (!walk.StartBlock(block)) return block;  // end of file.hgd: the search is over
+
+  char criteriaText[sizeof criteria + 1];  // criteria as a text of its own
+  std::memcpy(criteriaText, criteria, sizeof criteria);
+  criteriaText[sizeof criteria] = '\0';
+  const filedb::TextQuery query(criteriaText, Areas(*this));
 
   std::int32_t next = block;
   while (resultCount < maxResults) {
@@ -67,7 +92,7 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
     fileImageSize = ev.String(2);
     fileLongDesc = ev.String(3);
     // kLastBlock keeps every record offset within 32 bits.
-    ExamineRecord(*this, static_cast<std::uint32_t>(ev.offset()));
+    ExamineRecord(*this, static_cast<std::uint32_t>(ev.offset()), query, ev);
     fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;  // the buffer goes
   }
   return next;
@@ -78,12 +103,7 @@ std::uint16_t LorvexFile::MatchesCriteria() const {
   char text[sizeof criteria + 1];
   std::memcpy(text, criteria, sizeof criteria);
   text[sizeof criteria] = '\0';
-  filedb::MatchAreas areas;
-  areas.fileName = optFileName != 0;
-  areas.shortDesc = optShortDesc != 0;
-  areas.longDesc = optLongDesc != 0;
-  areas.caseSensitive = optCaseSensitive != 0;
-  return filedb::MatchesText(text, fileName, fileShortDesc, fileLongDesc, areas) ? 1 : 0;
+  return filedb::MatchesText(text, fileName, fileShortDesc, fileLongDesc, Areas(*this)) ? 1 : 0;
 }
 
 std::uint16_t LorvexFile::IsBannedLibrary() const {

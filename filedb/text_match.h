@@ -35,4 +35,21 @@ bool ContainsFolded(const char* text, std::size_t limit, std::string_view needle
 bool MatchesText(const char* criteria, const char* name, const char* shortDesc,
                  const char* longDesc, const MatchAreas& areas);
 
+// The same test, with the search text and areas prepared once for the records of a search.
+class TextQuery {
+ public:
+  // criteria: NUL-terminated, kept by reference (it must outlive the query); null is empty.
+  TextQuery(const char* criteria, const MatchAreas& areas);
+  // The strings of one record with their lengths; each must be followed by its NUL. When
+  // `limit` is given, the bytes from each string up to it may be read (the record's end), so
+  // that the search reads whole windows; the result is the same.
+  bool Matches(std::string_view name, std::string_view shortDesc, std::string_view longDesc,
+               const char* limit = nullptr) const;
+
+ private:
+  const char* criteria_;
+  std::string_view needle_;
+  MatchAreas areas_;
+};
+
 }  // namespace filedb

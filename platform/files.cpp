@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -70,6 +72,72 @@ int OpenFlags(OpenMode mode) {
       return O_RDWR | O_CREAT | O_APPEND;
   }
   return -1;
+}
+
+// The path as written, components joined with '/' under the root of its drive (or of this
+// system, or the current directory), when that path is sure to name what MapDosPath would
+// name whenever it exists: so for a path without "." and ".." components (whose DOS
+// meaning differs from this system's) that names at least one component. Empty otherwise.
+// When this path exists every one of its components exists exactly as written, and
+// MapDosPath keeps each of them.
+std::string LiteralPath(const char* dosPath) {
+  if (dosPath == nullptr || *dosPath == '\0') return {};
+  std::string_view rest(dosPath);
+  std::string path;
+  path.reserve(256);
+  const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
+  if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
+    const char name[] = {'L', 'O', 'R', 'V', 'E',
+                         'X', 'F', '_', 'D', 'R',
+                         'I', 'V', 'E', '_', static_cast<char>(letter & ~0x20),
+                         '\0'};
+    const char* folder = std::getenv(name);
+    if (folder == nullptr || *folder == '\0') return {};
+    path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    rest.remove_prefix(2);
+  } else if (IsSeparator(rest[0])) {
+    path = "/";
+  }
+  bool any = false;
+  while (!rest.empty()) {
+    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end == 0) break;
+    const std::string_view component = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (component == "." || component == "..") return {};
+    if (!path.empty() && path.back() != '/') path.push_back('/');  // as Join does
+    path.append(component);
+    any = true;
+  }
+  return any ? path : std::string();
+}
+
+void ToIdentity(const struct stat& st, FileIdentity* identity) {
+  identity->device = static_cast<std::uint64_t>(st.st_dev);
+  identity->inode = static_cast<std::uint64_t>(st.st_ino);
+  identity->size = static_cast<std::int64_t>(st.st_size);
+  identity->modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  identity->modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  identity->changedSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+  identity->changedNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
+}
+
+// Opens `path` for an existing plain file; -1 when it cannot. Opened without blocking (a
+// FIFO would wait for a writer) and then checked to be a plain file, for which O_NONBLOCK
+// has no effect on reads and writes, so it stays set. No lock is taken, so other programs
+// keep their access.
+int OpenPlain(const std::string& path, OpenMode mode) {
+  const int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -157,18 +225,18 @@ File& File::operator=(File&& other) noexcept {
 File File::Open(const char* dosPath, OpenMode mode) {
   FileFaults* faults = gFaults.load();
   if (faults != nullptr && faults->FailOpen(dosPath != nullptr ? dosPath : "", mode)) return {};
+  // A file that exists as written is opened without looking for a match of each component
+  // first; one that may be created must be matched first, or a second file could appear.
+  if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) {
+    const std::string literal = LiteralPath(dosPath);
+    if (!literal.empty()) {
+      if (const int fd = OpenPlain(literal, mode); fd >= 0) return File(fd);
+    }
+  }
   const std::string path = MapDosPath(dosPath);
   if (path.empty()) return {};
-  // Opened without blocking (a FIFO would wait for a writer) and then checked to be a plain
-  // file; no lock is taken, so other programs keep their access.
-  const int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return {};
-  File file(fd);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return {};
-  return file;
+  const int fd = OpenPlain(path, mode);
+  return fd >= 0 ? File(fd) : File();
 }
 
 std::int64_t File::Seek(std::int64_t offset, SeekOrigin origin) {
@@ -191,6 +259,28 @@ std::int64_t File::Read(void* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = read(fd_, bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t size) {
+  if (fd_ < 0 || offset < 0 || (buffer == nullptr && size != 0)) return -1;
+  if (FileFaults* faults = gFaults.load()) {
+    const std::int64_t limit = faults->LimitRead(size);
+    if (limit < 0) return -1;
+    if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
+  }
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd_, bytes + done, size - done,
+                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? static_cast<std::int64_t>(done) : -1;
@@ -237,6 +327,41 @@ void File::Close() {
     close(fd_);
     fd_ = -1;
   }
+}
+
+bool File::Identity(FileIdentity* identity) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  ToIdentity(st, identity);
+  return true;
+}
+
+bool StatFile(const char* dosPath, FileIdentity* identity) {
+  struct stat st;
+  const std::string literal = LiteralPath(dosPath);
+  if (literal.empty() || stat(literal.c_str(), &st) != 0) {
+    const std::string path = MapDosPath(dosPath);
+    if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  }
+  if (!S_ISREG(st.st_mode)) return false;
+  ToIdentity(st, identity);
+  return true;
+}
+
+bool IsRacilyClean(const FileIdentity& identity, std::int64_t readSeconds,
+                   std::int64_t readNanoseconds) {
+  // Compared as (seconds, nanoseconds) pairs: a stamp later than the read less two seconds.
+  const std::pair<std::int64_t, std::int64_t> limit{
+      readSeconds > INT64_MIN + 2 ? readSeconds - 2 : INT64_MIN, readNanoseconds};
+  return std::pair{identity.modifiedSeconds, identity.modifiedNanoseconds} > limit ||
+         std::pair{identity.changedSeconds, identity.changedNanoseconds} > limit;
+}
+
+void WallClock(std::int64_t* seconds, std::int64_t* nanoseconds) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  *seconds = static_cast<std::int64_t>(now.tv_sec);
+  *nanoseconds = static_cast<std::int64_t>(now.tv_nsec);
 }
 
 bool DeleteFile(const char* dosPath) {

@@ -27,6 +27,22 @@ enum class OpenMode {
 
 enum class SeekOrigin { kBegin, kCurrent, kEnd };
 
+// What tells one state of a file from another: which file it is (device and inode), its
+// size, and its modification and change times to the nanosecond. A write, a rename over it
+// or a change of its times changes at least one of them, except for a write within one tick
+// of the file system's clock (see IsRacilyClean).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0;
+  std::int64_t changedNanoseconds = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class File {
  public:
   File() = default;
@@ -45,6 +61,10 @@ class File {
   // Reads up to size bytes, retrying short reads until size or the end. Bytes read (0 at
   // the end), or -1 on error.
   std::int64_t Read(void* buffer, std::size_t size);
+  // Reads up to size bytes from offset on, leaving the position where it was; retries short
+  // reads as Read does. Bytes read (0 at or past the end), or -1 on error (also for a negative
+  // offset).
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t size);
   // Writes all size bytes unless the system stops early. Bytes written, or -1 on error
   // (a closed file, a file opened for reading).
   std::int64_t Write(const void* buffer, std::size_t size);
@@ -54,11 +74,28 @@ class File {
   bool Truncate(std::int64_t size);
   // Closing a closed file does nothing.
   void Close();
+  // The identity of the open file; false for a closed file.
+  bool Identity(FileIdentity* identity) const;
 
  private:
   explicit File(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
+
+// The identity of the plain file a DOS path names, the one File::Open would open; false when
+// there is none (missing, not a plain file, empty path, unknown drive).
+bool StatFile(const char* dosPath, FileIdentity* identity);
+
+// True when a file in state `identity`, read at `readSeconds`.`readNanoseconds` (wall clock),
+// may still change without changing its identity: its modification or change time lies
+// less than two seconds before the read (or after it). A file system's clock ticks coarsely
+// (up to two seconds on some), so a same-size rewrite in the same tick keeps every field.
+// Whatever was learnt from reading a racily clean file holds only for that read.
+bool IsRacilyClean(const FileIdentity& identity, std::int64_t readSeconds,
+                   std::int64_t readNanoseconds);
+
+// The wall clock now, as seconds and nanoseconds since 1970.
+void WallClock(std::int64_t* seconds, std::int64_t* nanoseconds);
 
 // Removes a file (never a folder). False when it cannot.
 bool DeleteFile(const char* dosPath);

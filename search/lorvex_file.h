@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filedb/records.h"
+#include "filedb/search_lookups.h"
 #include "plugin/plugin.h"
 #include "results/result_record.h"
 
@@ -116,6 +117,10 @@ class LorvexFile : public Plugin {
 
   // File handles and scan cursors are locals of each call: every file is opened and closed
   // within one host call, so nothing about them outlives it.
+
+  // The search's library and conference lookups: an index of library.hgd and conf.hgd that
+  // outlives a call only while the files are provably unchanged.
+  filedb::SearchLookups lookups;
 
   std::int32_t scanBlock = 0;
   std::uint16_t state = 0;

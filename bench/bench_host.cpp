@@ -1,0 +1,218 @@
+// The benchmarks' host services and search driver.
+#include "bench/bench_host.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "bench/lookup_mode.h"
+#include "host/host_services.h"
+#include "plugin/entry_points.h"
+
+namespace benchhost {
+namespace {
+
+constexpr std::uint32_t kHandle = 7;
+
+// Answers of message boxes and dialogs.
+constexpr std::uint16_t kOk = 1;
+constexpr std::uint16_t kCancel = 2;
+constexpr std::uint16_t kYes = 6;
+constexpr std::uint16_t kNo = 7;
+constexpr std::uint32_t kSearchDialog = 100;
+constexpr std::uint32_t kResultsDialog = 200;
+
+// Every use is cut off after this many calls, so that a module that loops ends the run.
+constexpr int kCallLimit = 10'000'000;
+
+void Hash(std::uint64_t& h, const char* text) {
+  if (h == 0) h = 1469598103934665603ull;
+  for (const char* p = text; *p != '\0'; ++p) {
+    h ^= static_cast<unsigned char>(*p);
+    h *= 1099511628211ull;
+  }
+  h ^= 0xFF;  // line separator
+  h *= 1099511628211ull;
+}
+
+void CopyOut(char* buffer, std::size_t size, const std::string& text) {
+  if (buffer == nullptr || size == 0) return;
+  const std::size_t n = std::min(size - 1, text.size());
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+enum class Goal { kSearch, kResume };
+
+SearchRun RunUse(const SearchSpec& spec, Goal goal) {
+  Session& s = Current();
+  s.keys = spec.keys;
+  s.criteria = spec.text;
+  std::memset(s.checked, 0, sizeof s.checked);
+  s.checked[113 - 113] = spec.fileName;
+  s.checked[114 - 113] = spec.shortDesc;
+  s.checked[115 - 113] = spec.longDesc;
+  s.checked[117 - 113] = spec.includeCdrom;
+  s.checked[118 - 113] = spec.caseSensitive;
+  std::error_code ignored;
+  if (goal == Goal::kSearch) {
+    std::filesystem::remove(s.workDirectory + "/lfresult.tmp", ignored);
+  }
+  std::filesystem::remove(s.workDirectory + "/lfqueue.tmp", ignored);
+
+  SearchRun run;
+  char typeBuffer[256] = {};
+  PLUGTYPE(kHandle, typeBuffer);
+  benchbridge::Apply(s.object);
+  bool searching = false;
+  bool resultsShown = false;
+  int searchDialogs = 0;
+  for (int call = 0; call < kCallLimit; ++call) {
+    s.lastDialog = 0;
+    s.messageBox = false;
+    const std::int64_t start = Now();
+    const std::uint16_t result = PLUGPROCESS(kHandle);
+    const std::int64_t took = Now() - start;
+    if (result == 2) {
+      run.completed = true;
+      break;
+    }
+    if (s.lastDialog == kResultsDialog) {
+      searching = false;
+      resultsShown = true;
+      run.resultsStepNs = took;
+      run.listed = s.listItems;
+      run.listHash = s.listHash;
+    } else if (searching) {
+      ++run.steps;
+      run.searchNs += took;
+      run.maxStepNs = std::max(run.maxStepNs, took);
+      if (spec.stopAfterSteps > 0 && run.steps >= spec.stopAfterSteps) {
+        PLUGDIALOG(kHandle, kCancel);  // in the search: the use goes to its end
+        searching = false;
+      }
+    }
+    if (result == 1) continue;
+    // Something waits for an answer.
+    if (s.messageBox) {
+      // The resume prompt, and the queue prompt at the end.
+      PLUGDIALOG(kHandle, goal == Goal::kResume && !resultsShown ? kYes : kNo);
+    } else if (s.lastDialog == kSearchDialog) {
+      // Shown again after OK: the module refused the input; the use ends.
+      if (goal == Goal::kResume || resultsShown || ++searchDialogs > 1) {
+        PLUGDIALOG(kHandle, kCancel);
+      } else {
+        PLUGDIALOG(kHandle, kOk);
+        searching = true;
+      }
+    } else {
+      PLUGDIALOG(kHandle, kOk);  // the results dialog, or anything else: done with it
+    }
+  }
+  PLUGDESTROY(kHandle);
+  return run;
+}
+
+}  // namespace
+
+Session& Current() {
+  static Session session;
+  return session;
+}
+
+std::string SetUpBbs(const std::string& root, const std::string& dataDir,
+                     const std::string& extraSettings) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const char* dir : {"prog", "work"}) {
+    fs::create_directories(fs::path(root) / dir, error);
+    if (error) return root + ": " + error.message();
+  }
+  WriteText(fs::path(root) / "VINTREL.INI",
+            "[Lorvex for File]\r\nProgDir=" + (fs::path(root) / "prog").string() + "\r\n" +
+                extraSettings);
+  WriteText(fs::path(root) / "ZOVUD.INI", "[ZOVUD]\r\nDATA=" + dataDir + "\r\n");
+  setenv("LORVEXF_WINDIR", root.c_str(), 1);
+  Current().workDirectory = (fs::path(root) / "work").string();
+  return {};
+}
+
+SearchRun RunSearch(const SearchSpec& spec) { return RunUse(spec, Goal::kSearch); }
+
+SearchRun RunResume(const std::vector<std::string>& keys) {
+  SearchSpec spec;
+  spec.keys = keys;
+  return RunUse(spec, Goal::kResume);
+}
+
+}  // namespace benchhost
+
+// --- The host services. ---
+
+using benchhost::Current;
+
+extern "C" {
+
+void HostSetPluginName(uint32_t, const char*) {}
+void HostSetPluginObject(uint32_t, void* object) { Current().object = object; }
+void* HostGetPluginObject(uint32_t) { return Current().object; }
+void HostReleasePlugin(uint32_t) { Current().object = nullptr; }
+
+void HostCreateDialog(uint32_t, uint32_t dialogTemplate, void*) {
+  auto& s = Current();
+  s.lastDialog = dialogTemplate;
+  s.listItems = 0;
+  s.listHash = 0;
+}
+void HostSetItemText(uint32_t, int16_t, const char*) {}
+void HostCheckItem(uint32_t, int16_t) {}
+void HostLimitItemText(uint32_t, int16_t, uint16_t) {}
+void HostAddListItem(uint32_t, int16_t, const char* text) {
+  auto& s = Current();
+  ++s.listItems;
+  benchhost::Hash(s.listHash, text != nullptr ? text : "");
+}
+void HostSetListSelection(uint32_t, int16_t, int16_t) {}
+void HostShowDialog(uint32_t) {}
+
+void HostGetItemText(uint32_t, int16_t control, char* buffer, uint16_t size) {
+  benchhost::CopyOut(buffer, size, control == 110 ? Current().criteria : std::string());
+}
+uint16_t HostIsItemChecked(uint32_t, int16_t control) {
+  return control >= 113 && control <= 120 && Current().checked[control - 113] ? 1 : 0;
+}
+int16_t HostGetListSelection(uint32_t, int16_t) { return -1; }
+
+void HostMessageBox(uint32_t, const char*, const char*, uint16_t) { Current().messageBox = true; }
+void HostPlaySound(uint32_t, const char*) {}
+void HostGetWorkDirectory(uint32_t, char* buffer, uint16_t size) {
+  benchhost::CopyOut(buffer, size, Current().workDirectory);
+}
+
+// The module fetches a key into a buffer of its own that holds any key of a real host.
+int16_t HostGetUserKey(uint32_t, char* buffer, int16_t index) {
+  const auto& keys = Current().keys;
+  if (index < 0 || static_cast<std::size_t>(index) >= keys.size()) return 0;
+  std::strcpy(buffer, keys[static_cast<std::size_t>(index)].c_str());
+  return 1;
+}
+int16_t HostGetUserKeyCount(uint32_t) { return static_cast<int16_t>(Current().keys.size()); }
+uint32_t HostGetUserNumber(uint32_t) { return 1; }
+uint16_t HostGetNodeNumber(uint32_t) { return 1; }
+void HostQueueDownload(uint32_t, uint32_t) { ++Current().downloads; }
+void HostPreviewFile(uint32_t, uint32_t) {}
+
+}  // extern "C"

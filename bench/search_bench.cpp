@@ -1,0 +1,487 @@
+// Whole searches through the module's entry points, measured beside the platform's floor (a
+// loop of open + read of 4096 bytes + close per block of file.hgd), the limit (one
+// sequential read of the file) and grep over the same file, all in the same run. grep runs
+// with -a: on a file with binary bytes it would otherwise stop at the first match.
+//
+//   build/search_bench                       the benchmark database in build/bench-data
+//   build/search_bench --data-dir=DIR        generated into DIR (kept and reused)
+//   build/search_bench --smoke               a tiny database in a temporary folder, once
+//   build/search_bench --worst-blocks=N      worst case with lookups that walk: N blocks
+//
+// Other arguments go to Google Benchmark (--benchmark_filter=... and so on). After the runs a
+// table gives each search per block against the floor, the limit and grep.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_db.h"
+#include "bench/bench_host.h"
+#include "bench/lookup_mode.h"
+
+extern char** environ;
+
+namespace {
+
+using benchhost::SearchRun;
+using benchhost::SearchSpec;
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct Db {
+  std::string name;
+  benchdb::Model model;
+  std::string root;  // the BBS: INI files, prog/, work/
+  std::string data;  // the database files
+  std::string fileHgd;
+  std::int64_t fileBytes = 0;
+  std::int64_t blocks = 0;  // data blocks of file.hgd
+};
+
+std::vector<Db> gDbs;
+int gFailures = 0;
+
+std::string gCurrent;  // the benchmark that runs
+
+void Fail(benchmark::State& state, const char* what) {
+  ++gFailures;
+  std::fprintf(stderr, "%s: %s\n", gCurrent.c_str(), what);
+  state.SkipWithError(what);
+}
+Db* gActiveDb = nullptr;
+
+// Points the BBS (LORVEXF_WINDIR, work directory) at `db`.
+void Activate(Db& db, const std::string& settings = "") {
+  if (std::string error = benchhost::SetUpBbs(db.root, db.data, settings); !error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(1);
+  }
+  gActiveDb = &db;
+}
+
+// --- What each benchmark is, for the ratio table. ---
+
+enum class Kind { kFloor, kSequential, kGrep, kSearch, kResults };
+
+struct Entry {
+  std::string name;
+  Kind kind = Kind::kSearch;
+  std::size_t db = 0;
+  std::string grepName;  // of the grep run over the same text and case
+  std::string baseName;  // a search this one is compared with (worst case: the no-match scan)
+};
+
+std::vector<Entry> gEntries;
+// Microseconds per block of each benchmark, by name, filled as the runs report.
+std::map<std::string, double> gPerBlock;
+std::map<std::string, double> gMaxStep;
+
+void SetPerBlock(benchmark::State& state, const std::string& name, double totalNs, double blocks) {
+  const double us = blocks > 0 ? totalNs / blocks / 1000.0 : 0;
+  state.counters["us/block"] = us;
+  gPerBlock[name] = us;
+}
+
+// --- The baselines. ---
+
+void Floor(benchmark::State& state, const Db& db) {
+  std::vector<char> buffer(4096);
+  double ns = 0;
+  double blocks = 0;
+  for (auto _ : state) {
+    const std::int64_t start = Now();
+    for (std::int64_t b = 0; b < db.blocks; ++b) {
+      const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) != 4096) {
+        Fail(state, "cannot read file.hgd");
+      }
+      close(fd);
+    }
+    const std::int64_t took = Now() - start;
+    state.SetIterationTime(static_cast<double>(took) * 1e-9);
+    ns += static_cast<double>(took);
+    blocks += static_cast<double>(db.blocks);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * 4096);
+  SetPerBlock(state, gCurrent, ns, blocks);
+}
+
+void Sequential(benchmark::State& state, const Db& db) {
+  std::vector<char> buffer(1 << 20);
+  double ns = 0;
+  double blocks = 0;
+  for (auto _ : state) {
+    const std::int64_t start = Now();
+    const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC);
+    std::int64_t total = 0;
+    for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) total += n;
+    close(fd);
+    const std::int64_t took = Now() - start;
+    if (total != db.fileBytes) Fail(state, "cannot read file.hgd");
+    state.SetIterationTime(static_cast<double>(took) * 1e-9);
+    ns += static_cast<double>(took);
+    blocks += static_cast<double>(db.blocks);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * 4096);
+  SetPerBlock(state, gCurrent, ns, blocks);
+}
+
+void Grep(benchmark::State& state, const Db& db, const std::string& text, bool noCase) {
+  std::vector<std::string> args = {"grep", "-a", "-c", "-F"};
+  if (noCase) args.push_back("-i");
+  args.push_back("--");
+  args.push_back(text);
+  args.push_back(db.fileHgd);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string output = db.root + "/grep.out";
+  double ns = 0;
+  double blocks = 0;
+  for (auto _ : state) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Not /dev/null: grep stops at the first match when its output goes there.
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    const std::int64_t start = Now();
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+      Fail(state, "grep failed");
+    }
+    const std::int64_t took = Now() - start;
+    posix_spawn_file_actions_destroy(&actions);
+    state.SetIterationTime(static_cast<double>(took) * 1e-9);
+    ns += static_cast<double>(took);
+    blocks += static_cast<double>(db.blocks);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * 4096);
+  SetPerBlock(state, gCurrent, ns, blocks);
+}
+
+// --- The module. ---
+
+struct SearchCase {
+  SearchSpec spec;
+  benchbridge::LookupMode lookups = benchbridge::LookupMode::kDefault;
+  bool expectNoResults = false;
+  bool expectFull = false;  // expects maxResults results
+};
+
+void Search(benchmark::State& state, Db& db, const SearchCase& c) {
+  Activate(db);
+  benchbridge::SetLookupMode(c.lookups);
+  double ns = 0;
+  double steps = 0;
+  std::int64_t maxStep = 0;
+  std::uint64_t listed = 0;
+  for (auto _ : state) {
+    const SearchRun run = benchhost::RunSearch(c.spec);
+    if (!run.completed) Fail(state, "the use did not end");
+    if (c.expectNoResults && run.listed != 0) Fail(state, "expected no results");
+    if (c.expectFull && run.listed != 100) Fail(state, "expected 100 results");
+    state.SetIterationTime(static_cast<double>(run.searchNs) * 1e-9);
+    ns += static_cast<double>(run.searchNs);
+    steps += static_cast<double>(run.steps);
+    maxStep = std::max(maxStep, run.maxStepNs);
+    listed = run.listed;
+  }
+  benchbridge::SetLookupMode(benchbridge::LookupMode::kDefault);
+  state.SetBytesProcessed(static_cast<std::int64_t>(steps) * 4096);
+  state.counters["blocks"] = steps / static_cast<double>(state.iterations());
+  state.counters["max_step_us"] = static_cast<double>(maxStep) / 1000.0;
+  state.counters["results"] = static_cast<double>(listed);
+  SetPerBlock(state, gCurrent, ns, steps);
+  gMaxStep[gCurrent] = static_cast<double>(maxStep) / 1000.0;
+}
+
+// The results-dialog step over a full result file (the default cap of 100 results), left by
+// a search that reached the cap.
+void ResultsDialog(benchmark::State& state, Db& db, const SearchSpec& search) {
+  Activate(db);
+  const SearchRun first = benchhost::RunSearch(search);
+  if (first.listed != 100) {
+    Fail(state, "the search did not fill the result file");
+    return;
+  }
+  std::int64_t maxStep = 0;
+  for (auto _ : state) {
+    const SearchRun run = benchhost::RunResume(search.keys);
+    if (run.listed != 100 || run.listHash != first.listHash) {
+      Fail(state, "the results differ from the search's");
+    }
+    state.SetIterationTime(static_cast<double>(run.resultsStepNs) * 1e-9);
+    maxStep = std::max(maxStep, run.resultsStepNs);
+  }
+  state.counters["max_step_us"] = static_cast<double>(maxStep) / 1000.0;
+  gMaxStep[gCurrent] = static_cast<double>(maxStep) / 1000.0;
+}
+
+// --- Registration. ---
+
+SearchSpec Spec(const char* text, bool name, bool shortDesc, bool longDesc,
+                const std::vector<std::string>& keys) {
+  SearchSpec spec;
+  spec.text = text;
+  spec.fileName = name;
+  spec.shortDesc = shortDesc;
+  spec.longDesc = longDesc;
+  spec.keys = keys;
+  return spec;
+}
+
+struct Options {
+  bool smoke = false;
+  std::int64_t worstBlocks = 300;
+  std::string dataDir;
+};
+
+void Register(const Options& options) {
+  auto add = [&](Entry entry, std::function<void(benchmark::State&)> fn, double minTime) {
+    auto* b = benchmark::RegisterBenchmark(entry.name.c_str(),
+                                           [fn, name = entry.name](benchmark::State& s) {
+                                             gCurrent = name;
+                                             fn(s);
+                                           });
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+    if (options.smoke) {
+      b->Iterations(1);
+    } else {
+      b->MinTime(minTime);
+    }
+    gEntries.push_back(std::move(entry));
+  };
+
+  for (std::size_t d = 0; d < gDbs.size(); ++d) {
+    Db& db = gDbs[d];
+    const std::string p = db.name + "/";
+    const bool full = d == 0;  // every case on the first database, the main ones on others
+    add(
+        {p + "floor open+read4096+close", Kind::kFloor, d, {}, {}},
+        [&db](benchmark::State& s) { Floor(s, db); }, 2.0);
+    add(
+        {p + "limit sequential read", Kind::kSequential, d, {}, {}},
+        [&db](benchmark::State& s) { Sequential(s, db); }, 1.0);
+
+    struct GrepCase {
+      const char* text;
+      bool noCase;
+    };
+    std::vector<GrepCase> greps = {{benchdb::kNoMatchText, false},
+                                   {benchdb::kNoMatchText, true},
+                                   {benchdb::kMostNamesText, false}};
+    if (full) greps.push_back({benchdb::kCommonText, true});
+    auto grepName = [&](const char* text, bool noCase) {
+      return p + "grep -a -c -F" + (noCase ? " -i " : " ") + text;
+    };
+    for (const GrepCase& g : greps) {
+      add(
+          {grepName(g.text, g.noCase), Kind::kGrep, d, {}, {}},
+          [&db, g](benchmark::State& s) { Grep(s, db, g.text, g.noCase); }, 1.0);
+    }
+
+    const std::string noMatchName = p + "search nomatch name";
+    auto search = [&](const std::string& name, const SearchCase& c, const std::string& grep,
+                      const std::string& base) {
+      add(
+          {name, Kind::kSearch, d, grep, base}, [&db, c](benchmark::State& s) { Search(s, db, c); },
+          2.0);
+    };
+    const auto& validated = benchdb::kValidatedKeys;
+    const auto& newcomer = benchdb::kNewcomerKeys;
+    SearchCase c;
+    c.expectNoResults = true;
+    c.spec = Spec(benchdb::kNoMatchText, true, false, false, validated);
+    search(noMatchName, c, grepName(benchdb::kNoMatchText, false), {});
+    c.spec = Spec(benchdb::kNoMatchText, true, true, false, validated);
+    search(p + "search nomatch name+short nocase", c, grepName(benchdb::kNoMatchText, true), {});
+    c.spec = Spec(benchdb::kNoMatchText, true, true, true, validated);
+    search(p + "search nomatch all nocase", c, grepName(benchdb::kNoMatchText, true), {});
+    if (full) {
+      SearchCase common;
+      common.expectFull = true;
+      common.spec = Spec(benchdb::kCommonText, true, true, false, validated);
+      search(p + "search common name+short nocase cap100", common,
+             grepName(benchdb::kCommonText, true), {});
+    }
+    // Most names match, in libraries that a newcomer may not list: every match costs the
+    // library and conference lookups, and none is listed.
+    SearchCase worst;
+    worst.expectNoResults = true;
+    worst.spec = Spec(benchdb::kMostNamesText, true, false, false, newcomer);
+    const std::string worstName = p + "search " + benchdb::kMostNamesText + " name newcomer";
+    for (auto [mode, suffix] :
+         {std::pair{benchbridge::LookupMode::kDefault, ""},
+          std::pair{benchbridge::LookupMode::kIndexPerCall, " lookups=per-call"},
+          std::pair{benchbridge::LookupMode::kWalk, " lookups=walk"}}) {
+      if (!benchbridge::Supports(mode)) continue;
+      SearchCase m = worst;
+      m.lookups = mode;
+      std::string name = worstName + suffix;
+      if (benchbridge::Walks(mode) && !options.smoke && options.worstBlocks > 0) {
+        m.spec.stopAfterSteps = options.worstBlocks;
+        name += " first " + std::to_string(options.worstBlocks) + " blocks";
+      }
+      search(name, m, grepName(benchdb::kMostNamesText, false), noMatchName);
+    }
+    if (full) {
+      SearchSpec fill = Spec(benchdb::kCommonText, true, true, false, validated);
+      add(
+          {p + "results dialog 100 results", Kind::kResults, d, {}, {}},
+          [&db, fill](benchmark::State& s) { ResultsDialog(s, db, fill); }, 1.0);
+    }
+  }
+}
+
+void PrintRatios() {
+  std::printf("\nPer block of file.hgd (4096 bytes), against the same run's baselines:\n");
+  std::printf("%-58s %9s %8s %8s %8s %8s %9s\n", "benchmark", "us/block", "x floor", "x seq",
+              "x grep", "x base", "max step");
+  for (const Entry& e : gEntries) {
+    if (e.kind != Kind::kSearch) continue;
+    const auto it = gPerBlock.find(e.name);
+    if (it == gPerBlock.end()) continue;
+    const Db& db = gDbs[e.db];
+    auto ratio = [&](const std::string& other) {
+      const auto o = gPerBlock.find(other);
+      return o == gPerBlock.end() || o->second <= 0 ? 0.0 : it->second / o->second;
+    };
+    const double floor = ratio(db.name + "/floor open+read4096+close");
+    const double seq = ratio(db.name + "/limit sequential read");
+    const double grep = e.grepName.empty() ? 0.0 : ratio(e.grepName);
+    const double base = e.baseName.empty() ? 0.0 : ratio(e.baseName);
+    std::printf("%-58s %9.2f %8.2f %8.1f %8.2f ", e.name.c_str(), it->second, floor, seq, grep);
+    if (base > 0)
+      std::printf("%8.2f ", base);
+    else
+      std::printf("%8s ", "-");
+    std::printf("%7.0fus\n", gMaxStep[e.name]);
+  }
+  for (const Entry& e : gEntries) {
+    if (e.kind == Kind::kResults && gMaxStep.count(e.name)) {
+      std::printf("%-58s %9s %8s %8s %8s %8s %7.0fus\n", e.name.c_str(), "-", "-", "-", "-", "-",
+                  gMaxStep[e.name]);
+    }
+  }
+  for (const Entry& e : gEntries) {
+    if (e.kind != Kind::kGrep) continue;
+    const auto it = gPerBlock.find(e.name);
+    const auto floor = gPerBlock.find(gDbs[e.db].name + "/floor open+read4096+close");
+    const auto seq = gPerBlock.find(gDbs[e.db].name + "/limit sequential read");
+    if (it == gPerBlock.end() || floor == gPerBlock.end() || seq == gPerBlock.end()) continue;
+    std::printf("%-58s %9.2f %8.2f %8.1f\n", e.name.c_str(), it->second, it->second / floor->second,
+                it->second / seq->second);
+  }
+}
+
+bool StartsWith(const char* arg, const char* prefix, const char** rest) {
+  const std::size_t n = std::strlen(prefix);
+  if (std::strncmp(arg, prefix, n) != 0) return false;
+  *rest = arg + n;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const char* env = getenv("LORVEXF_BENCH_DATA")) options.dataDir = env;
+  if (options.dataDir.empty()) options.dataDir = LORVEXF_BENCH_DATA_DIR;
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const char* value = nullptr;
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      options.smoke = true;
+    } else if (StartsWith(argv[i], "--data-dir=", &value)) {
+      options.dataDir = value;
+    } else if (StartsWith(argv[i], "--worst-blocks=", &value)) {
+      options.worstBlocks = std::atoll(value);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+
+  std::string tempDir;
+  if (options.smoke) {
+    char pattern[] = "/tmp/lorvexf-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return 1;
+    tempDir = pattern;
+    options.dataDir = tempDir;
+    benchdb::Model tiny;
+    tiny.files = 4000;
+    tiny.libraries = 60;
+    tiny.conferences = 6;
+    gDbs.push_back({"smoke", tiny, {}, {}, {}, 0, 0});
+  } else {
+    benchdb::Model m1000;
+    benchdb::Model m10000;
+    m10000.libraries = 10'000;
+    m10000.conferences = 500;
+    gDbs.push_back({"lib1000", m1000, {}, {}, {}, 0, 0});
+    gDbs.push_back({"lib10000", m10000, {}, {}, {}, 0, 0});
+  }
+  for (Db& db : gDbs) {
+    const std::string dir = options.dataDir + "/" + db.name;
+    db.root = dir + "/bbs";
+    db.data = dir + "/data";
+    db.fileHgd = db.data + "/file.hgd";
+    bool generated = false;
+    const std::int64_t start = Now();
+    if (std::string error = benchdb::EnsureGenerated(db.model, db.data, &generated);
+        !error.empty()) {
+      std::fprintf(stderr, "generating %s: %s\n", db.data.c_str(), error.c_str());
+      return 1;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(db.root, error);
+    db.fileBytes = static_cast<std::int64_t>(std::filesystem::file_size(db.fileHgd, error));
+    db.blocks = db.fileBytes / 4096 - 1;
+    std::printf("%s: %s, %s%s\n", db.name.c_str(), db.data.c_str(),
+                generated ? "generated in " : "reused",
+                generated ? (std::to_string((Now() - start) / 1'000'000) + " ms").c_str() : "");
+    std::ifstream stamp(db.data + "/MODEL.txt");
+    std::string line;
+    std::getline(stamp, line);
+    std::getline(stamp, line);
+    std::printf("  %s\n", line.c_str());
+  }
+
+  Register(options);
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+  // A first read brings the files into the page cache, as a busy BBS would have them.
+  for (const Db& db : gDbs) {
+    std::ifstream in(db.fileHgd, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+    }
+  }
+  const std::size_t ran = benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintRatios();
+  if (!tempDir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(tempDir, ignored);
+  }
+  return ran > 0 && gFailures == 0 ? 0 : 1;
+}
