@@ -21,10 +21,13 @@ void Merge(std::int16_t& value, std::int16_t v) {
 
 // The whole file, read from its start to its end; empty when it cannot be opened, and cut
 // where a read fails (a walk would find the end of the file there). Sets tooLarge, and
-// reads no more, for a file past the limit.
-std::vector<std::uint8_t> ReadWhole(platform::File& file, std::int64_t sizeHint, bool& tooLarge) {
+// reads no more, for a file past the limit. Sets complete when the reads ended at the end of
+// a file of exactly sizeHint bytes: only such bytes stand for the file beyond this call.
+std::vector<std::uint8_t> ReadWhole(platform::File& file, std::int64_t sizeHint, bool& tooLarge,
+                                    bool& complete) {
   std::vector<std::uint8_t> bytes;
   tooLarge = false;
+  complete = false;
   if (sizeHint > SearchLookups::kMaxHeldFile) {
     tooLarge = true;
     return bytes;
@@ -42,7 +45,10 @@ std::vector<std::uint8_t> ReadWhole(platform::File& file, std::int64_t sizeHint,
     }
     const std::int64_t n =
         file.ReadAt(static_cast<std::int64_t>(held), bytes.data() + held, bytes.size() - held);
-    if (n <= 0) break;
+    if (n <= 0) {
+      complete = n == 0 && static_cast<std::int64_t>(held) == sizeHint;
+      break;
+    }
     held += static_cast<std::size_t>(n);
   }
   bytes.resize(held);
@@ -180,7 +186,8 @@ void SearchLookups::Prepare(Table& table, const char* path, const DbLayout& layo
   if (!file.IsOpen()) return;  // as a walk that finds the end at once: no records
   if (!file.Identity(&table.identity)) return;
   bool tooLarge = false;
-  std::vector<std::uint8_t> bytes = ReadWhole(file, table.identity.size, tooLarge);
+  bool complete = false;
+  std::vector<std::uint8_t> bytes = ReadWhole(file, table.identity.size, tooLarge, complete);
   file.Close();
   if (tooLarge) {
     table.tooLarge = true;
@@ -190,8 +197,9 @@ void SearchLookups::Prepare(Table& table, const char* path, const DbLayout& layo
   table.present = true;
   table.access.assign(table.index.size(), {});
   table.evaluated.assign(table.index.size(), 0);
-  table.trusted =
-      mode == LookupMode::kKeep && !platform::IsRacilyClean(table.identity, seconds, nanoseconds);
+  // A read that failed or ended early serves this call only, like a walk that met it.
+  table.trusted = complete && mode == LookupMode::kKeep &&
+                  !platform::IsRacilyClean(table.identity, seconds, nanoseconds);
 }
 
 const std::array<std::int16_t, 4>& SearchLookups::Access(Table& table,
