@@ -74,6 +74,38 @@ int OpenFlags(OpenMode mode) {
   return -1;
 }
 
+// Takes the drive (if any) off the front of rest and writes the root its components are
+// looked up under to root: a drive's folder, this system's root, or nothing (the current
+// directory). False when the drive has no folder.
+bool TakeRoot(std::string_view& rest, std::string& root) {
+  const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
+  if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
+    const char name[] = {'L', 'O', 'R', 'V', 'E',
+                         'X', 'F', '_', 'D', 'R',
+                         'I', 'V', 'E', '_', static_cast<char>(letter & ~0x20),
+                         '\0'};
+    const char* folder = std::getenv(name);
+    if (folder == nullptr || *folder == '\0') return false;
+    root = folder;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    rest.remove_prefix(2);
+  } else if (!rest.empty() && IsSeparator(rest[0])) {
+    root = "/";
+  }
+  return true;
+}
+
+// The next component of rest, taken off it; empty when none is left. Doubled and trailing
+// separators name no extra component.
+std::string_view TakeComponent(std::string_view& rest) {
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+  const std::string_view component = rest.substr(0, end);
+  rest.remove_prefix(end);
+  return component;
+}
+
 // The path as written, components joined with '/' under the root of its drive (or of this
 // system, or the current directory), when that path is sure to name what MapDosPath would
 // name whenever it exists: so for a path without "." and ".." components (whose DOS
@@ -85,28 +117,9 @@ std::string LiteralPath(const char* dosPath) {
   std::string_view rest(dosPath);
   std::string path;
   path.reserve(256);
-  const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
-  if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
-    const char name[] = {'L', 'O', 'R', 'V', 'E',
-                         'X', 'F', '_', 'D', 'R',
-                         'I', 'V', 'E', '_', static_cast<char>(letter & ~0x20),
-                         '\0'};
-    const char* folder = std::getenv(name);
-    if (folder == nullptr || *folder == '\0') return {};
-    path = folder;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    rest.remove_prefix(2);
-  } else if (IsSeparator(rest[0])) {
-    path = "/";
-  }
+  if (!TakeRoot(rest, path)) return {};
   bool any = false;
-  while (!rest.empty()) {
-    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-    std::size_t end = 0;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end == 0) break;
-    const std::string_view component = rest.substr(0, end);
-    rest.remove_prefix(end);
+  for (auto component = TakeComponent(rest); !component.empty(); component = TakeComponent(rest)) {
     if (component == "." || component == "..") return {};
     if (!path.empty() && path.back() != '/') path.push_back('/');  // as Join does
     path.append(component);
@@ -146,26 +159,11 @@ std::string MapDosPath(const char* dosPath) {
   if (dosPath == nullptr || *dosPath == '\0') return {};
   std::string_view rest(dosPath);
 
-  // The root the components are looked up in: a drive's folder, this system's root, or
-  // (empty) the current directory.
   std::string root;
-  const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
-  if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
-    const char name[] = {'L', 'O', 'R', 'V', 'E',
-                         'X', 'F', '_', 'D', 'R',
-                         'I', 'V', 'E', '_', static_cast<char>(letter & ~0x20),
-                         '\0'};
-    const char* folder = std::getenv(name);
-    if (folder == nullptr || *folder == '\0') return {};
-    root = folder;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    rest.remove_prefix(2);
-  } else if (IsSeparator(rest[0])) {
-    root = "/";
-  }
+  if (!TakeRoot(rest, root)) return {};
 
-  // Doubled and trailing separators name no extra component. "." stays and ".." goes up
-  // one component, as in DOS: never above the root of a drive or of this system.
+  // "." stays and ".." goes up one component, as in DOS: never above the root of a drive or
+  // of this system.
   const bool rooted = !root.empty();
   std::string path = root;
   bool exists = true;  // whether path names an existing entry, so case matching is worth it
@@ -175,14 +173,7 @@ std::string MapDosPath(const char* dosPath) {
   };
   std::vector<Level> levels;
   std::size_t leadingUps = 0;  // ".." components that lead a relative path
-  while (!rest.empty()) {
-    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-    std::size_t end = 0;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end == 0) break;
-    const std::string_view component = rest.substr(0, end);
-    rest.remove_prefix(end);
-
+  for (auto component = TakeComponent(rest); !component.empty(); component = TakeComponent(rest)) {
     if (component == ".") continue;
     if (component == "..") {
       if (levels.size() > leadingUps) {
