@@ -153,6 +153,31 @@ int OpenPlain(const std::string& path, OpenMode mode) {
   return fd;
 }
 
+// Cuts size to a limit the installed faults set; false when they fail the call (limit < 0).
+bool CutToLimit(std::int64_t limit, std::size_t& size) {
+  if (limit < 0) return false;
+  if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
+  return true;
+}
+
+// Calls transfer(done) (a read or write of the bytes past the first done) until size bytes
+// are moved, a call moves none (the end) or fails for another reason than a signal. The
+// bytes moved, or -1 when a call failed before any moved.
+template <typename Transfer>
+std::int64_t Repeat(std::size_t size, Transfer transfer) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = transfer(done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
 }  // namespace
 
 std::string MapDosPath(const char* dosPath) {
@@ -241,66 +266,32 @@ std::int64_t File::Seek(std::int64_t offset, SeekOrigin origin) {
 
 std::int64_t File::Read(void* buffer, std::size_t size) {
   if (fd_ < 0 || (buffer == nullptr && size != 0)) return -1;
-  if (FileFaults* faults = gFaults.load()) {
-    const std::int64_t limit = faults->LimitRead(size);
-    if (limit < 0) return -1;
-    if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
-  }
+  if (FileFaults* faults = gFaults.load();
+      faults != nullptr && !CutToLimit(faults->LimitRead(size), size))
+    return -1;
   auto* bytes = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = read(fd_, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<std::int64_t>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
+  return Repeat(size, [&](std::size_t done) { return read(fd_, bytes + done, size - done); });
 }
 
 std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t size) {
   if (fd_ < 0 || offset < 0 || (buffer == nullptr && size != 0)) return -1;
-  if (FileFaults* faults = gFaults.load()) {
-    const std::int64_t limit = faults->LimitRead(size);
-    if (limit < 0) return -1;
-    if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
-  }
+  if (FileFaults* faults = gFaults.load();
+      faults != nullptr && !CutToLimit(faults->LimitRead(size), size))
+    return -1;
   auto* bytes = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pread(fd_, bytes + done, size - done,
-                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<std::int64_t>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
+  return Repeat(size, [&](std::size_t done) {
+    return pread(fd_, bytes + done, size - done,
+                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+  });
 }
 
 std::int64_t File::Write(const void* buffer, std::size_t size) {
   if (fd_ < 0 || (buffer == nullptr && size != 0)) return -1;
-  if (FileFaults* faults = gFaults.load()) {
-    const std::int64_t limit = faults->LimitWrite(size);
-    if (limit < 0) return -1;
-    if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
-  }
+  if (FileFaults* faults = gFaults.load();
+      faults != nullptr && !CutToLimit(faults->LimitWrite(size), size))
+    return -1;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd_, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<std::int64_t>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
+  return Repeat(size, [&](std::size_t done) { return write(fd_, bytes + done, size - done); });
 }
 
 bool File::Truncate(std::int64_t size) {
