@@ -7,6 +7,7 @@
 
 #include "tools/common/byte_cursor.h"
 #include "tools/common/dialog_model.h"
+#include "tools/common/hgd_source.h"
 #include "tools/common/host_ini.h"
 #include "tools/common/text_codec.h"
 
@@ -122,24 +123,9 @@ std::optional<LibraryInfo> FindLibraryRecord(std::span<const std::uint8_t> libra
 }
 
 std::string StampText(std::int32_t stamp) {
-  if (stamp == INT32_MIN || stamp < 1440) return "no date";
-  std::int64_t day = stamp / 1440;  // 1 is 0001-01-01
-  int minute = static_cast<int>(stamp % 1440);
-  // Civil date from a day count (days since 1970-01-01), proleptic Gregorian.
-  std::int64_t z = day - 719163 + 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  char buf[96];  // room for the widest numbers the directives can print
-  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02d:%02d", static_cast<long long>(y),
-                static_cast<long long>(m), static_cast<long long>(d), minute / 60, minute % 60);
-  return buf;
+  // Day 0 and the stamps before it name no day of the calendar.
+  if (stamp < 1440) return "no date";
+  return hgd::FormatHostStamp(stamp);
 }
 
 std::vector<std::string> FirstBytesLines(std::span<const std::uint8_t> bytes) {
