@@ -286,13 +286,6 @@ void Grid::Fill(int x, int y, int w, int h, char32_t ch, Attr attr) {
     for (int i = 0; i < w; ++i) Put(x + i, y + j, ch, attr);
 }
 
-void Grid::Recolor(int x, int y, int w, Attr attr) {
-  for (int i = 0; i < w; ++i) {
-    if (x + i < 0 || x + i >= w_ || y < 0 || y >= h_) continue;
-    cells_[static_cast<std::size_t>(y * w_ + x + i)].attr = attr;
-  }
-}
-
 std::string Grid::ToText() const {
   std::string out;
   for (int y = 0; y < h_; ++y) {
