@@ -71,9 +71,6 @@ void Style(Attr a, attr_t& attrs, short& pair) {
       use(kPairDialog, A_NORMAL);
       break;
     case Attr::kFrame:
-      use(kPairFrame, A_BOLD);
-      attrs |= A_BOLD;
-      break;
     case Attr::kCaption:
       use(kPairFrame, A_BOLD);
       attrs |= A_BOLD;
