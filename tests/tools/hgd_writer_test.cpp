@@ -108,6 +108,13 @@ TEST(HgdWriterTest, AddPacksRecordsIntoBlocks) {
   EXPECT_EQ(tight.size(), 8192u);
   EXPECT_EQ(tight.Add(std::vector<std::uint8_t>(12, 0)), 8192u + 2);
 
+  // A record that would leave one byte, where the next length word would straddle the block
+  // end, starts the next block instead.
+  hgd::DbImage gap(filedb::kConferenceLayout);
+  gap.Add(std::vector<std::uint8_t>(4079, 0));
+  EXPECT_EQ(gap.Add(std::vector<std::uint8_t>(12, 0)), 8192u + 2);
+  EXPECT_EQ(gap.Add(std::vector<std::uint8_t>(13, 0)), 8192u + 16);
+
   EXPECT_EQ(image.Add(std::vector<std::uint8_t>(51, 0)), std::nullopt);
   EXPECT_EQ(image.Add(std::vector<std::uint8_t>(4045, 0)), std::nullopt);
   image.EndBlock();
