@@ -21,8 +21,11 @@ void Merge(std::int16_t& value, std::int16_t v) {
 
 // The whole file into `bytes`, read from its start to its end; cut where a read fails (a
 // walk would find the end of the file there). False, and nothing more read, for a file
-// past the limit.
-bool ReadWhole(platform::File& file, std::int64_t sizeHint, std::vector<std::uint8_t>& bytes) {
+// past the limit. Sets complete when the reads ended at the end of a file of exactly
+// sizeHint bytes: only such bytes stand for the file beyond this call.
+bool ReadWhole(platform::File& file, std::int64_t sizeHint, std::vector<std::uint8_t>& bytes,
+               bool& complete) {
+  complete = false;
   if (sizeHint > SearchLookups::kMaxHeldFile) return false;
   // One byte more than the size found, so that a file that grew is seen to go on.
   bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1);
@@ -34,7 +37,10 @@ bool ReadWhole(platform::File& file, std::int64_t sizeHint, std::vector<std::uin
     }
     const std::int64_t n =
         file.ReadAt(static_cast<std::int64_t>(held), bytes.data() + held, bytes.size() - held);
-    if (n <= 0) break;
+    if (n <= 0) {
+      complete = n == 0 && static_cast<std::int64_t>(held) == sizeHint;
+      break;
+    }
     held += static_cast<std::size_t>(n);
   }
   bytes.resize(held);
@@ -174,7 +180,8 @@ void SearchLookups::Prepare(Table& table, const char* path, const DbLayout& layo
   platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
   if (!file.IsOpen()) return;  // as a walk that finds the end at once: no records
   if (!file.Identity(&table.identity)) return;
-  const bool held = ReadWhole(file, table.identity.size, table.index.bytes());
+  bool complete = false;
+  const bool held = ReadWhole(file, table.identity.size, table.index.bytes(), complete);
   file.Close();
   if (!held) {
     table.index.Clear();
@@ -185,8 +192,9 @@ void SearchLookups::Prepare(Table& table, const char* path, const DbLayout& layo
   table.present = true;
   table.access.assign(table.index.size(), {});
   table.evaluated.assign(table.index.size(), 0);
-  table.trusted =
-      mode == LookupMode::kKeep && !platform::IsRacilyClean(table.identity, seconds, nanoseconds);
+  // A read that failed or ended early serves this call only, like a walk that met it.
+  table.trusted = complete && mode == LookupMode::kKeep &&
+                  !platform::IsRacilyClean(table.identity, seconds, nanoseconds);
 }
 
 const std::array<std::int16_t, 4>& SearchLookups::Access(Table& table,

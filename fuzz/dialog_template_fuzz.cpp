@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (c.kind == tools::ControlKind::kListBox) tools::AddListItem(c, "line\twith\ttabs");
     for (auto [w, h] : {std::pair{0, 0}, std::pair{80, 25}, std::pair{3, 3}}) {
       tools::LayoutDialog(d, w, h, w == 0);
-      fuzz::Check(d.frame.w <= std::max(w, tools::kMaxNaturalWidth + 2), "the window stays bounded");
+      fuzz::Check(d.frame.w <= std::max(w, tools::kMaxNaturalWidth + 2),
+                  "the window stays bounded");
       tools::Grid g(std::max(w, d.frame.w), std::max(h, d.frame.h));
       tools::RenderDialog(d, g, true);
       tools::HandleKey(d, {tools::Key::kTab, 0});

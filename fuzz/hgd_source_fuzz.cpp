@@ -1,21 +1,25 @@
 // hgd build: the source parser over an arbitrary manifest and listings, and the images
 // built from what it accepts, which the inspection must then find sound.
-//   input: manifest #LVX# listing a.bbs #LVX# listing b.bbs
+//   input: manifest #LVX# listing #LVX# listing ... (at most 12)
+// The listings are handed out in the order the manifest asks for them, whatever their names.
 // Checked: a source accepted without errors builds, or names why it cannot; a database
 // built from an accepted source has no structural problem.
+#include <cstdio>
+#include <map>
+
 #include "fuzz/support/fuzz_support.h"
 #include "tools/common/hgd_inspect.h"
 #include "tools/common/hgd_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto parts = fuzz::SplitParts({data, size}, 3);
+  const auto parts = fuzz::SplitParts({data, size}, 13);
   const auto text = [](fuzz::Bytes b) { return std::string(b.begin(), b.end()); };
-  const std::string manifest = text(parts[0]);
+  std::map<std::string, std::size_t> listings;  // path asked for -> part
   const hgd::SourceResult source = hgd::ParseSource(
-      "bbs.ini", manifest, [&](const std::string& path) -> std::optional<std::string> {
-        if (path == "a.bbs") return text(parts[1]);
-        if (path == "b.bbs") return text(parts[2]);
-        return std::nullopt;
+      "bbs.ini", text(parts[0]), [&](const std::string& path) -> std::optional<std::string> {
+        const auto [it, added] = listings.emplace(path, listings.size() + 1);
+        if (it->second >= parts.size()) return std::nullopt;
+        return text(parts[it->second]);
       });
   if (!source.errors.empty()) return 0;
   const hgd::DatabaseImages images = hgd::BuildImages(source.db);

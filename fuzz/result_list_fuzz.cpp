@@ -3,9 +3,10 @@
 // arbitrary result and database files.
 //   input: options #LVX# lfresult.tmp #LVX# file.hgd
 //   options: maxResults (4 bytes), then result numbers to look at (2 bytes each, at most 16);
-//   every whole record of the file up to 64 is looked at besides
+//   every whole record of the file up to 16 is looked at besides
 // Checked: the count is the file's whole records; a record reads only when it lies wholly
-// in the file; a re-read record's four strings lie inside the kept record; preview hands
+// in the file; the results dialog lists each whole record and the full description of
+// each fits its controls; a re-read record's four strings lie inside the kept record; preview hands
 // the host the record's file id; files are closed again.
 #include <cstring>
 #include <set>
@@ -13,6 +14,7 @@
 #include "fakehost/fake_host.h"
 #include "fuzz/support/object_setup.h"
 #include "results/result_file.h"
+#include "search/message_table.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::int32_t> numbers = {-1, 0, 1, 32767};
   for (int i = 0; i < 16 && !r.AtEnd(); ++i) numbers.insert(static_cast<std::int16_t>(r.U16()));
   const std::int64_t whole = static_cast<std::int64_t>(parts[1].size() / ResultRecord::kSize);
-  for (std::int32_t n = 0; n < std::min<std::int64_t>(whole, 64); ++n) numbers.insert(n);
+  for (std::int32_t n = 0; n < std::min<std::int64_t>(whole, 16); ++n) numbers.insert(n);
   numbers.insert(static_cast<std::int32_t>(std::min<std::int64_t>(whole, 32767)));
 
   fuzz::Scratch& scratch = fuzz::Scratch::Get();
@@ -75,6 +77,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       Inside(object.fileRecord, object.fileImageSize) &&
                       Inside(object.fileRecord, object.fileLongDesc),
                   "the four strings lie inside the kept record");
+    }
+  }
+  // The results dialog lists every whole record; the full description of each number
+  // shown fits its controls.
+  host.Clear();
+  object.state = 4;
+  fuzz::Check(object.Process() == 0, "the results dialog waits for the user");
+  const auto lines = host.CallsNamed("HostAddListItem");
+  fuzz::Check(static_cast<std::int64_t>(lines.size()) == whole, "one line per whole record");
+  for (const fakehost::Call& line : lines) {
+    fuzz::Check(line.Text(2).size() < 256, "a line fits its 256 bytes");
+  }
+  for (std::int32_t n : numbers) {
+    host.Clear();
+    object.state = 7;
+    object.selectedIndex = static_cast<std::int16_t>(n);
+    fuzz::Check(object.Process() == 0, "the full description waits for the user");
+    for (const fakehost::Call& set : host.CallsNamed("HostSetItemText")) {
+      fuzz::Check(set.Text(2).size() < 256, "a text fits its buffer");
+      if (set.Number(1) == 322) {
+        fuzz::Check(
+            set.Text(2).size() <= 248 || set.Text(2) == Message(message::kRecordUnreadable).text,
+            "the long description is cut after 248 characters");
+      }
     }
   }
   fuzz::Check(fuzz::OpenDescriptors() == descriptors, "every file is closed again");

@@ -19,6 +19,7 @@
 #include "results/queue_file.h"
 #include "tests/platform/module_builders.h"
 #include "tools/common/hgd_inspect.h"
+#include "tools/common/hgd_source.h"
 #include "tools/common/hgd_writer.h"
 
 namespace {
@@ -44,6 +45,12 @@ void Seed(const std::string& target, const std::string& name, const Bytes& bytes
 
 Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+// The bytes of a literal that holds NULs, without the literal's own final NUL.
+template <std::size_t N>
+Bytes Raw(const char (&s)[N]) {
+  return Bytes(s, s + N - 1);
+}
+
 Bytes Join(const std::vector<Bytes>& parts) { return fuzz::JoinParts(parts); }
 
 // ---------------------------------------------------------------------------------------
@@ -60,10 +67,9 @@ void ProfileSeeds(const fs::path& source) {
     const std::string name = file.stem().string();
     Seed("profile_fuzz", name, bytes);  // the whole input is the file
     // Each mode at a small buffer: a key, the keys of a section, the sections.
-    Seed("profile_fuzz", name + "-key",
-         Join({Text(std::string("\x08\x00Sect\0Key1\0dflt\0", 16)), bytes}));
-    Seed("profile_fuzz", name + "-keys", Join({Text(std::string("\x20\x01Sect\0\0\0", 8)), bytes}));
-    Seed("profile_fuzz", name + "-sections", Join({Text(std::string("\x05\x02\0\0\0", 5)), bytes}));
+    Seed("profile_fuzz", name + "-key", Join({Raw("\x08\x00Sect\0Key1\0dflt\0"), bytes}));
+    Seed("profile_fuzz", name + "-keys", Join({Raw("\x20\x01Sect\0\0\0"), bytes}));
+    Seed("profile_fuzz", name + "-sections", Join({Raw("\x05\x02\0\0\0"), bytes}));
   }
 
   const Bytes vintrel = Text(
@@ -71,9 +77,8 @@ void ProfileSeeds(const fs::path& source) {
       "SearchHlpTxt2=lffhelp2.txt\r\nMaxResults=250\r\nBannedLibs=3;7 12;;-5\r\n");
   const Bytes zovud = Text("[ZOVUD]\r\nDATA=c:\\zavez\\data\\\r\n");
   const Bytes answers =
-      Text(std::string("\x03\x00"
-                       "c:\\work\\node1\\\0SYSOP\0A_B\0sub-key\0",
-                       34));
+      Raw("\x03\x00"
+          "c:\\work\\node1\\\0SYSOP\0A_B\0sub-key\0");
   Seed("settings_fuzz", "typical", Join({answers, vintrel, zovud}));
   Seed("settings_fuzz", "missing", Join({answers, {}, {}}));
   Seed("settings_fuzz", "long-dir",
@@ -236,8 +241,10 @@ void DatabaseSeeds() {
 
   const auto search = [&](const std::string& name, const fuzz::SearchOptions& o,
                           const hgd::DatabaseImages& db) {
-    Seed("search_step_fuzz", name,
-         Join({o.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()}));
+    const Bytes seed =
+        Join({o.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()});
+    Seed("search_step_fuzz", name, seed);
+    Seed("search_equivalence_fuzz", name, seed);
   };
   search("names-small", names, small);
   search("descriptions-large", descriptions, large);
@@ -256,8 +263,10 @@ void DatabaseSeeds() {
   damaged.Put(broken);
   damaged.Add(hgd::EncodeFile(File(4, 10, "cut.zip", "cut short", "")));
   damaged.Truncate(damaged.size() - 5);
-  Seed("search_step_fuzz", "damaged",
-       Join({names.Encode(), damaged.bytes(), small.library.bytes(), small.conference.bytes()}));
+  const Bytes damagedSeed =
+      Join({names.Encode(), damaged.bytes(), small.library.bytes(), small.conference.bytes()});
+  Seed("search_step_fuzz", "damaged", damagedSeed);
+  Seed("search_equivalence_fuzz", "damaged", damagedSeed);
 
   // The block walk alone: the kind of file, then the file after its first block.
   const auto afterFirstBlock = [](std::uint8_t kind, const hgd::DbImage& image) {
@@ -390,6 +399,98 @@ void ToolSeeds() {
   Seed("host_config_fuzz", "sample", Join({Text(config), Text(script)}));
 }
 
+// ---------------------------------------------------------------------------------------
+// The sample BBS: its database sources, profiles, help files and host configuration, and
+// the scripts of the reference host's tests
+
+std::vector<fs::path> Sorted(const fs::path& dir, const std::string& extension) {
+  std::vector<fs::path> out;
+  if (!fs::is_directory(dir)) return out;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == extension) out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void SampleSeeds(const fs::path& source) {
+  const fs::path sample = source / "sample";
+  const auto read = [](const fs::path& p) { return fuzz::ReadWholeFile(p.string()); };
+
+  // The database sources, with the listings in the order the manifest asks for them.
+  const fs::path manifest = sample / "db/bbs.ini";
+  if (fs::exists(manifest)) {
+    std::vector<Bytes> parts = {read(manifest)};
+    const Bytes& text = parts.front();
+    hgd::ParseSource("bbs.ini", std::string(text.begin(), text.end()),
+                     [&](const std::string& path) -> std::optional<std::string> {
+                       const Bytes listing = read(manifest.parent_path() / path);
+                       parts.push_back(listing);
+                       return std::string(listing.begin(), listing.end());
+                     });
+    Seed("hgd_source_fuzz", "sample-bbs", Join(parts));
+
+    const hgd::SourceResult parsed = hgd::ReadSource(manifest.string());
+    const hgd::DatabaseImages db = hgd::BuildImages(parsed.db);
+    if (!parsed.errors.empty() || !db.errors.empty()) {
+      std::fprintf(stderr, "the sample database does not build\n");
+      std::exit(1);
+    }
+    fuzz::SearchOptions modem;
+    modem.criteria = "modem";
+    modem.flags = 0x07;
+    modem.keys = {"USER", "MEMBER"};
+    const Bytes sampleSeed =
+        Join({modem.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()});
+    Seed("search_step_fuzz", "sample-bbs", sampleSeed);
+    Seed("search_equivalence_fuzz", "sample-bbs", sampleSeed);
+    Seed(
+        "hgd_dump_fuzz", "sample-bbs",
+        Join({Bytes{0x0F}, db.file.bytes(), db.library.bytes(), db.conference.bytes(), db.system}));
+    Bytes file{0};
+    file.insert(file.end(), db.file.bytes().begin() + filedb::kBlockSize, db.file.bytes().end());
+    Seed("block_walk_fuzz", "sample-bbs", file);
+    Seed("library_walk_fuzz", "sample-bbs",
+         Join({Bytes{1, 0, 0xAA, 1, 'U', 'S', 'E', 'R', 0}, db.library.bytes(),
+               db.conference.bytes()}));
+    Seed("system_defaults_fuzz", "sample-bbs",
+         Join({Bytes{2, 'U', 'S', 'E', 'R', 0, 'S', 'Y', 'S', 'O', 'P', 0}, db.system}));
+  }
+
+  const Bytes vintrel = read(sample / "etc/VINTREL.INI");
+  const Bytes zovud = read(sample / "etc/ZOVUD.INI");
+  if (!vintrel.empty()) {
+    Seed("profile_fuzz", "sample-vintrel", vintrel);
+    Seed("profile_fuzz", "sample-zovud", zovud);
+    const Bytes answers =
+        Raw("\x02\x00"
+            "C:\\WORK\\ANN\0USER\0MEMBER\0");
+    Seed("settings_fuzz", "sample", Join({answers, vintrel, zovud}));
+  }
+
+  for (const char* name : {"lffhelp1.txt", "lffhelp2.txt"}) {
+    const Bytes help = read(sample / "bbs/lorvexf" / name);
+    if (!help.empty()) Seed("help_text_fuzz", std::string("sample-") + name, help);
+  }
+
+  const Bytes config = read(sample / "plughost.ini");
+  for (const fs::path& script : Sorted(source / "tests/plughost/scripts", ".txt")) {
+    Seed("host_config_fuzz", "script-" + script.stem().string(), Join({config, read(script)}));
+  }
+}
+
+void HelpSeeds() {
+  Seed("help_text_fuzz", "missing", {});
+  Seed("help_text_fuzz", "crlf", Text("First line\r\nSecond line\r\n\r\nAfter a gap\r\n"));
+  Seed("help_text_fuzz", "lf-only", Text("One\nlong\nline\n"));
+  Seed("help_text_fuzz", "five-empty", Text("Top\r\r\r\r\r\rNever listed\r"));
+  Seed("help_text_fuzz", "nul-inside", Raw("Shown\r\0Hidden\r"));
+  Seed("help_text_fuzz", "fills-buffer", Bytes(2100, 'x'));
+  std::string almost(2040, 'y');
+  almost += "\r\r\r";
+  Seed("help_text_fuzz", "few-nuls-left", Text(almost));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -403,6 +504,8 @@ int main(int argc, char** argv) {
   BroadcastSeeds();
   DatabaseSeeds();
   ToolSeeds();
+  SampleSeeds(argv[2]);
+  HelpSeeds();
   std::printf("%d seeds written to %s\n", gWritten, argv[1]);
   return 0;
 }

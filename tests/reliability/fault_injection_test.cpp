@@ -250,11 +250,18 @@ bool SameAsClean(const Outcome& a, const Outcome& b) {
 // Runs the use cleanly, then with every fault at every access; prints what was injected.
 void InjectEverywhere(UseDriver& driver, const Script& script, const Bytes* storedResults,
                       const Outcome& clean, const char* use) {
+  // The accesses of the clean use, and where its second search begins: the accesses from
+  // the first answer up to New Lorvex belong to the first search and what follows it.
   Injector counter;
   driver.Reset(storedResults);
+  std::size_t firstAnswer = 0;
+  std::size_t newSearch = 0;
   {
     ScopedFaults scoped(&counter);
-    driver.Run(script);
+    driver.Run(script, 7, 400, [&](std::uint16_t, std::uint16_t answer) {
+      if (firstAnswer == 0) firstAnswer = counter.log.size();
+      if (answer == 220 && newSearch == 0) newSearch = counter.log.size();
+    });
   }
   const std::vector<AccessRecord> accesses = counter.log;
   ASSERT_FALSE(accesses.empty());
@@ -274,6 +281,13 @@ void InjectEverywhere(UseDriver& driver, const Script& script, const Bytes* stor
         run = driver.Run(script);
       }
       CheckOutcome(run, clean, storedResults);
+      // A fault stays with the step it hit: the settings and system defaults are read once
+      // per use, but nothing learnt under a fault of a later step may carry into the next
+      // search, which must find exactly what the clean use found.
+      if (newSearch != 0 && k >= firstAnswer && k < newSearch) {
+        EXPECT_EQ(ResultRecords(run.results), ResultRecords(clean.results))
+            << "a fault of the first search changed the second";
+      }
       std::string file = accesses[k].file.substr(accesses[k].file.find_last_of("/\\") + 1);
       Tally& t = tally[file + ": " + Name(fault)];
       ++t.runs;

@@ -114,5 +114,25 @@ TEST_F(FaultRegression, ResultFileThatCannotBeDeletedIsEmptiedForTheNewSearch) {
   }
 }
 
+// The library and conference lookups keep an index of a file that has not changed. A read
+// of library.hgd or conf.hgd that failed, or ended early, used to be kept as the whole file,
+// so every later search of the use lost the files of the libraries it had not reached. Such
+// an index now serves only the call that read it: the search after New Lorvex finds all.
+TEST_F(FaultRegression, FailedReadOfALookupFileIsNotKeptForLaterSearches) {
+  driver.Reset();
+  const Outcome clean = driver.Run(NewSearchScript());
+  ASSERT_EQ(ResultRecords(clean.results).size(), 5u);
+  for (const char* file : {"library.hgd", "conf.hgd"}) {
+    SCOPED_TRACE(file);
+    driver.Reset();
+    FileFault fault(file, FileFault::kRead);
+    platform::SetFileFaults(&fault);
+    const Outcome run = driver.Run(NewSearchScript());
+    platform::SetFileFaults(nullptr);
+    EXPECT_EQ(run.results, clean.results);  // the search after New Lorvex
+    EXPECT_EQ(run.resultLists.back(), clean.resultLists.back());
+  }
+}
+
 }  // namespace
 }  // namespace reliability

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "filedb/records.h"
 #include "plugin/module_instance.h"
@@ -35,8 +37,6 @@ const std::vector<std::uint32_t>& UseDriver::InitialQueue() {
   return ids;
 }
 
-UseDriver::UseDriver() { Reset(); }
-
 namespace {
 
 const std::vector<std::vector<flow::FileEntry>>& Database() {
@@ -64,6 +64,15 @@ const std::vector<std::vector<flow::FileEntry>>& Database() {
 
 }  // namespace
 
+UseDriver::UseDriver() {
+  // The database is written once and then left alone, as a host's is between its updates:
+  // after two seconds it is no longer racily clean, so what the plug-in learns from it may
+  // be kept from one call to the next, and the runs exercise that too.
+  bbs_.WriteDatabase(Database());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  Reset();
+}
+
 std::set<std::string> UseDriver::LongDescriptions() {
   std::set<std::string> out;
   for (const auto& block : Database()) {
@@ -80,7 +89,6 @@ const std::vector<std::string>& UseDriver::HelpTexts() {
 }
 
 void UseDriver::Reset(const Bytes* results) {
-  bbs_.WriteDatabase(Database());
   bbs_.Write("prog/lffhelp1.txt", HelpTexts()[0]);
   bbs_.Write("prog/lffhelp2.txt", HelpTexts()[1]);
   bbs_.Write("work/lfqueue.tmp", flow::QueueFile(InitialQueue()));
@@ -89,7 +97,8 @@ void UseDriver::Reset(const Bytes* results) {
   if (results != nullptr) bbs_.Write("work/lfresult.tmp", *results);
 }
 
-Outcome UseDriver::Run(const Script& script, std::uint32_t handle, int stepLimit) {
+Outcome UseDriver::Run(const Script& script, std::uint32_t handle, int stepLimit,
+                       const AnswerHook& onAnswer) {
   Outcome out;
   const int descriptors = OpenDescriptors();
   FakeHost host;
@@ -143,6 +152,7 @@ Outcome UseDriver::Run(const Script& script, std::uint32_t handle, int stepLimit
         host.itemTexts[110] = answer.criteria;
         host.checkedItems = {{113, 1}, {114, 1}};
       }
+      if (onAnswer) onAnswer(state, answer.id);
       host.Clear();
       object->OnDialog(answer.id);
       noteQueue();

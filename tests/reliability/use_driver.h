@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,11 +58,14 @@ class UseDriver {
   UseDriver();
 
   flow::TempBbs& bbs() { return bbs_; }
-  // Writes the BBS's files afresh; the result file only when `results` is given.
+  // Writes the files a use may change afresh (the database stays as written once); the
+  // result file only when `results` is given.
   void Reset(const Bytes* results = nullptr);
   // Runs one use of a new object bound to `handle` with the script; `stepLimit` bounds the
-  // Process calls.
-  Outcome Run(const Script& script, std::uint32_t handle = 7, int stepLimit = 400);
+  // Process calls. `onAnswer`, when given, learns of each answer just before it is given.
+  using AnswerHook = std::function<void(std::uint16_t state, std::uint16_t answer)>;
+  Outcome Run(const Script& script, std::uint32_t handle = 7, int stepLimit = 400,
+              const AnswerHook& onAnswer = {});
 
   // The long descriptions of the database's files as the full description shows them, and
   // the texts of the two help files.
