@@ -498,7 +498,7 @@ std::string Summary::ToString() const {
 
 std::string Describe(const Model& m) {
   std::ostringstream out;
-  out << "bench-db v2 files=" << m.files << " libraries=" << m.libraries
+  out << "bench-db v3 files=" << m.files << " libraries=" << m.libraries
       << " conferences=" << m.conferences << " seed=" << m.seed << " new=" << m.newUploads
       << " upper=" << m.upperCaseNames << " listrules=" << m.libraryListRules
       << " newcomer=" << m.newcomerLibraries << " cdrom=" << m.cdromLibraries

@@ -100,6 +100,7 @@ SearchRun RunUse(const SearchSpec& spec, Goal goal) {
       ++run.steps;
       run.searchNs += took;
       run.maxStepNs = std::max(run.maxStepNs, took);
+      run.stepNs.push_back(took);
       if (spec.stopAfterSteps > 0 && run.steps >= spec.stopAfterSteps) {
         PLUGDIALOG(kHandle, kCancel);  // in the search: the use goes to its end
         searching = false;

@@ -14,9 +14,11 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +94,7 @@ std::vector<Entry> gEntries;
 // Microseconds per block of each benchmark, by name, filled as the runs report.
 std::map<std::string, double> gPerBlock;
 std::map<std::string, double> gMaxStep;
+std::map<std::string, double> gP999Step;
 
 void SetPerBlock(benchmark::State& state, const std::string& name, double totalNs, double blocks) {
   const double us = blocks > 0 ? totalNs / blocks / 1000.0 : 0;
@@ -110,6 +113,31 @@ void Floor(benchmark::State& state, const Db& db) {
     for (std::int64_t b = 0; b < db.blocks; ++b) {
       const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0 || pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) != 4096) {
+        Fail(state, "cannot read file.hgd");
+      }
+      close(fd);
+    }
+    const std::int64_t took = Now() - start;
+    state.SetIterationTime(static_cast<double>(took) * 1e-9);
+    ns += static_cast<double>(took);
+    blocks += static_cast<double>(db.blocks);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * 4096);
+  SetPerBlock(state, gCurrent, ns, blocks);
+}
+
+// The floor with the regular-file check that every open of the platform layer makes.
+void FloorChecked(benchmark::State& state, const Db& db) {
+  std::vector<char> buffer(4096);
+  double ns = 0;
+  double blocks = 0;
+  for (auto _ : state) {
+    const std::int64_t start = Now();
+    for (std::int64_t b = 0; b < db.blocks; ++b) {
+      const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      struct stat st;
+      if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+          pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) != 4096) {
         Fail(state, "cannot read file.hgd");
       }
       close(fd);
@@ -194,8 +222,10 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
   double steps = 0;
   std::int64_t maxStep = 0;
   std::uint64_t listed = 0;
+  std::vector<std::int64_t> stepNs;
   for (auto _ : state) {
     const SearchRun run = benchhost::RunSearch(c.spec);
+    stepNs.insert(stepNs.end(), run.stepNs.begin(), run.stepNs.end());
     if (!run.completed) Fail(state, "the use did not end");
     if (c.expectNoResults && run.listed != 0) Fail(state, "expected no results");
     if (c.expectFull && run.listed != 100) Fail(state, "expected 100 results");
@@ -209,6 +239,17 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
   state.SetBytesProcessed(static_cast<std::int64_t>(steps) * 4096);
   state.counters["blocks"] = steps / static_cast<double>(state.iterations());
   state.counters["max_step_us"] = static_cast<double>(maxStep) / 1000.0;
+  // The longest steps of a loaded machine are mostly the scheduler's: the 99.9th percentile
+  // shows what a step itself costs at worst.
+  double p999 = 0;
+  if (!stepNs.empty()) {
+    const std::size_t at = stepNs.size() * 999 / 1000;
+    std::nth_element(stepNs.begin(), stepNs.begin() + static_cast<std::ptrdiff_t>(at),
+                     stepNs.end());
+    p999 = static_cast<double>(stepNs[at]) / 1000.0;
+  }
+  state.counters["p999_step_us"] = p999;
+  gP999Step[gCurrent] = p999;
   state.counters["results"] = static_cast<double>(listed);
   SetPerBlock(state, gCurrent, ns, steps);
   gMaxStep[gCurrent] = static_cast<double>(maxStep) / 1000.0;
@@ -278,6 +319,9 @@ void Register(const Options& options) {
     add(
         {p + "floor open+read4096+close", Kind::kFloor, d, {}, {}},
         [&db](benchmark::State& s) { Floor(s, db); }, 2.0);
+    add(
+        {p + "floor+fstat open+fstat+read4096+close", Kind::kFloor, d, {}, {}},
+        [&db](benchmark::State& s) { FloorChecked(s, db); }, 2.0);
     add(
         {p + "limit sequential read", Kind::kSequential, d, {}, {}},
         [&db](benchmark::State& s) { Sequential(s, db); }, 1.0);
@@ -354,8 +398,8 @@ void Register(const Options& options) {
 
 void PrintRatios() {
   std::printf("\nPer block of file.hgd (4096 bytes), against the same run's baselines:\n");
-  std::printf("%-58s %9s %8s %8s %8s %8s %9s\n", "benchmark", "us/block", "x floor", "x seq",
-              "x grep", "x base", "max step");
+  std::printf("%-58s %9s %8s %8s %8s %8s %8s %9s %9s\n", "benchmark", "us/block", "x floor",
+              "x fl+fst", "x seq", "x grep", "x base", "max step", "p99.9");
   for (const Entry& e : gEntries) {
     if (e.kind != Kind::kSearch) continue;
     const auto it = gPerBlock.find(e.name);
@@ -366,20 +410,22 @@ void PrintRatios() {
       return o == gPerBlock.end() || o->second <= 0 ? 0.0 : it->second / o->second;
     };
     const double floor = ratio(db.name + "/floor open+read4096+close");
+    const double checked = ratio(db.name + "/floor+fstat open+fstat+read4096+close");
     const double seq = ratio(db.name + "/limit sequential read");
     const double grep = e.grepName.empty() ? 0.0 : ratio(e.grepName);
     const double base = e.baseName.empty() ? 0.0 : ratio(e.baseName);
-    std::printf("%-58s %9.2f %8.2f %8.1f %8.2f ", e.name.c_str(), it->second, floor, seq, grep);
+    std::printf("%-58s %9.2f %8.2f %8.2f %8.1f %8.2f ", e.name.c_str(), it->second, floor, checked,
+                seq, grep);
     if (base > 0)
       std::printf("%8.2f ", base);
     else
       std::printf("%8s ", "-");
-    std::printf("%7.0fus\n", gMaxStep[e.name]);
+    std::printf("%7.0fus %7.0fus\n", gMaxStep[e.name], gP999Step[e.name]);
   }
   for (const Entry& e : gEntries) {
     if (e.kind == Kind::kResults && gMaxStep.count(e.name)) {
-      std::printf("%-58s %9s %8s %8s %8s %8s %7.0fus\n", e.name.c_str(), "-", "-", "-", "-", "-",
-                  gMaxStep[e.name]);
+      std::printf("%-58s %9s %8s %8s %8s %8s %8s %7.0fus\n", e.name.c_str(), "-", "-", "-", "-",
+                  "-", "-", gMaxStep[e.name]);
     }
   }
   for (const Entry& e : gEntries) {

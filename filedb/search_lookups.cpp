@@ -19,28 +19,20 @@ void Merge(std::int16_t& value, std::int16_t v) {
   if (value != kAccessGranted) value = MergeAccess(value, v);
 }
 
-// The whole file, read from its start to its end; empty when it cannot be opened, and cut
-// where a read fails (a walk would find the end of the file there). Sets tooLarge, and
-// reads no more, for a file past the limit. Sets complete when the reads ended at the end of
-// a file of exactly sizeHint bytes: only such bytes stand for the file beyond this call.
-std::vector<std::uint8_t> ReadWhole(platform::File& file, std::int64_t sizeHint, bool& tooLarge,
-                                    bool& complete) {
-  std::vector<std::uint8_t> bytes;
-  tooLarge = false;
+// The whole file into `bytes`, read from its start to its end; cut where a read fails (a
+// walk would find the end of the file there). False, and nothing more read, for a file
+// past the limit. Sets complete when the reads ended at the end of a file of exactly
+// sizeHint bytes: only such bytes stand for the file beyond this call.
+bool ReadWhole(platform::File& file, std::int64_t sizeHint, std::vector<std::uint8_t>& bytes,
+               bool& complete) {
   complete = false;
-  if (sizeHint > SearchLookups::kMaxHeldFile) {
-    tooLarge = true;
-    return bytes;
-  }
+  if (sizeHint > SearchLookups::kMaxHeldFile) return false;
   // One byte more than the size found, so that a file that grew is seen to go on.
   bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1);
   std::size_t held = 0;
   for (;;) {
     if (held == bytes.size()) {
-      if (bytes.size() > static_cast<std::size_t>(SearchLookups::kMaxHeldFile)) {
-        tooLarge = true;
-        return {};
-      }
+      if (bytes.size() > static_cast<std::size_t>(SearchLookups::kMaxHeldFile)) return false;
       bytes.resize(bytes.size() * 2);
     }
     const std::int64_t n =
@@ -52,36 +44,56 @@ std::vector<std::uint8_t> ReadWhole(platform::File& file, std::int64_t sizeHint,
     held += static_cast<std::size_t>(n);
   }
   bytes.resize(held);
-  return bytes;
+  return true;
 }
 
 }  // namespace
 
 void RecordIndex::Clear() {
-  bytes_.clear();
   entries_.clear();
   slots_.clear();
-  last_ = Entry{};
+  hasLast_ = false;
 }
 
-void RecordIndex::Build(std::vector<std::uint8_t> bytes, const DbLayout& layout) {
-  Clear();
-  bytes_ = std::move(bytes);
+void RecordIndex::Insert(const Entry& e) {
+  if ((entries_.size() + 1) * 2 > slots_.size()) {
+    // Half full at most: rehash into twice the slots.
+    slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      std::size_t slot = Slot(entries_[i].id, mask);
+      while (slots_[slot] != 0) slot = (slot + 1) & mask;
+      slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = Slot(e.id, mask);
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    if (entries_[slots_[slot] - 1].id == e.id) return;  // a later record of an id found before
+  }
+  entries_.push_back(e);
+  slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+}
+
+void RecordIndex::Build(const DbLayout& layout) {
+  entries_.clear();
+  hasLast_ = false;
+  // Room for about as many records as a file of short records holds.
+  slots_.assign(std::bit_ceil(std::max<std::size_t>(16, bytes_.size() / 32)), 0);
   const bool library = layout.fixedSize == LibraryRecordHeader::kSize;
-  std::vector<Entry> walked;
   SpanSource source(bytes_);
   BlockWalk walk(layout, source);
   walk.StartBlock(0);
+  const Expression order[] = {Expression::kDownload, Expression::kList, Expression::kListNew,
+                              Expression::kDownloadNew};
   for (WalkEvent ev = walk.NextInFile(); ev.kind == WalkEvent::Kind::kRecord;
        ev = walk.NextInFile()) {
-    Entry e;
+    Entry& e = last_;
     auto at = [&](std::size_t string) {
       // Within the bytes held, which are fewer than kMaxHeldFile.
       return static_cast<std::uint32_t>(ev.offset() +
                                         static_cast<std::int64_t>(ev.strings.offset[string]));
     };
-    const Expression order[] = {Expression::kDownload, Expression::kList, Expression::kListNew,
-                                Expression::kDownloadNew};
     if (library) {
       e.library = LibraryRecordHeader::Decode(ev.bytes.first<LibraryRecordHeader::kSize>());
       e.id = e.library.libraryId;
@@ -92,25 +104,8 @@ void RecordIndex::Build(std::vector<std::uint8_t> bytes, const DbLayout& layout)
       e.id = e.conference.conferenceId;
       for (std::size_t k = 0; k < 4; ++k) e.expressions[k] = at(ConferenceString(order[k]));
     }
-    walked.push_back(e);
-  }
-  if (walked.empty()) return;
-  last_ = walked.back();
-
-  slots_.assign(std::bit_ceil(walked.size() * 2), 0);
-  const std::size_t mask = slots_.size() - 1;
-  for (const Entry& e : walked) {
-    std::size_t slot = Slot(e.id, mask);
-    bool seen = false;
-    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-      if (entries_[slots_[slot] - 1].id == e.id) {
-        seen = true;  // a later record of an id the walk has already found
-        break;
-      }
-    }
-    if (seen) continue;
-    entries_.push_back(e);
-    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+    hasLast_ = true;
+    Insert(e);
   }
 }
 
@@ -185,15 +180,15 @@ void SearchLookups::Prepare(Table& table, const char* path, const DbLayout& layo
   platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
   if (!file.IsOpen()) return;  // as a walk that finds the end at once: no records
   if (!file.Identity(&table.identity)) return;
-  bool tooLarge = false;
   bool complete = false;
-  std::vector<std::uint8_t> bytes = ReadWhole(file, table.identity.size, tooLarge, complete);
+  const bool held = ReadWhole(file, table.identity.size, table.index.bytes(), complete);
   file.Close();
-  if (tooLarge) {
+  if (!held) {
+    table.index.Clear();
     table.tooLarge = true;
     return;
   }
-  table.index.Build(std::move(bytes), layout);
+  table.index.Build(layout);
   table.present = true;
   table.access.assign(table.index.size(), {});
   table.evaluated.assign(table.index.size(), 0);

@@ -46,14 +46,17 @@ class RecordIndex {
     std::array<std::uint32_t, 4> expressions{};
   };
 
-  // Indexes the bytes of a whole file of `layout` (library or conference).
-  void Build(std::vector<std::uint8_t> bytes, const DbLayout& layout);
+  // The bytes of a whole file of `layout` (library or conference), to be filled, then
+  // indexed by Build. Kept between builds, so that a file read again reuses the room.
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+  void Build(const DbLayout& layout);
+  // No records (the bytes' room is kept).
   void Clear();
 
   // The first record of `id`, or null.
   const Entry* Find(std::uint32_t id) const;
   // The last record of the walk, or null when it read none.
-  const Entry* Last() const { return entries_.empty() ? nullptr : &last_; }
+  const Entry* Last() const { return hasLast_ ? &last_ : nullptr; }
   // The place of an entry that Find returned, counted from 0 in file order.
   std::size_t IndexOf(const Entry* entry) const {
     return static_cast<std::size_t>(entry - entries_.data());
@@ -66,9 +69,12 @@ class RecordIndex {
 
  private:
   std::vector<std::uint8_t> bytes_;
-  std::vector<Entry> entries_;        // first record of each id, in file order
-  Entry last_;                        // the last record walked
+  std::vector<Entry> entries_;  // first record of each id, in file order
+  Entry last_;                  // the last record walked
+  bool hasLast_ = false;
   std::vector<std::uint32_t> slots_;  // open addressing: entry index + 1, 0 empty
+
+  void Insert(const Entry& entry);
 };
 
 class SearchLookups {

@@ -66,12 +66,24 @@ class ByteReader {
   std::size_t Remaining() const { return bytes_.size() - position_; }
   bool AtEnd() const { return position_ == bytes_.size(); }
 
+  bool ReadU8(std::uint8_t& out) { return Take(LoadU8(bytes_, position_), 1, out); }
   bool ReadU16(std::uint16_t& out) { return Take(LoadU16(bytes_, position_), 2, out); }
   bool ReadU32(std::uint32_t& out) { return Take(LoadU32(bytes_, position_), 4, out); }
+  // The next count bytes, in the span.
+  bool ReadBytes(std::uint64_t count, std::span<const std::uint8_t>& out) {
+    return Take(Slice(bytes_, position_, count), static_cast<std::size_t>(count), out);
+  }
 
   bool Skip(std::uint64_t count) {
     if (!RangeFits(position_, count, bytes_.size())) return false;
     position_ += static_cast<std::size_t>(count);
+    return true;
+  }
+
+  // False, and the cursor stays, for a position past the end.
+  bool Seek(std::size_t position) {
+    if (position > bytes_.size()) return false;
+    position_ = position;
     return true;
   }
 

@@ -1,8 +1,6 @@
 // Code page 1252 differs from ISO 8859-1 only in 0x80-0x9F.
 #include "platform/cp1252.h"
 
-#include <cstdint>
-
 namespace platform {
 namespace {
 
@@ -20,13 +18,15 @@ char16_t Cp1252ToUnicode(unsigned char c) {
   return c;
 }
 
-unsigned char UnicodeToCp1252(char16_t c) {
+std::optional<unsigned char> FindCp1252Byte(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<unsigned char>(c);
   for (int i = 0; i < 32; ++i) {
     if (kHigh[i] == c) return static_cast<unsigned char>(0x80 + i);
   }
-  return '?';
+  return std::nullopt;
 }
+
+unsigned char UnicodeToCp1252(char16_t c) { return FindCp1252Byte(c).value_or('?'); }
 
 std::u16string Cp1252ToUtf16(std::string_view text) {
   std::u16string out;

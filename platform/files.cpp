@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <utility>
@@ -74,17 +76,10 @@ int OpenFlags(OpenMode mode) {
   return -1;
 }
 
-// The path as written, components joined with '/' under the root of its drive (or of this
-// system, or the current directory), when that path is sure to name what MapDosPath would
-// name whenever it exists: so for a path without "." and ".." components (whose DOS
-// meaning differs from this system's) that names at least one component. Empty otherwise.
-// When this path exists every one of its components exists exactly as written, and
-// MapDosPath keeps each of them.
-std::string LiteralPath(const char* dosPath) {
-  if (dosPath == nullptr || *dosPath == '\0') return {};
-  std::string_view rest(dosPath);
-  std::string path;
-  path.reserve(256);
+// Takes the drive (if any) off the front of rest and writes the root its components are
+// looked up under to root: a drive's folder, this system's root, or nothing (the current
+// directory). False when the drive has no folder.
+bool TakeRoot(std::string_view& rest, std::string& root) {
   const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
   if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
     const char name[] = {'L', 'O', 'R', 'V', 'E',
@@ -92,27 +87,69 @@ std::string LiteralPath(const char* dosPath) {
                          'I', 'V', 'E', '_', static_cast<char>(letter & ~0x20),
                          '\0'};
     const char* folder = std::getenv(name);
-    if (folder == nullptr || *folder == '\0') return {};
-    path = folder;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (folder == nullptr || *folder == '\0') return false;
+    root = folder;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
     rest.remove_prefix(2);
-  } else if (IsSeparator(rest[0])) {
-    path = "/";
+  } else if (!rest.empty() && IsSeparator(rest[0])) {
+    root = "/";
   }
+  return true;
+}
+
+// The next component of rest, taken off it; empty when none is left. Doubled and trailing
+// separators name no extra component.
+std::string_view TakeComponent(std::string_view& rest) {
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+  const std::string_view component = rest.substr(0, end);
+  rest.remove_prefix(end);
+  return component;
+}
+
+// A path of this system built in a buffer of the caller's, without allocating.
+class PathBuffer {
+ public:
+  PathBuffer() { text_[0] = '\0'; }
+  bool Append(std::string_view text) {
+    if (text.size() >= sizeof text_ - length_) return ok_ = false;
+    std::memcpy(text_ + length_, text.data(), text.size());
+    length_ += text.size();
+    text_[length_] = '\0';
+    return true;
+  }
+  // As Join does: a separator unless the path is empty or ends in one.
+  bool AppendComponent(std::string_view name) {
+    if (length_ > 0 && text_[length_ - 1] != '/' && !Append("/")) return false;
+    return Append(name);
+  }
+  bool ok() const { return ok_; }
+  const char* c_str() const { return text_; }
+
+ private:
+  char text_[PATH_MAX];  // text_[length_] is always the NUL
+  std::size_t length_ = 0;
+  bool ok_ = true;
+};
+
+// The path as written, components joined with '/' under the root of its drive (or of this
+// system, or the current directory), when that path is sure to name what MapDosPath would
+// name whenever it exists: so for a path without "." and ".." components (whose DOS
+// meaning differs from this system's) that names at least one component. False otherwise.
+// When this path exists every one of its components exists exactly as written, and
+// MapDosPath keeps each of them.
+bool LiteralPath(const char* dosPath, PathBuffer& path) {
+  if (dosPath == nullptr || *dosPath == '\0') return false;
+  std::string_view rest(dosPath);
+  std::string root;
+  if (!TakeRoot(rest, root) || !path.Append(root)) return false;
   bool any = false;
-  while (!rest.empty()) {
-    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-    std::size_t end = 0;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end == 0) break;
-    const std::string_view component = rest.substr(0, end);
-    rest.remove_prefix(end);
-    if (component == "." || component == "..") return {};
-    if (!path.empty() && path.back() != '/') path.push_back('/');  // as Join does
-    path.append(component);
+  for (auto component = TakeComponent(rest); !component.empty(); component = TakeComponent(rest)) {
+    if (component == "." || component == ".." || !path.AppendComponent(component)) return false;
     any = true;
   }
-  return any ? path : std::string();
+  return any && path.ok();
 }
 
 void ToIdentity(const struct stat& st, FileIdentity* identity) {
@@ -125,12 +162,14 @@ void ToIdentity(const struct stat& st, FileIdentity* identity) {
   identity->changedNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
 }
 
-// Opens `path` for an existing plain file; -1 when it cannot. Opened without blocking (a
+// Opens `path` for a plain file (created when the mode says so and `create`); -1 when it
+// cannot. Opened without blocking (a
 // FIFO would wait for a writer) and then checked to be a plain file, for which O_NONBLOCK
 // has no effect on reads and writes, so it stays set. No lock is taken, so other programs
 // keep their access.
-int OpenPlain(const std::string& path, OpenMode mode) {
-  const int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+int OpenPlain(const char* path, OpenMode mode, bool create = true) {
+  const int flags = OpenFlags(mode) & (create ? ~0 : ~O_CREAT);
+  const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -140,32 +179,42 @@ int OpenPlain(const std::string& path, OpenMode mode) {
   return fd;
 }
 
+// Cuts size to a limit the installed faults set; false when they fail the call (limit < 0).
+bool CutToLimit(std::int64_t limit, std::size_t& size) {
+  if (limit < 0) return false;
+  if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
+  return true;
+}
+
+// Calls transfer(done) (a read or write of the bytes past the first done) until size bytes
+// are moved, a call moves none (the end) or fails for another reason than a signal. The
+// bytes moved, or -1 when a call failed before any moved.
+template <typename Transfer>
+std::int64_t Repeat(std::size_t size, Transfer transfer) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = transfer(done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
 }  // namespace
 
 std::string MapDosPath(const char* dosPath) {
   if (dosPath == nullptr || *dosPath == '\0') return {};
   std::string_view rest(dosPath);
 
-  // The root the components are looked up in: a drive's folder, this system's root, or
-  // (empty) the current directory.
   std::string root;
-  const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
-  if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
-    const char name[] = {'L', 'O', 'R', 'V', 'E',
-                         'X', 'F', '_', 'D', 'R',
-                         'I', 'V', 'E', '_', static_cast<char>(letter & ~0x20),
-                         '\0'};
-    const char* folder = std::getenv(name);
-    if (folder == nullptr || *folder == '\0') return {};
-    root = folder;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    rest.remove_prefix(2);
-  } else if (IsSeparator(rest[0])) {
-    root = "/";
-  }
+  if (!TakeRoot(rest, root)) return {};
 
-  // Doubled and trailing separators name no extra component. "." stays and ".." goes up
-  // one component, as in DOS: never above the root of a drive or of this system.
+  // "." stays and ".." goes up one component, as in DOS: never above the root of a drive or
+  // of this system.
   const bool rooted = !root.empty();
   std::string path = root;
   bool exists = true;  // whether path names an existing entry, so case matching is worth it
@@ -175,14 +224,7 @@ std::string MapDosPath(const char* dosPath) {
   };
   std::vector<Level> levels;
   std::size_t leadingUps = 0;  // ".." components that lead a relative path
-  while (!rest.empty()) {
-    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-    std::size_t end = 0;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end == 0) break;
-    const std::string_view component = rest.substr(0, end);
-    rest.remove_prefix(end);
-
+  for (auto component = TakeComponent(rest); !component.empty(); component = TakeComponent(rest)) {
     if (component == ".") continue;
     if (component == "..") {
       if (levels.size() > leadingUps) {
@@ -226,16 +268,19 @@ File File::Open(const char* dosPath, OpenMode mode) {
   FileFaults* faults = gFaults.load();
   if (faults != nullptr && faults->FailOpen(dosPath != nullptr ? dosPath : "", mode)) return {};
   // A file that exists as written is opened without looking for a match of each component
-  // first; one that may be created must be matched first, or a second file could appear.
-  if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) {
-    const std::string literal = LiteralPath(dosPath);
-    if (!literal.empty()) {
-      if (const int fd = OpenPlain(literal, mode); fd >= 0) return File(fd);
+  // first. One that may be created is only opened so when it exists (without O_CREAT);
+  // otherwise it must be matched first, or a second file could appear.
+  {
+    PathBuffer literal;
+    if (LiteralPath(dosPath, literal)) {
+      if (const int fd = OpenPlain(literal.c_str(), mode, /*create=*/false); fd >= 0) {
+        return File(fd);
+      }
     }
   }
   const std::string path = MapDosPath(dosPath);
   if (path.empty()) return {};
-  const int fd = OpenPlain(path, mode);
+  const int fd = OpenPlain(path.c_str(), mode);
   return fd >= 0 ? File(fd) : File();
 }
 
@@ -250,66 +295,32 @@ std::int64_t File::Seek(std::int64_t offset, SeekOrigin origin) {
 
 std::int64_t File::Read(void* buffer, std::size_t size) {
   if (fd_ < 0 || (buffer == nullptr && size != 0)) return -1;
-  if (FileFaults* faults = gFaults.load()) {
-    const std::int64_t limit = faults->LimitRead(size);
-    if (limit < 0) return -1;
-    if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
-  }
+  if (FileFaults* faults = gFaults.load();
+      faults != nullptr && !CutToLimit(faults->LimitRead(size), size))
+    return -1;
   auto* bytes = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = read(fd_, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<std::int64_t>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
+  return Repeat(size, [&](std::size_t done) { return read(fd_, bytes + done, size - done); });
 }
 
 std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t size) {
   if (fd_ < 0 || offset < 0 || (buffer == nullptr && size != 0)) return -1;
-  if (FileFaults* faults = gFaults.load()) {
-    const std::int64_t limit = faults->LimitRead(size);
-    if (limit < 0) return -1;
-    if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
-  }
+  if (FileFaults* faults = gFaults.load();
+      faults != nullptr && !CutToLimit(faults->LimitRead(size), size))
+    return -1;
   auto* bytes = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pread(fd_, bytes + done, size - done,
-                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<std::int64_t>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
+  return Repeat(size, [&](std::size_t done) {
+    return pread(fd_, bytes + done, size - done,
+                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+  });
 }
 
 std::int64_t File::Write(const void* buffer, std::size_t size) {
   if (fd_ < 0 || (buffer == nullptr && size != 0)) return -1;
-  if (FileFaults* faults = gFaults.load()) {
-    const std::int64_t limit = faults->LimitWrite(size);
-    if (limit < 0) return -1;
-    if (static_cast<std::uint64_t>(limit) < size) size = static_cast<std::size_t>(limit);
-  }
+  if (FileFaults* faults = gFaults.load();
+      faults != nullptr && !CutToLimit(faults->LimitWrite(size), size))
+    return -1;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd_, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<std::int64_t>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
+  return Repeat(size, [&](std::size_t done) { return write(fd_, bytes + done, size - done); });
 }
 
 bool File::Truncate(std::int64_t size) {
@@ -338,8 +349,8 @@ bool File::Identity(FileIdentity* identity) const {
 
 bool StatFile(const char* dosPath, FileIdentity* identity) {
   struct stat st;
-  const std::string literal = LiteralPath(dosPath);
-  if (literal.empty() || stat(literal.c_str(), &st) != 0) {
+  PathBuffer literal;
+  if (!LiteralPath(dosPath, literal) || stat(literal.c_str(), &st) != 0) {
     const std::string path = MapDosPath(dosPath);
     if (path.empty() || stat(path.c_str(), &st) != 0) return false;
   }

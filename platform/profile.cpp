@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/cp1252.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -154,54 +156,21 @@ std::size_t CopyList(const std::vector<std::string_view>& names, char* buffer, s
 }
 
 void AppendCodePage(std::string& out, std::uint32_t cp) {
-  // Code points of the 0x80..0x9F block of code page 1252.
-  static constexpr std::uint16_t kHighBlock[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-    out.push_back(static_cast<char>(cp));
-    return;
-  }
-  for (int i = 0; i < 32; ++i) {
-    if (kHighBlock[i] == cp) {
-      out.push_back(static_cast<char>(0x80 + i));
-      return;
-    }
-  }
-  out.push_back('?');
+  out.push_back(static_cast<char>(FindCp1252Byte(cp).value_or('?')));
 }
 
+// Bytes that are not UTF-8 become '?', one each.
 std::string DecodeUtf8(std::string_view in) {
   std::string out;
   out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const auto lead = static_cast<unsigned char>(in[i]);
-    std::size_t length = lead < 0x80                    ? 1
-                         : lead >= 0xC2 && lead <= 0xDF ? 2
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                        : 0;
-    static constexpr unsigned char kLeadBits[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    std::uint32_t cp = lead & kLeadBits[length];
-    bool ok = length != 0 && i + length <= in.size();
-    for (std::size_t k = 1; ok && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(in[i + k]);
-      ok = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past the last code point are damage.
-    if (ok && ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-               (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
-      ok = false;
-    if (!ok) {
+  while (!in.empty()) {
+    const auto c = ReadUtf8Char(in);
+    if (c) {
+      AppendCodePage(out, c->codePoint);
+    } else {
       out.push_back('?');
-      ++i;
-      continue;
     }
-    AppendCodePage(out, cp);
-    i += length;
+    in.remove_prefix(c ? c->length : 1);
   }
   return out;
 }

@@ -1,6 +1,4 @@
 // The state machine of one use: Process performs one step, OnDialog records the user's answer.
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
@@ -168,9 +166,8 @@ void ShowHelp(LorvexFile& self) {
 // instead, since the search appends to it and must not list the previous matches as its own.
 void DiscardResults(const char* path) {
   if (platform::DeleteFile(path)) return;
-  const std::string hostPath = platform::MapDosPath(path);
-  if (hostPath.empty()) return;
-  [[maybe_unused]] const int ignored = ::truncate(hostPath.c_str(), 0);
+  platform::File file = platform::File::Open(path, platform::OpenMode::kReadWrite);
+  if (file.IsOpen()) file.Truncate(0);
 }
 
 void LoadHelp(LorvexFile& self, const char* path) {

@@ -188,6 +188,14 @@ hgd::FileEntry File(std::uint32_t id, std::uint32_t library, const std::string& 
   return f;
 }
 
+// The record of a file, its long description grown to make it `length` bytes long.
+Bytes OfLength(hgd::FileEntry f, std::size_t length) {
+  f.longDesc.clear();
+  const std::size_t bare = hgd::EncodeFile(f).size();
+  f.longDesc.assign(length > bare ? length - bare : 0, 'z');
+  return hgd::EncodeFile(f);
+}
+
 // A database whose layouts put the walks' rules to work.
 void WriteDamagedDatabase(const std::string& dir) {
   hgd::DbImage files(filedb::kFileLayout);
@@ -197,11 +205,14 @@ void WriteDamagedDatabase(const std::string& dir) {
   files.Add(hgd::EncodeFile(File(4, 14, "orphan.zip")));
   files.Add(hgd::EncodeFile(File(5, 13, "noconf.zip")));
   files.EndBlock();
-  files.LengthWord(0).EndBlock();                                // an empty block
-  files.Add(hgd::EncodeFile(File(6, 10, "small.zip", "", "")));  // 52 bytes, the least
-  files.At(2, 4044).Put(hgd::EncodeFile(
-      File(7, 10, "bound.zip", "at the bound", std::string(3960, 'z'))));  // past the block
-  files.EndBlock();
+  files.LengthWord(0).EndBlock();  // an empty block
+  // Block 2: a record of the least length, then one that brings the next to the largest
+  // position, and there one of the largest length, which runs far past the block's end;
+  // block 3 begins inside it.
+  files.Put(OfLength(File(6, 10, "s.zip", "", ""), 52));  // the least length
+  files.Put(OfLength(File(7, 10, "filler.zip", "zip"), 4044 - 2 - files.position()));
+  ASSERT_EQ(files.position(), 4044u);
+  files.Put(OfLength(File(8, 10, "bound.zip", "at the bound"), 4044));
   files.EndBlock();
   auto broken = hgd::EncodeFile(File(8, 10, "broken.zip", "no end", "zip"));
   hgd::UnterminateLastString(broken, filedb::kFileLayout);
@@ -253,7 +264,15 @@ TEST(SearchEquivalenceTest, DamagedLayoutsAndMissingFiles) {
     setups.push_back(s);
   }
   const Outcome sample = RunSearch(setups.back(), Scan::kReference);
-  EXPECT_GT(sample.results.size(), 0u);  // the fixture lists some files
+  // The fixture lists files before and after the damage, the one past its block's end too.
+  std::vector<std::uint32_t> listed;
+  for (std::size_t at = 0; at + ResultRecord::kSize <= sample.results.size();
+       at += ResultRecord::kSize) {
+    listed.push_back(ResultRecord::Decode(std::span<const std::uint8_t, ResultRecord::kSize>(
+                                              sample.results.data() + at, ResultRecord::kSize))
+                         .fileId);
+  }
+  EXPECT_EQ(listed, (std::vector<std::uint32_t>{1, 2, 3, 4, 6, 7, 8, 9, 11}));
   for (const char* missing : {"", "conf.hgd", "library.hgd", "file.hgd"}) {
     if (*missing != '\0') fs::remove(dir.path() + "/" + missing);
     int row = 0;

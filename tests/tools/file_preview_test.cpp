@@ -58,6 +58,10 @@ TEST(FilePreview, FindsTheRecordByIdAndSkipsDamage) {
 TEST(FilePreview, StampsAndFirstBytes) {
   EXPECT_EQ(tools::StampText(1049626927), "1996-09-05 14:07");
   EXPECT_EQ(tools::StampText(INT32_MIN), "no date");
+  EXPECT_EQ(tools::StampText(-1), "no date");
+  EXPECT_EQ(tools::StampText(1439), "no date");  // day 0
+  EXPECT_EQ(tools::StampText(1440), "0001-01-01 00:00");
+  EXPECT_EQ(tools::StampText(INT32_MAX), "4084-01-23 02:07");
   const std::string text = "line one\r\nline\ttwo\r\n";
   EXPECT_EQ(tools::FirstBytesLines(std::vector<std::uint8_t>(text.begin(), text.end())),
             (std::vector<std::string>{"line one", "line two"}));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "filedb/block_walk.h"
-#include "tools/common/cp1252.h"
 
 namespace {
 
@@ -109,6 +108,13 @@ TEST(HgdWriterTest, AddPacksRecordsIntoBlocks) {
   EXPECT_EQ(tight.size(), 8192u);
   EXPECT_EQ(tight.Add(std::vector<std::uint8_t>(12, 0)), 8192u + 2);
 
+  // A record that would leave one byte, where the next length word would straddle the block
+  // end, starts the next block instead.
+  hgd::DbImage gap(filedb::kConferenceLayout);
+  gap.Add(std::vector<std::uint8_t>(4079, 0));
+  EXPECT_EQ(gap.Add(std::vector<std::uint8_t>(12, 0)), 8192u + 2);
+  EXPECT_EQ(gap.Add(std::vector<std::uint8_t>(13, 0)), 8192u + 16);
+
   EXPECT_EQ(image.Add(std::vector<std::uint8_t>(51, 0)), std::nullopt);
   EXPECT_EQ(image.Add(std::vector<std::uint8_t>(4045, 0)), std::nullopt);
   image.EndBlock();
@@ -145,23 +151,6 @@ TEST(HgdWriterTest, BuildImagesNamesRecordsThatDoNotFit) {
   ASSERT_EQ(images.errors.size(), 1u);
   EXPECT_EQ(images.errors[0],
             "file BIG.ZIP: record of 4058 bytes, more than file.hgd allows (4044)");
-}
-
-TEST(Cp1252Test, Conversions) {
-  EXPECT_EQ(tools::Utf8ToCp1252("Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x94 \xC5\xB8"),
-            "Caf\xE9 \x80 \x97 \x9F");
-  std::size_t badAt = 99;
-  EXPECT_EQ(tools::Utf8ToCp1252("ab\xE4\xB8\xAD", &badAt), std::nullopt);  // CJK
-  EXPECT_EQ(badAt, 2u);
-  EXPECT_EQ(tools::Utf8ToCp1252("\xC0\xAF"), std::nullopt);      // overlong
-  EXPECT_EQ(tools::Utf8ToCp1252("\xED\xA0\x80"), std::nullopt);  // surrogate
-  EXPECT_EQ(tools::Utf8ToCp1252("\xC3"), std::nullopt);          // cut short
-  EXPECT_EQ(tools::Utf8ToCp1252("\xC2\x80"), std::nullopt);      // U+0080: no byte
-  EXPECT_EQ(tools::Utf8ToCp1252("\xC2\x81"), "\x81");
-  for (int b = 0; b < 256; ++b) {
-    const std::string byte(1, static_cast<char>(b));
-    EXPECT_EQ(tools::Utf8ToCp1252(tools::Cp1252ToUtf8(byte)), byte) << b;
-  }
 }
 
 }  // namespace

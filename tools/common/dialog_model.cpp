@@ -23,8 +23,6 @@ constexpr std::uint32_t kLbsDisableNoScroll = 0x1000;
 constexpr std::uint32_t kPictureStyle = 0x8000;  // library buttons that only show a picture
 constexpr std::uint32_t kShadeTitle = 0x8000;    // library frames that show their text as title
 
-std::string Cp1252(const std::u16string& s) { return platform::Utf16ToCp1252(s); }
-
 void Classify(Control& c) {
   const std::uint32_t s = c.style;
   const std::string& cls = c.className;
@@ -314,7 +312,7 @@ const Control* Dialog::Find(std::int32_t id) const {
 Dialog DialogFromTemplate(const DialogTemplate& t, int number) {
   Dialog d;
   d.number = number;
-  d.caption = Cp1252(t.caption);
+  d.caption = platform::Utf16ToCp1252(t.caption);
   d.duW = t.cx;
   d.duH = t.cy;
   for (const auto& item : t.items) {
@@ -326,7 +324,7 @@ Dialog DialogFromTemplate(const DialogTemplate& t, int number) {
     c.duY = item.y;
     c.duW = item.cx;
     c.duH = item.cy;
-    if (!item.title.isOrdinal) c.text = Cp1252(item.title.name);
+    if (!item.title.isOrdinal) c.text = platform::Utf16ToCp1252(item.title.name);
     Classify(c);
     c.caret = c.text.size();
     d.controls.push_back(std::move(c));

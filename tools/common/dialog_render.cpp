@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/cp1252.h"
 #include "tools/common/text_codec.h"
 
 namespace tools {
@@ -44,7 +45,7 @@ class Painter {
     int col = x;
     for (char ch : cp1252) {
       if (col >= limit && !Blank(col, y)) break;
-      Put(col, y, UnicodeFromCp1252(static_cast<unsigned char>(ch)), a);
+      Put(col, y, platform::Cp1252ToUnicode(static_cast<unsigned char>(ch)), a);
       ++col;
     }
   }
@@ -112,7 +113,7 @@ void DrawLine(Painter& p, const CellRect& r, int y, const std::string& text, Tex
   int col = x;
   for (char ch : text) {
     if (col >= hi) break;
-    p.Put(col++, y, UnicodeFromCp1252(static_cast<unsigned char>(ch)), Attr::kText);
+    p.Put(col++, y, platform::Cp1252ToUnicode(static_cast<unsigned char>(ch)), Attr::kText);
   }
 }
 
@@ -148,7 +149,8 @@ void DrawButton(Painter& p, const Control& c, bool focused) {
   Attr a = focused ? Attr::kButtonFocus : c.isDefault ? Attr::kButtonDefault : Attr::kButton;
   for (int i = 0; i < len; ++i)
     p.Put(x + i, y,
-          UnicodeFromCp1252(static_cast<unsigned char>(face[static_cast<std::size_t>(i)])), a);
+          platform::Cp1252ToUnicode(static_cast<unsigned char>(face[static_cast<std::size_t>(i)])),
+          a);
 }
 
 void DrawCheck(Painter& p, const Control& c, bool focused) {
@@ -173,7 +175,7 @@ void DrawEdit(Painter& p, const Control& c, bool focused) {
       std::size_t k = start + static_cast<std::size_t>(i);
       char32_t ch = U'_';
       if (k < c.text.size())
-        ch = c.password ? U'*' : UnicodeFromCp1252(static_cast<unsigned char>(c.text[k]));
+        ch = c.password ? U'*' : platform::Cp1252ToUnicode(static_cast<unsigned char>(c.text[k]));
       p.Put(r.x + i, y, ch, a);
     }
     return;
@@ -273,7 +275,7 @@ int Grid::Text(int x, int y, std::string_view cp1252, Attr attr, int maxWidth) {
   int n = 0;
   for (char ch : cp1252) {
     if (n >= maxWidth) break;
-    Put(x + n, y, UnicodeFromCp1252(static_cast<unsigned char>(ch)), attr);
+    Put(x + n, y, platform::Cp1252ToUnicode(static_cast<unsigned char>(ch)), attr);
     ++n;
   }
   return n;
@@ -282,13 +284,6 @@ int Grid::Text(int x, int y, std::string_view cp1252, Attr attr, int maxWidth) {
 void Grid::Fill(int x, int y, int w, int h, char32_t ch, Attr attr) {
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i) Put(x + i, y + j, ch, attr);
-}
-
-void Grid::Recolor(int x, int y, int w, Attr attr) {
-  for (int i = 0; i < w; ++i) {
-    if (x + i < 0 || x + i >= w_ || y < 0 || y >= h_) continue;
-    cells_[static_cast<std::size_t>(y * w_ + x + i)].attr = attr;
-  }
 }
 
 std::string Grid::ToText() const {

@@ -48,7 +48,6 @@ class Grid {
   // Writes code page 1252 text from x, at most maxWidth cells; returns cells written.
   int Text(int x, int y, std::string_view cp1252, Attr attr, int maxWidth);
   void Fill(int x, int y, int w, int h, char32_t ch, Attr attr);
-  void Recolor(int x, int y, int w, Attr attr);
   // The grid as UTF-8 lines, trailing blanks removed, each line ended by '\n'.
   std::string ToText() const;
 

@@ -13,7 +13,8 @@
 
 #include <cctype>
 
-#include "tools/common/byte_cursor.h"
+#include "platform/byte_reader.h"
+#include "platform/utf8.h"
 
 namespace tools {
 namespace {
@@ -25,81 +26,62 @@ class Reader {
   explicit Reader(std::span<const std::uint8_t> bytes) : in_(bytes) {}
 
   bool Fail(const char* what) {
-    if (error_.empty()) error_ = std::string(what) + " at offset " + std::to_string(in_.offset());
+    if (error_.empty()) error_ = std::string(what) + " at offset " + std::to_string(in_.Position());
     return false;
   }
   const std::string& error() const { return error_; }
 
-  bool U8(std::uint8_t& v, const char* what) {
-    auto r = in_.U8();
-    if (!r) return Fail(what);
-    v = *r;
-    return true;
-  }
-  bool U16(std::uint16_t& v, const char* what) {
-    auto r = in_.U16();
-    if (!r) return Fail(what);
-    v = *r;
-    return true;
-  }
+  bool U8(std::uint8_t& v, const char* what) { return in_.ReadU8(v) || Fail(what); }
+  bool U16(std::uint16_t& v, const char* what) { return in_.ReadU16(v) || Fail(what); }
   bool I16(std::int16_t& v, const char* what) {
-    auto r = in_.I16();
-    if (!r) return Fail(what);
-    v = *r;
+    std::uint16_t u = 0;
+    if (!in_.ReadU16(u)) return Fail(what);
+    v = static_cast<std::int16_t>(u);
     return true;
   }
-  bool U32(std::uint32_t& v, const char* what) {
-    auto r = in_.U32();
-    if (!r) return Fail(what);
-    v = *r;
-    return true;
-  }
+  bool U32(std::uint32_t& v, const char* what) { return in_.ReadU32(v) || Fail(what); }
   // A NUL-terminated UTF-16 string; a missing NUL is damage.
   bool String(std::u16string& out, const char* what) {
     out.clear();
-    std::size_t start = in_.offset();
-    for (;;) {
-      auto unit = in_.U16();
-      if (!unit) {
+    const std::size_t start = in_.Position();
+    for (std::uint16_t unit = 0;;) {
+      if (!in_.ReadU16(unit)) {
         in_.Seek(start);
         return Fail(what);
       }
-      if (*unit == 0) return true;
-      out.push_back(static_cast<char16_t>(*unit));
+      if (unit == 0) return true;
+      out.push_back(static_cast<char16_t>(unit));
     }
   }
   // sz_Or_Ord: 0 none, 0xFFFF then an ordinal, else a string whose first unit was read.
   bool NameOrOrd(NameOrOrdinal& out, const char* what) {
     out = {};
-    std::size_t start = in_.offset();
-    auto first = in_.U16();
-    if (!first) return Fail(what);
-    if (*first == 0) return true;
-    if (*first == 0xFFFF) {
-      auto ord = in_.U16();
-      if (!ord) {
+    const std::size_t start = in_.Position();
+    std::uint16_t first = 0;
+    if (!in_.ReadU16(first)) return Fail(what);
+    if (first == 0) return true;
+    if (first == 0xFFFF) {
+      if (!in_.ReadU16(out.ordinal)) {
         in_.Seek(start);
         return Fail(what);
       }
       out.isOrdinal = true;
-      out.ordinal = *ord;
       return true;
     }
     in_.Seek(start);
     return String(out.name, what);
   }
-  bool Align(std::size_t n, const char* what) { return in_.Align(n) || Fail(what); }
+  bool AlignTo4(const char* what) { return in_.AlignTo4() || Fail(what); }
   bool Bytes(std::vector<std::uint8_t>& out, std::size_t n, const char* what) {
-    auto span = in_.Bytes(n);
-    if (!span) return Fail(what);
-    out.assign(span->begin(), span->end());
+    std::span<const std::uint8_t> span;
+    if (!in_.ReadBytes(n, span)) return Fail(what);
+    out.assign(span.begin(), span.end());
     return true;
   }
-  std::size_t offset() const { return in_.offset(); }
-  std::size_t remaining() const { return in_.remaining(); }
+  std::size_t remaining() const { return in_.Remaining(); }
 
  private:
-  ByteCursor in_;
+  platform::ByteReader in_;
   std::string error_;
 };
 
@@ -139,7 +121,7 @@ bool ReadHeader(Reader& r, DialogTemplate& d, std::uint16_t& count) {
 }
 
 bool ReadItem(Reader& r, bool extended, DialogItem& item) {
-  if (!r.Align(4, "item alignment")) return false;
+  if (!r.AlignTo4("item alignment")) return false;
   if (extended) {
     if (!r.U32(item.helpId, "item help id") || !r.U32(item.exStyle, "item extended style") ||
         !r.U32(item.style, "item style"))
@@ -265,24 +247,8 @@ std::string Utf8FromUtf16(std::u16string_view text) {
         text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    platform::AppendUtf8(out, c);  // a lone surrogate as U+FFFD
   }
   return out;
 }

@@ -5,8 +5,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "tools/common/byte_cursor.h"
+#include "platform/byte_reader.h"
 #include "tools/common/dialog_model.h"
+#include "tools/common/hgd_source.h"
 #include "tools/common/host_ini.h"
 #include "tools/common/text_codec.h"
 
@@ -58,8 +59,7 @@ std::optional<std::vector<std::string>> Strings(std::span<const std::uint8_t> re
 }
 
 std::uint32_t U32At(std::span<const std::uint8_t> r, std::size_t off) {
-  ByteCursor c(r.subspan(off));
-  return c.U32().value_or(0);
+  return platform::LoadU32(r, off).value_or(0);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path, std::size_t limit) {
@@ -122,24 +122,9 @@ std::optional<LibraryInfo> FindLibraryRecord(std::span<const std::uint8_t> libra
 }
 
 std::string StampText(std::int32_t stamp) {
-  if (stamp == INT32_MIN || stamp < 1440) return "no date";
-  std::int64_t day = stamp / 1440;  // 1 is 0001-01-01
-  int minute = static_cast<int>(stamp % 1440);
-  // Civil date from a day count (days since 1970-01-01), proleptic Gregorian.
-  std::int64_t z = day - 719163 + 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  char buf[96];  // room for the widest numbers the directives can print
-  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02d:%02d", static_cast<long long>(y),
-                static_cast<long long>(m), static_cast<long long>(d), minute / 60, minute % 60);
-  return buf;
+  // Day 0 and the stamps before it name no day of the calendar.
+  if (stamp < 1440) return "no date";
+  return hgd::FormatHostStamp(stamp);
 }
 
 std::vector<std::string> FirstBytesLines(std::span<const std::uint8_t> bytes) {
@@ -196,32 +181,28 @@ std::optional<std::vector<std::string>> ZipListing(std::span<const std::uint8_t>
     }
   }
   if (!end) return std::nullopt;
-  ByteCursor e(tail.subspan(*end + 10));
-  std::uint16_t total = e.U16().value_or(0);
-  std::uint32_t dirSize = e.U32().value_or(0);
-  std::uint32_t dirOffset = e.U32().value_or(0);
+  const std::uint16_t total = platform::LoadU16(tail, *end + 10).value_or(0);
+  const std::uint32_t dirSize = U32At(tail, *end + 12);
+  const std::uint32_t dirOffset = U32At(tail, *end + 16);
   if (dirOffset < tailStart || dirOffset - tailStart > tail.size() ||
       dirSize > tail.size() - (dirOffset - tailStart))
     return std::nullopt;
-  ByteCursor dir(tail.subspan(static_cast<std::size_t>(dirOffset - tailStart), dirSize));
+  platform::ByteReader dir(tail.subspan(static_cast<std::size_t>(dirOffset - tailStart), dirSize));
   std::vector<std::string> out;
   for (std::uint16_t i = 0; i < total; ++i) {
-    auto fixed = dir.Bytes(kEntrySize);
-    if (!fixed || U32At(*fixed, 0) != kEntry) return std::nullopt;
-    ByteCursor f(*fixed);
-    f.Skip(12);
-    std::uint16_t time = f.U16().value_or(0), date = f.U16().value_or(0);
-    f.Skip(8);
-    std::uint32_t size = f.U32().value_or(0);
-    std::uint16_t nameLen = f.U16().value_or(0), extraLen = f.U16().value_or(0),
-                  commentLen = f.U16().value_or(0);
-    auto name = dir.Bytes(nameLen);
-    if (!name || !dir.Skip(std::size_t{extraLen} + commentLen)) return std::nullopt;
+    std::span<const std::uint8_t> fixed, name;
+    if (!dir.ReadBytes(kEntrySize, fixed) || U32At(fixed, 0) != kEntry) return std::nullopt;
+    const auto u16At = [&](std::size_t at) { return platform::LoadU16(fixed, at).value_or(0); };
+    const std::uint16_t time = u16At(12), date = u16At(14);
+    const std::uint32_t size = U32At(fixed, 24);
+    const std::uint16_t nameLen = u16At(28), extraLen = u16At(30), commentLen = u16At(32);
+    if (!dir.ReadBytes(nameLen, name) || !dir.Skip(std::size_t{extraLen} + commentLen))
+      return std::nullopt;
     if (out.size() == kShown) continue;
     char when[40];
     std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", 1980 + (date >> 9),
                   (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63);
-    std::string n(name->begin(), name->end());
+    std::string n(name.begin(), name.end());
     std::string line = Utf8FromCp1252(n);
     if (line.size() < 14) line.resize(14, ' ');
     out.push_back(line + " " + std::to_string(size) + " bytes  " + when);

@@ -12,9 +12,9 @@
 #include "filedb/access.h"
 #include "filedb/block_walk.h"
 #include "filedb/records.h"
-#include "tools/common/cp1252.h"
 #include "tools/common/hgd_source.h"
 #include "tools/common/hgd_writer.h"
+#include "tools/common/text_codec.h"
 
 namespace hgd {
 namespace {
@@ -39,32 +39,6 @@ std::optional<std::string> ReadNamed(const fs::path& dir, const std::string& nam
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A code page 1252 text as quoted UTF-8, with C escapes for quotes, backslashes and
-// control characters.
-std::string Quote(std::string_view text) {
-  std::string escaped;
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      escaped += '\\';
-      escaped += c;
-    } else if (c == '\r') {
-      escaped += "\\r";
-    } else if (c == '\n') {
-      escaped += "\\n";
-    } else if (c == '\t') {
-      escaped += "\\t";
-    } else if (b < 0x20 || b == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      escaped += hex;
-    } else {
-      escaped += c;
-    }
-  }
-  return "\"" + tools::Cp1252ToUtf8(escaped) + "\"";
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
@@ -207,7 +181,7 @@ class Inspector {
     std::size_t end = l.fixedSize;
     for (std::size_t i = 0; i < l.stringCount; ++i) {
       const std::string_view text(ev.String(i), ev.strings.length[i]);
-      Line(3, std::string(names[i]) + " " + Quote(text));
+      Line(3, std::string(names[i]) + " " + tools::Quote(text));
       end = ev.strings.offset[i] + ev.strings.length[i] + 1;
       const bool isExpression = l.fixedSize != FileRecordHeader::kSize &&
                                 i + 5 >= l.stringCount;  // the last five strings
@@ -329,7 +303,7 @@ class Inspector {
     }
     if (size >= static_cast<std::int64_t>(kSystemNameSize)) {
       const std::string_view field(bytes->data(), kSystemNameSize);
-      Line(1, "name (offset 0, host's own) " + Quote(field.substr(0, field.find('\0'))));
+      Line(1, "name (offset 0, host's own) " + tools::Quote(field.substr(0, field.find('\0'))));
     }
     for (int i = 0; i < 5; ++i) {
       const auto e = static_cast<filedb::Expression>(i);
@@ -342,7 +316,7 @@ class Inspector {
       }
       const std::string_view field(bytes->data() + at, filedb::kSystemFieldSize);
       const std::size_t nul = field.find('\0');
-      Line(1, label + " " + Quote(field.substr(0, nul)));
+      Line(1, label + " " + tools::Quote(field.substr(0, nul)));
       if (nul == std::string_view::npos) {
         Problem(1, "system.hgd offset " + std::to_string(at),
                 std::string(kExpressionNames[i]) +

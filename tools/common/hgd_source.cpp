@@ -11,7 +11,7 @@
 #include <set>
 
 #include "filedb/access.h"
-#include "tools/common/cp1252.h"
+#include "tools/common/text_codec.h"
 
 namespace hgd {
 namespace {
@@ -132,7 +132,7 @@ class Parser {
       return std::nullopt;
     }
     std::size_t badAt = 0;
-    auto text = tools::Utf8ToCp1252(utf8, &badAt);
+    auto text = tools::TryCp1252FromUtf8(utf8, &badAt);
     if (!text) {
       Error(file, line,
             "character at column " + std::to_string(badAt + 1) +

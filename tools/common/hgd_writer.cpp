@@ -140,8 +140,11 @@ void DbImage::Write(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::uint32_t> DbImage::Add(std::span<const std::uint8_t> record) {
   if (record.size() < layout_.minLength || record.size() > layout_.maxLength) return std::nullopt;
-  if (position() > layout_.maxPosition ||
-      position() + record.size() > static_cast<std::size_t>(filedb::kBlockSize)) {
+  // A record goes to the next block when it would not end within this one, or would leave a
+  // single byte: the length word after it would then straddle the block's end.
+  constexpr auto kBlock = static_cast<std::size_t>(filedb::kBlockSize);
+  const std::size_t end = position() + record.size();
+  if (position() > layout_.maxPosition || end > kBlock || end == kBlock - 1) {
     EndBlock();
   }
   return Put(record);

@@ -20,40 +20,6 @@ std::string H(std::uint32_t h) { return std::to_string(h); }
 
 }  // namespace
 
-std::string Quote(std::string_view cp1252) {
-  std::string out = "\"";
-  for (char ch : cp1252) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          static const char kHex[] = "0123456789ABCDEF";
-          out += "\\x";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 15]);
-        } else {
-          AppendUtf8(out, UnicodeFromCp1252(c));
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string Quote(const char* cp1252) {
   if (!cp1252) return "null";
   return Quote(std::string_view(FromModule(cp1252)));

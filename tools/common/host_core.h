@@ -14,6 +14,7 @@
 #include "tools/common/dialog_model.h"
 #include "tools/common/dialog_template.h"
 #include "tools/common/host_config.h"
+#include "tools/common/text_codec.h"
 
 namespace tools {
 
@@ -90,9 +91,8 @@ class HostCore {
   std::map<std::uint32_t, HostSession> sessions_;
 };
 
-// A text as the transcript shows it: UTF-8 in double quotes, with CR, LF, tab, the quote and
-// the backslash escaped, other control characters as \xNN; null shows as null.
+// A text from the module as the transcript shows it (Quote of text_codec.h); null shows as
+// null.
 std::string Quote(const char* cp1252);
-std::string Quote(std::string_view cp1252);
 
 }  // namespace tools

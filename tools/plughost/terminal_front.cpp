@@ -6,6 +6,7 @@
 #include <clocale>
 #include <fstream>
 
+#include "platform/cp1252.h"
 #include "tools/common/dialog_render.h"
 #include "tools/common/text_codec.h"
 #include "tools/plughost/script_front.h"
@@ -70,9 +71,6 @@ void Style(Attr a, attr_t& attrs, short& pair) {
       use(kPairDialog, A_NORMAL);
       break;
     case Attr::kFrame:
-      use(kPairFrame, A_BOLD);
-      attrs |= A_BOLD;
-      break;
     case Attr::kCaption:
       use(kPairFrame, A_BOLD);
       attrs |= A_BOLD;
@@ -289,13 +287,14 @@ class TerminalFront : public FrontEnd {
         else if (ch == 127 || ch == 8)
           e.key = tools::Key::kBackspace;
         else {
-          unsigned char b = tools::Cp1252FromUnicode(static_cast<char32_t>(ch));
-          if (b == 0) {
+          const auto b =
+              ch != 0 ? platform::FindCp1252Byte(static_cast<char32_t>(ch)) : std::nullopt;
+          if (!b) {
             status_ = "That character has no place in code page 1252.";
             continue;
           }
           e.key = tools::Key::kChar;
-          e.ch = b;
+          e.ch = *b;
         }
         r = tools::HandleKey(*d, e);
       }
