@@ -19,6 +19,15 @@ void Merge(std::int16_t& value, std::int16_t v) {
   if (value != kAccessGranted) value = MergeAccess(value, v);
 }
 
+// Merges one level's four evaluated rules (download, list, new-upload list, new-upload
+// download) into the result, in that order.
+void MergeLevel(ResultRecord& r, const std::array<std::int16_t, 4>& v) {
+  Merge(r.accessDownload, v[0]);
+  Merge(r.accessList, v[1]);
+  Merge(r.accessListNew, v[2]);
+  Merge(r.accessDownloadNew, v[3]);
+}
+
 // The whole file into `bytes`, read from its start to its end; cut where a read fails (a
 // walk would find the end of the file there). False, and nothing more read, for a file
 // past the limit. Sets complete when the reads ended at the end of a file of exactly
@@ -224,13 +233,8 @@ std::uint16_t SearchLookups::FindLibrary(LorvexFile& self) {
   self.libraryHeader = e->library;
   // The first record with the id decides, CD-ROM or not.
   if (e->library.isCdrom != 0 && self.optIncludeCdrom == 0) return 0;
-  const std::array<std::int16_t, 4>& v = Access(library_, *e, self);
-  ResultRecord& r = self.currentResult;
-  Merge(r.accessDownload, v[0]);
-  Merge(r.accessList, v[1]);
-  Merge(r.accessListNew, v[2]);
-  Merge(r.accessDownloadNew, v[3]);
-  r.libraryId = e->library.libraryId;
+  MergeLevel(self.currentResult, Access(library_, *e, self));
+  self.currentResult.libraryId = e->library.libraryId;
   return 1;
 }
 
@@ -246,13 +250,8 @@ std::uint16_t SearchLookups::FindConference(LorvexFile& self) {
     return 0;
   }
   self.conferenceHeader = e->conference;
-  const std::array<std::int16_t, 4>& v = Access(conference_, *e, self);
-  ResultRecord& r = self.currentResult;
-  Merge(r.accessDownload, v[0]);
-  Merge(r.accessList, v[1]);
-  Merge(r.accessListNew, v[2]);
-  Merge(r.accessDownloadNew, v[3]);
-  r.conferenceId = e->conference.conferenceId;
+  MergeLevel(self.currentResult, Access(conference_, *e, self));
+  self.currentResult.conferenceId = e->conference.conferenceId;
   return 1;
 }
 
