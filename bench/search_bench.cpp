@@ -104,18 +104,17 @@ void SetPerBlock(benchmark::State& state, const std::string& name, double totalN
 
 // --- The baselines. ---
 
-void Floor(benchmark::State& state, const Db& db) {
+// Times readBlock over every data block of file.hgd: it opens the file, reads block b into
+// buffer, closes it, and says whether it got the whole block.
+template <class ReadBlock>
+void TimeBlockLoop(benchmark::State& state, const Db& db, ReadBlock readBlock) {
   std::vector<char> buffer(4096);
   double ns = 0;
   double blocks = 0;
   for (auto _ : state) {
     const std::int64_t start = Now();
     for (std::int64_t b = 0; b < db.blocks; ++b) {
-      const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0 || pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) != 4096) {
-        Fail(state, "cannot read file.hgd");
-      }
-      close(fd);
+      if (!readBlock(b, buffer)) Fail(state, "cannot read file.hgd");
     }
     const std::int64_t took = Now() - start;
     state.SetIterationTime(static_cast<double>(took) * 1e-9);
@@ -126,29 +125,25 @@ void Floor(benchmark::State& state, const Db& db) {
   SetPerBlock(state, gCurrent, ns, blocks);
 }
 
+void Floor(benchmark::State& state, const Db& db) {
+  TimeBlockLoop(state, db, [&db](std::int64_t b, std::vector<char>& buffer) {
+    const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool whole = fd >= 0 && pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) == 4096;
+    if (fd >= 0) close(fd);
+    return whole;
+  });
+}
+
 // The floor with the regular-file check that every open of the platform layer makes.
 void FloorChecked(benchmark::State& state, const Db& db) {
-  std::vector<char> buffer(4096);
-  double ns = 0;
-  double blocks = 0;
-  for (auto _ : state) {
-    const std::int64_t start = Now();
-    for (std::int64_t b = 0; b < db.blocks; ++b) {
-      const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-      struct stat st;
-      if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-          pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) != 4096) {
-        Fail(state, "cannot read file.hgd");
-      }
-      close(fd);
-    }
-    const std::int64_t took = Now() - start;
-    state.SetIterationTime(static_cast<double>(took) * 1e-9);
-    ns += static_cast<double>(took);
-    blocks += static_cast<double>(db.blocks);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * 4096);
-  SetPerBlock(state, gCurrent, ns, blocks);
+  TimeBlockLoop(state, db, [&db](std::int64_t b, std::vector<char>& buffer) {
+    const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st;
+    const bool whole = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) == 4096;
+    if (fd >= 0) close(fd);
+    return whole;
+  });
 }
 
 void Sequential(benchmark::State& state, const Db& db) {
