@@ -10,7 +10,7 @@ foreach(arch x86 x64)
   add_custom_command(
     OUTPUT ${base}.dll
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VERSION_FIXTURE_DIR}
-    COMMAND ${LLVM_RC} /nologo /fo ${base}.res ${VERSION_FIXTURE_RC}
+    COMMAND ${LLVM_RC} /nologo /fo ${base}.res -- ${VERSION_FIXTURE_RC}
     COMMAND ${LLVM_CVTRES} /machine:${arch} /out:${base}.obj ${base}.res
     COMMAND ${LLD_LINK} /nologo /dll /noentry /Brepro /machine:${arch} /implib:${base}.lib
             /out:${base}.dll ${base}.obj
