@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "filedb/access.h"
 #include "filedb/block_walk.h"
@@ -13,6 +14,31 @@ namespace {
 
 std::size_t Slot(std::uint32_t id, std::size_t mask) {
   return static_cast<std::size_t>((id * 0x9E3779B1u) >> 7) & mask;
+}
+
+// A hash of a set of expressions, eight bytes at a time.
+std::size_t HashText(std::span<const std::uint8_t> text) {
+  const std::size_t size = text.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15u ^ size;
+  auto mix = [&](std::uint64_t word) {
+    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+    h ^= h >> 32;
+  };
+  auto word = [&](std::size_t at) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + at, sizeof w);
+    return w;
+  };
+  if (size >= 8) {
+    std::size_t at = 0;
+    for (; at + 8 < size; at += 8) mix(word(at));
+    mix(word(size - 8));  // the last eight bytes, some of them again
+  } else {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < size; ++i) w |= std::uint64_t{text[i]} << (8 * i);
+    mix(w);
+  }
+  return static_cast<std::size_t>(h);
 }
 
 void Merge(std::int16_t& value, std::int16_t v) {
@@ -28,93 +54,184 @@ void MergeLevel(ResultRecord& r, const std::array<std::int16_t, 4>& v) {
   Merge(r.accessDownloadNew, v[3]);
 }
 
-// The whole file into `bytes`, read from its start to its end; cut where a read fails (a
-// walk would find the end of the file there). False, and nothing more read, for a file
-// past the limit. Sets complete when the reads ended at the end of a file of exactly
-// sizeHint bytes: only such bytes stand for the file beyond this call.
-bool ReadWhole(platform::File& file, std::int64_t sizeHint, std::vector<std::uint8_t>& bytes,
-               bool& complete) {
-  complete = false;
-  if (sizeHint > SearchLookups::kMaxHeldFile) return false;
-  // One byte more than the size found, so that a file that grew is seen to go on.
-  bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1);
-  std::size_t held = 0;
-  for (;;) {
-    if (held == bytes.size()) {
-      if (bytes.size() > static_cast<std::size_t>(SearchLookups::kMaxHeldFile)) return false;
-      bytes.resize(bytes.size() * 2);
-    }
-    const std::int64_t n =
-        file.ReadAt(static_cast<std::int64_t>(held), bytes.data() + held, bytes.size() - held);
-    if (n <= 0) {
-      complete = n == 0 && static_cast<std::int64_t>(held) == sizeHint;
-      break;
-    }
-    held += static_cast<std::size_t>(n);
+// Bytes of the file read at once: several blocks, and more than the longest record, so that
+// a walk reads the file in few reads and views each record in place.
+constexpr std::size_t kWindowSize = 8 * static_cast<std::size_t>(kBlockSize);
+
+// An open file as a walk's source, read from its start to its end a window at a time. The
+// bytes end at the end of the file or where a read fails: nothing past that point is read
+// later, as if the file ended there. Bytes beyond `limit` are not read at all.
+class WindowSource final : public ByteSource {
+ public:
+  WindowSource(platform::File& file, std::vector<std::uint8_t>& window, std::int64_t limit)
+      : file_(file), window_(window), limit_(limit) {}
+
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+    if (offset < 0 || out.empty()) return 0;
+    if (!Holds(offset, out.size())) Fill(offset);
+    if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return 0;
+    const std::size_t skip = static_cast<std::size_t>(offset - start_);
+    const std::size_t n = std::min(out.size(), held_ - skip);
+    std::memcpy(out.data(), window_.data() + skip, n);
+    return n;
   }
-  bytes.resize(held);
-  return true;
-}
+
+  // Of the window: valid until the next ReadAt.
+  std::span<const std::uint8_t> View(std::int64_t offset, std::size_t size) override {
+    if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return {};
+    const std::size_t skip = static_cast<std::size_t>(offset - start_);
+    if (size > held_ - skip) return {};
+    return std::span<const std::uint8_t>(window_).subspan(skip, size);
+  }
+
+  // A read found the end of the file at end() (rather than failing there).
+  bool atEnd() const { return end_ >= 0 && atEnd_; }
+  std::int64_t end() const { return end_; }
+  bool pastLimit() const { return pastLimit_; }
+
+ private:
+  // The window holds [offset, offset + size), or as much of it as the file has.
+  bool Holds(std::int64_t offset, std::size_t size) const {
+    if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return false;
+    const std::int64_t stop = start_ + static_cast<std::int64_t>(held_);
+    return static_cast<std::int64_t>(size) <= stop - offset || stop == end_;
+  }
+
+  void Fill(std::int64_t offset) {
+    start_ = offset;
+    held_ = 0;
+    std::int64_t want = static_cast<std::int64_t>(window_.size());
+    if (end_ >= 0) want = std::clamp<std::int64_t>(end_ - offset, 0, want);
+    // One byte past the limit at most: enough to see that the file goes on.
+    want = std::clamp<std::int64_t>(limit_ + 1 - offset, 0, want);
+    while (held_ < static_cast<std::size_t>(want)) {
+      const std::int64_t n =
+          file_.ReadAt(offset + static_cast<std::int64_t>(held_), window_.data() + held_,
+                       static_cast<std::size_t>(want) - held_);
+      if (n <= 0) {
+        end_ = offset + static_cast<std::int64_t>(held_);
+        atEnd_ = n == 0;
+        break;
+      }
+      held_ += static_cast<std::size_t>(n);
+    }
+    if (offset + static_cast<std::int64_t>(held_) > limit_) {
+      pastLimit_ = true;
+      end_ = offset;
+      held_ = 0;
+    }
+  }
+
+  platform::File& file_;
+  std::vector<std::uint8_t>& window_;
+  const std::int64_t limit_;
+  std::int64_t start_ = 0;  // file offset of window_[0]
+  std::size_t held_ = 0;    // bytes of window_ that hold the file's
+  std::int64_t end_ = -1;   // where the bytes end, once a read met it
+  bool atEnd_ = false;      // that read found the end of the file
+  bool pastLimit_ = false;
+};
 
 }  // namespace
 
 void RecordIndex::Clear() {
   entries_.clear();
   slots_.clear();
-  hasLast_ = false;
+  pool_.clear();
+  ruleEnds_.clear();
+  ruleSlots_.clear();
 }
 
-void RecordIndex::Insert(const Entry& e) {
-  if ((entries_.size() + 1) * 2 > slots_.size()) {
-    // Half full at most: rehash into twice the slots.
-    slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      std::size_t slot = Slot(entries_[i].id, mask);
-      while (slots_[slot] != 0) slot = (slot + 1) & mask;
-      slots_[slot] = static_cast<std::uint32_t>(i + 1);
-    }
-  }
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = Slot(e.id, mask);
-  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    if (entries_[slots_[slot] - 1].id == e.id) return;  // a later record of an id found before
-  }
-  entries_.push_back(e);
-  slots_[slot] = static_cast<std::uint32_t>(entries_.size());
-}
-
-void RecordIndex::Build(const DbLayout& layout) {
-  entries_.clear();
-  hasLast_ = false;
-  // Room for about as many records as a file of short records holds.
-  slots_.assign(std::bit_ceil(std::max<std::size_t>(16, bytes_.size() / 32)), 0);
-  const bool library = layout.fixedSize == LibraryRecordHeader::kSize;
-  SpanSource source(bytes_);
+bool RecordIndex::Read(platform::File& file, std::int64_t sizeHint, std::int64_t limit,
+                       const DbLayout& layout, bool& complete) {
+  complete = false;
+  Clear();
+  if (sizeHint > limit) return false;
+  window_.resize(kWindowSize);
+  // Every record takes its length word and at least the smallest length: room for as many
+  // entries as the file holds records, so that the walk does not move them.
+  entries_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) /
+                       (2 + std::size_t{layout.minLength}) +
+                   1);
+  ruleSlots_.assign(64, 0);
+  const bool library = &layout == &kLibraryLayout;
+  WindowSource source(file, window_, limit);
   BlockWalk walk(layout, source);
   walk.StartBlock(0);
-  const Expression order[] = {Expression::kDownload, Expression::kList, Expression::kListNew,
-                              Expression::kDownloadNew};
   for (WalkEvent ev = walk.NextInFile(); ev.kind == WalkEvent::Kind::kRecord;
        ev = walk.NextInFile()) {
-    Entry& e = last_;
-    auto at = [&](std::size_t string) {
-      // Within the bytes held, which are fewer than kMaxHeldFile.
-      return static_cast<std::uint32_t>(ev.offset() +
-                                        static_cast<std::int64_t>(ev.strings.offset[string]));
-    };
+    Entry e;
     if (library) {
-      e.library = LibraryRecordHeader::Decode(ev.bytes.first<LibraryRecordHeader::kSize>());
-      e.id = e.library.libraryId;
-      for (std::size_t k = 0; k < 4; ++k) e.expressions[k] = at(LibraryString(order[k]));
+      const LibraryRecordHeader h =
+          LibraryRecordHeader::Decode(ev.bytes.first<LibraryRecordHeader::kSize>());
+      e.id = h.libraryId;
+      e.conferenceId = h.conferenceId;
+      e.isCdrom = h.isCdrom;
     } else {
-      e.conference =
-          ConferenceRecordHeader::Decode(ev.bytes.first<ConferenceRecordHeader::kSize>());
-      e.id = e.conference.conferenceId;
-      for (std::size_t k = 0; k < 4; ++k) e.expressions[k] = at(ConferenceString(order[k]));
+      e.id = ConferenceRecordHeader::Decode(ev.bytes.first<ConferenceRecordHeader::kSize>())
+                 .conferenceId;
     }
-    hasLast_ = true;
-    Insert(e);
+    // The five expressions end the record's strings, in the same order in both layouts.
+    const std::size_t first =
+        library ? LibraryString(Expression::kDownload) : ConferenceString(Expression::kDownload);
+    const std::size_t last = library ? LibraryString(Expression::kDownloadNew)
+                                     : ConferenceString(Expression::kDownloadNew);
+    const std::size_t begin = ev.strings.offset[first];
+    e.rules = InternRules(
+        ev.bytes.subspan(begin, ev.strings.offset[last] + ev.strings.length[last] + 1 - begin));
+    entries_.push_back(e);
+  }
+  if (source.pastLimit()) {
+    Clear();
+    return false;
+  }
+  complete = source.atEnd() && source.end() == sizeHint;
+  IndexIds();
+  return true;
+}
+
+std::uint32_t RecordIndex::InternRules(std::span<const std::uint8_t> rules) {
+  auto text = [&](std::size_t set) {
+    const std::size_t begin = set == 0 ? 0 : ruleEnds_[set - 1];
+    return std::span<const std::uint8_t>(pool_).subspan(begin, ruleEnds_[set] - begin);
+  };
+  auto same = [&](std::span<const std::uint8_t> t) {
+    return t.size() == rules.size() && std::memcmp(t.data(), rules.data(), t.size()) == 0;
+  };
+  std::size_t mask = ruleSlots_.size() - 1;
+  std::size_t slot = HashText(rules) & mask;
+  for (; ruleSlots_[slot] != 0; slot = (slot + 1) & mask) {
+    if (same(text(ruleSlots_[slot] - 1))) return ruleSlots_[slot] - 1;
+  }
+  // A new set; the pool holds no more than the file's bytes, fewer than kMaxHeldFile.
+  pool_.insert(pool_.end(), rules.begin(), rules.end());
+  ruleEnds_.push_back(static_cast<std::uint32_t>(pool_.size()));
+  const std::uint32_t set = static_cast<std::uint32_t>(ruleEnds_.size() - 1);
+  ruleSlots_[slot] = set + 1;
+  if (ruleEnds_.size() * 2 > ruleSlots_.size()) {
+    // Half full at most: rehash into twice the slots.
+    ruleSlots_.assign(ruleSlots_.size() * 2, 0);
+    mask = ruleSlots_.size() - 1;
+    for (std::size_t i = 0; i < ruleEnds_.size(); ++i) {
+      std::size_t s = HashText(text(i)) & mask;
+      while (ruleSlots_[s] != 0) s = (s + 1) & mask;
+      ruleSlots_[s] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+  return set;
+}
+
+void RecordIndex::IndexIds() {
+  // At most two thirds full.
+  slots_.assign(std::bit_ceil(std::max<std::size_t>(16, entries_.size() + entries_.size() / 2 + 1)),
+                0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = Slot(entries_[i].id, mask);
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+      if (entries_[slots_[slot] - 1].id == entries_[i].id) break;  // a later record of the id
+    }
+    if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(i + 1);
   }
 }
 
@@ -126,6 +243,20 @@ const RecordIndex::Entry* RecordIndex::Find(std::uint32_t id) const {
     if (e.id == id) return &e;
   }
   return nullptr;
+}
+
+std::array<const char*, 4> RecordIndex::Rules(std::uint32_t rules) const {
+  // The set holds the five expressions in their order; the upload rule is not merged.
+  std::array<const char*, 5> all{};
+  const char* at =
+      reinterpret_cast<const char*>(pool_.data()) + (rules == 0 ? 0 : ruleEnds_[rules - 1]);
+  for (const char*& t : all) {
+    t = at;
+    at += std::strlen(at) + 1;
+  }
+  auto of = [&](Expression x) { return all[static_cast<std::size_t>(x)]; };
+  return {of(Expression::kDownload), of(Expression::kList), of(Expression::kListNew),
+          of(Expression::kDownloadNew)};
 }
 
 void SearchLookups::BeginCall(const LorvexFile& self) {
@@ -164,7 +295,7 @@ void SearchLookups::CheckKeys(const LorvexFile& self) {
   }
 }
 
-void SearchLookups::Prepare(Table& table, const char* path, const DbLayout& layout) {
+void SearchLookups::Prepare(Table& table, const char* path) {
   if (inCall_ && table.checked) return;
   table.checked = true;
   if (mode == LookupMode::kKeep && table.loaded && table.trusted && table.path == path) {
@@ -190,17 +321,16 @@ void SearchLookups::Prepare(Table& table, const char* path, const DbLayout& layo
   if (!file.IsOpen()) return;  // as a walk that finds the end at once: no records
   if (!file.Identity(&table.identity)) return;
   bool complete = false;
-  const bool held = ReadWhole(file, table.identity.size, table.index.bytes(), complete);
+  const bool held =
+      table.index.Read(file, table.identity.size, kMaxHeldFile, table.layout, complete);
   file.Close();
   if (!held) {
-    table.index.Clear();
     table.tooLarge = true;
     return;
   }
-  table.index.Build(layout);
   table.present = true;
-  table.access.assign(table.index.size(), {});
-  table.evaluated.assign(table.index.size(), 0);
+  table.access.assign(table.index.ruleCount(), {});
+  table.evaluated.assign(table.index.ruleCount(), 0);
   // A read that failed or ended early serves this call only, like a walk that met it.
   table.trusted = complete && mode == LookupMode::kKeep &&
                   !platform::IsRacilyClean(table.identity, seconds, nanoseconds);
@@ -210,11 +340,10 @@ const std::array<std::int16_t, 4>& SearchLookups::Access(Table& table,
                                                          const RecordIndex::Entry& entry,
                                                          const LorvexFile& self) {
   if (!inCall_) CheckKeys(self);
-  const std::size_t i = table.index.IndexOf(&entry);
+  const std::uint32_t i = entry.rules;
   if (table.evaluated[i] == 0) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      table.access[i][k] = self.EvaluateAccess(table.index.Text(entry.expressions[k]));
-    }
+    const std::array<const char*, 4> rules = table.index.Rules(i);
+    for (std::size_t k = 0; k < 4; ++k) table.access[i][k] = self.EvaluateAccess(rules[k]);
     table.evaluated[i] = 1;
   }
   return table.access[i];
@@ -222,36 +351,38 @@ const std::array<std::int16_t, 4>& SearchLookups::Access(Table& table,
 
 std::uint16_t SearchLookups::FindLibrary(LorvexFile& self) {
   if (mode == LookupMode::kWalk) return self.FindLibrary();
-  Prepare(library_, self.libraryDbPath, kLibraryLayout);
+  Prepare(library_, self.libraryDbPath);
   if (library_.tooLarge) return self.FindLibrary();
   const RecordIndex::Entry* e = library_.index.Find(self.fileHeader.libraryId);
   if (e == nullptr) {
     // The walk went to the end and left the last record it read.
-    if (const RecordIndex::Entry* last = library_.index.Last()) self.libraryHeader = last->library;
+    if (const RecordIndex::Entry* last = library_.index.Last()) {
+      self.libraryHeader = RecordIndex::Library(*last);
+    }
     return 0;
   }
-  self.libraryHeader = e->library;
+  self.libraryHeader = RecordIndex::Library(*e);
   // The first record with the id decides, CD-ROM or not.
-  if (e->library.isCdrom != 0 && self.optIncludeCdrom == 0) return 0;
+  if (e->isCdrom != 0 && self.optIncludeCdrom == 0) return 0;
   MergeLevel(self.currentResult, Access(library_, *e, self));
-  self.currentResult.libraryId = e->library.libraryId;
+  self.currentResult.libraryId = e->id;
   return 1;
 }
 
 std::uint16_t SearchLookups::FindConference(LorvexFile& self) {
   if (mode == LookupMode::kWalk) return self.FindConference();
-  Prepare(conference_, self.confDbPath, kConferenceLayout);
+  Prepare(conference_, self.confDbPath);
   if (conference_.tooLarge) return self.FindConference();
   const RecordIndex::Entry* e = conference_.index.Find(self.libraryHeader.conferenceId);
   if (e == nullptr) {
     if (const RecordIndex::Entry* last = conference_.index.Last()) {
-      self.conferenceHeader = last->conference;
+      self.conferenceHeader = RecordIndex::Conference(*last);
     }
     return 0;
   }
-  self.conferenceHeader = e->conference;
+  self.conferenceHeader = RecordIndex::Conference(*e);
   MergeLevel(self.currentResult, Access(conference_, *e, self));
-  self.currentResult.conferenceId = e->conference.conferenceId;
+  self.currentResult.conferenceId = e->id;
   return 1;
 }
 

@@ -11,7 +11,7 @@
 // (device, inode, size, modification and change times to the nanosecond) is checked on
 // every call, and an index read from a racily clean file (changed less than two seconds
 // before it was read, when a same-size rewrite could keep every field of the identity)
-// serves only the call that read it. The access values of each record's expressions are
+// serves only the call that read it. The access values of each set of expressions are
 // worked out once, for the user's keys, and again when the keys change.
 #pragma once
 
@@ -34,47 +34,58 @@ enum class LookupMode {
 };
 
 // The records of one library.hgd or conf.hgd as a walk of it finds them.
+//
+// The file is read through a window of a few blocks and only what lookups use is kept: the
+// fixed part of each record, and its four merged expressions once per distinct set of them
+// (libraries mostly share a handful of rules). So a large file costs little memory, and its
+// access values are worked out once per set of rules rather than once per record.
 class RecordIndex {
  public:
   struct Entry {
     std::uint32_t id = 0;
-    // The fixed part (library: conference and CD-ROM byte).
-    LibraryRecordHeader library;
-    ConferenceRecordHeader conference;
-    // Offsets in the file's bytes of the four expressions a lookup merges, in the order
-    // download, list, list of new uploads, download of new uploads.
-    std::array<std::uint32_t, 4> expressions{};
+    std::uint32_t conferenceId = 0;  // of a library record
+    std::uint32_t rules = 0;         // its expressions, an index for Rules
+    std::uint8_t isCdrom = 0;        // of a library record
   };
 
-  // The bytes of a whole file of `layout` (library or conference), to be filled, then
-  // indexed by Build. Kept between builds, so that a file read again reuses the room.
-  std::vector<std::uint8_t>& bytes() { return bytes_; }
-  void Build(const DbLayout& layout);
-  // No records (the bytes' room is kept).
+  // Reads the whole of `file` (open, sizeHint bytes long when it was opened) as a file of
+  // `layout` and indexes its records, in place of any held before. The bytes end where a
+  // read fails, as a walk of the file would find its end there. False, with no records, for
+  // a file of more than `limit` bytes. Sets complete when the reads ended at the end of a
+  // file of exactly sizeHint bytes: only such an index stands for the file beyond this call.
+  bool Read(platform::File& file, std::int64_t sizeHint, std::int64_t limit, const DbLayout& layout,
+            bool& complete);
+  // No records (the room is kept for the next read).
   void Clear();
 
   // The first record of `id`, or null.
   const Entry* Find(std::uint32_t id) const;
   // The last record of the walk, or null when it read none.
-  const Entry* Last() const { return hasLast_ ? &last_ : nullptr; }
-  // The place of an entry that Find returned, counted from 0 in file order.
-  std::size_t IndexOf(const Entry* entry) const {
-    return static_cast<std::size_t>(entry - entries_.data());
+  const Entry* Last() const { return entries_.empty() ? nullptr : &entries_.back(); }
+  // The fixed part of an entry's record.
+  static LibraryRecordHeader Library(const Entry& e) {
+    return {.libraryId = e.id, .conferenceId = e.conferenceId, .isCdrom = e.isCdrom};
   }
-  // The expression at an offset of Entry::expressions.
-  const char* Text(std::uint32_t offset) const {
-    return reinterpret_cast<const char*>(bytes_.data() + offset);
-  }
-  std::size_t size() const { return entries_.size(); }
+  static ConferenceRecordHeader Conference(const Entry& e) { return {.conferenceId = e.id}; }
+
+  // The distinct sets of expressions, numbered from 0 in the order first met.
+  std::size_t ruleCount() const { return ruleEnds_.size(); }
+  // The expressions of set `rules`, NUL-terminated, in the order download, list, list of
+  // new uploads, download of new uploads.
+  std::array<const char*, 4> Rules(std::uint32_t rules) const;
 
  private:
-  std::vector<std::uint8_t> bytes_;
-  std::vector<Entry> entries_;  // first record of each id, in file order
-  Entry last_;                  // the last record walked
-  bool hasLast_ = false;
-  std::vector<std::uint32_t> slots_;  // open addressing: entry index + 1, 0 empty
+  std::vector<Entry> entries_;        // every record walked, in file order
+  std::vector<std::uint32_t> slots_;  // open addressing: index + 1 of an id's first entry
+  // The sets of expressions, one after another: the five of a record with their NULs.
+  std::vector<std::uint8_t> pool_;
+  std::vector<std::uint32_t> ruleEnds_;   // where each set ends in pool_
+  std::vector<std::uint32_t> ruleSlots_;  // open addressing: set + 1, by its text
+  std::vector<std::uint8_t> window_;      // the bytes of the file being read
 
-  void Insert(const Entry& entry);
+  // The number of a record's set of expressions, the five NUL-terminated in their order.
+  std::uint32_t InternRules(std::span<const std::uint8_t> rules);
+  void IndexIds();
 };
 
 class SearchLookups {
@@ -96,11 +107,13 @@ class SearchLookups {
   std::uint64_t libraryReads() const { return library_.reads; }
   std::uint64_t conferenceReads() const { return conference_.reads; }
 
-  // Files larger than this are walked rather than held.
+  // Files larger than this are walked rather than indexed.
   static constexpr std::int64_t kMaxHeldFile = 16 * 1024 * 1024;
 
  private:
   struct Table {
+    explicit Table(const DbLayout& l) : layout(l) {}
+    const DbLayout& layout;  // of library.hgd or conf.hgd
     RecordIndex index;
     std::string path;  // the DOS path it was read from
     platform::FileIdentity identity;
@@ -109,19 +122,19 @@ class SearchLookups {
     bool tooLarge = false;
     bool trusted = false;  // may serve later calls while its identity holds
     bool checked = false;  // checked in this call
-    // Access values of the entries' expressions for `keys`, per entry.
+    // Access values of the index's sets of expressions for `keys`, per set.
     std::vector<std::array<std::int16_t, 4>> access;
     std::vector<std::uint8_t> evaluated;
     std::uint64_t reads = 0;
   };
 
-  void Prepare(Table& table, const char* path, const DbLayout& layout);
+  void Prepare(Table& table, const char* path);
   const std::array<std::int16_t, 4>& Access(Table& table, const RecordIndex::Entry& entry,
                                             const LorvexFile& self);
   void CheckKeys(const LorvexFile& self);
 
-  Table library_;
-  Table conference_;
+  Table library_{kLibraryLayout};
+  Table conference_{kConferenceLayout};
   std::vector<std::string> keys_;  // the keys the access values were worked out for
   bool inCall_ = false;
 };
