@@ -16,6 +16,20 @@ std::size_t Slot(std::uint32_t id, std::size_t mask) {
   return static_cast<std::size_t>((id * 0x9E3779B1u) >> 7) & mask;
 }
 
+// Eight bytes of `text` from `at` on.
+std::uint64_t Word(std::span<const std::uint8_t> text, std::size_t at) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, text.data() + at, sizeof w);
+  return w;
+}
+
+// The bytes of a short text (fewer than eight) as one number.
+std::uint64_t ShortWord(std::span<const std::uint8_t> text) {
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) w |= std::uint64_t{text[i]} << (8 * i);
+  return w;
+}
+
 // A hash of a set of expressions, eight bytes at a time.
 std::size_t HashText(std::span<const std::uint8_t> text) {
   const std::size_t size = text.size();
@@ -24,21 +38,24 @@ std::size_t HashText(std::span<const std::uint8_t> text) {
     h = (h ^ word) * 0xFF51AFD7ED558CCDu;
     h ^= h >> 32;
   };
-  auto word = [&](std::size_t at) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, text.data() + at, sizeof w);
-    return w;
-  };
-  if (size >= 8) {
-    std::size_t at = 0;
-    for (; at + 8 < size; at += 8) mix(word(at));
-    mix(word(size - 8));  // the last eight bytes, some of them again
+  if (size < 8) {
+    mix(ShortWord(text));
   } else {
-    std::uint64_t w = 0;
-    for (std::size_t i = 0; i < size; ++i) w |= std::uint64_t{text[i]} << (8 * i);
-    mix(w);
+    for (std::size_t at = 0; at + 8 < size; at += 8) mix(Word(text, at));
+    mix(Word(text, size - 8));  // the last eight bytes, some of them again
   }
   return static_cast<std::size_t>(h);
+}
+
+// Whether two sets of expressions are the same, eight bytes at a time (they are short).
+bool SameText(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  const std::size_t size = a.size();
+  if (b.size() != size) return false;
+  if (size < 8) return ShortWord(a) == ShortWord(b);
+  for (std::size_t at = 0; at + 8 < size; at += 8) {
+    if (Word(a, at) != Word(b, at)) return false;
+  }
+  return Word(a, size - 8) == Word(b, size - 8);
 }
 
 void Merge(std::int16_t& value, std::int16_t v) {
@@ -195,13 +212,10 @@ std::uint32_t RecordIndex::InternRules(std::span<const std::uint8_t> rules) {
     const std::size_t begin = set == 0 ? 0 : ruleEnds_[set - 1];
     return std::span<const std::uint8_t>(pool_).subspan(begin, ruleEnds_[set] - begin);
   };
-  auto same = [&](std::span<const std::uint8_t> t) {
-    return t.size() == rules.size() && std::memcmp(t.data(), rules.data(), t.size()) == 0;
-  };
   std::size_t mask = ruleSlots_.size() - 1;
   std::size_t slot = HashText(rules) & mask;
   for (; ruleSlots_[slot] != 0; slot = (slot + 1) & mask) {
-    if (same(text(ruleSlots_[slot] - 1))) return ruleSlots_[slot] - 1;
+    if (SameText(text(ruleSlots_[slot] - 1), rules)) return ruleSlots_[slot] - 1;
   }
   // A new set; the pool holds no more than the file's bytes, fewer than kMaxHeldFile.
   pool_.insert(pool_.end(), rules.begin(), rules.end());

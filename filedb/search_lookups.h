@@ -41,12 +41,15 @@ enum class LookupMode {
 // access values are worked out once per set of rules rather than once per record.
 class RecordIndex {
  public:
+  // Twelve bytes: an index holds one for every record of the file.
   struct Entry {
     std::uint32_t id = 0;
     std::uint32_t conferenceId = 0;  // of a library record
-    std::uint32_t rules = 0;         // its expressions, an index for Rules
-    std::uint8_t isCdrom = 0;        // of a library record
+    std::uint32_t rules : 24 = 0;    // its expressions, an index for Rules
+    std::uint32_t isCdrom : 8 = 0;   // the byte of a library record
   };
+  // More than the records of a file of the largest size held (see kMaxHeldFile).
+  static constexpr std::uint32_t kMaxRuleSets = 1u << 24;
 
   // Reads the whole of `file` (open, sizeHint bytes long when it was opened) as a file of
   // `layout` and indexes its records, in place of any held before. The bytes end where a
@@ -64,7 +67,9 @@ class RecordIndex {
   const Entry* Last() const { return entries_.empty() ? nullptr : &entries_.back(); }
   // The fixed part of an entry's record.
   static LibraryRecordHeader Library(const Entry& e) {
-    return {.libraryId = e.id, .conferenceId = e.conferenceId, .isCdrom = e.isCdrom};
+    return {.libraryId = e.id,
+            .conferenceId = e.conferenceId,
+            .isCdrom = static_cast<std::uint8_t>(e.isCdrom)};
   }
   static ConferenceRecordHeader Conference(const Entry& e) { return {.conferenceId = e.id}; }
 
@@ -109,6 +114,10 @@ class SearchLookups {
 
   // Files larger than this are walked rather than indexed.
   static constexpr std::int64_t kMaxHeldFile = 16 * 1024 * 1024;
+  // Each block's records take at least their length word and the smallest length each.
+  static_assert((kMaxHeldFile / kBlockSize + 1) *
+                    (kBlockSize / (2 + kConferenceLayout.minLength) + 1) <
+                RecordIndex::kMaxRuleSets);
 
  private:
   struct Table {
