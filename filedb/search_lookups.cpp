@@ -23,11 +23,19 @@ std::uint64_t Word(std::span<const std::uint8_t> text, std::size_t at) {
   return w;
 }
 
-// The bytes of a short text (fewer than eight) as one number.
+// Every byte of a short text (fewer than eight) in one number, which tells apart two texts
+// of the same size: from four bytes on its first four and its last four, which overlap.
 std::uint64_t ShortWord(std::span<const std::uint8_t> text) {
-  std::uint64_t w = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) w |= std::uint64_t{text[i]} << (8 * i);
-  return w;
+  const std::size_t n = text.size();
+  if (n >= 4) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, text.data(), sizeof first);
+    std::memcpy(&last, text.data() + n - 4, sizeof last);
+    return first | (std::uint64_t{last} << 32);
+  }
+  if (n == 0) return 0;
+  return text[0] | (std::uint64_t{text[n / 2]} << 8) | (std::uint64_t{text[n - 1]} << 16);
 }
 
 // A hash of a set of expressions, eight bytes at a time.
