@@ -215,6 +215,7 @@ bool BlockWalk::SkipBlock(std::span<const std::uint8_t> held, const NulMap& nuls
   end_.block = block_;
   end_.position = position;
   end_.length = length;
+  if (stop == WalkStop::kStringsUnterminated) end_.available = length;  // read whole, as Next
   position_ = position;
   length_ = length;
   ended_ = true;
