@@ -101,6 +101,7 @@ SearchRun RunUse(const SearchSpec& spec, Goal goal) {
       run.searchNs += took;
       run.maxStepNs = std::max(run.maxStepNs, took);
       run.stepNs.push_back(took);
+      if (spec.afterStep) spec.afterStep(run.steps - 1);
       if (spec.stopAfterSteps > 0 && run.steps >= spec.stopAfterSteps) {
         PLUGDIALOG(kHandle, kCancel);  // in the search: the use goes to its end
         searching = false;

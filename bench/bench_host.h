@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct SearchSpec {
   std::vector<std::string> keys;
   // The host cancels the search after this many steps (0: never), as a user who gives up.
   std::int64_t stopAfterSteps = 0;
+  // Called after each step of the search (outside its timing) with its number from 0, which
+  // is also the block of file.hgd it read.
+  std::function<void(std::int64_t)> afterStep;
 };
 
 struct SearchRun {

@@ -104,19 +104,42 @@ void SetPerBlock(benchmark::State& state, const std::string& name, double totalN
 
 // --- The baselines. ---
 
-// Times readBlock over every data block of file.hgd: it opens the file, reads block b into
-// buffer, closes it, and says whether it got the whole block.
-template <class ReadBlock>
-void TimeBlockLoop(benchmark::State& state, const Db& db, ReadBlock readBlock) {
+// Open file.hgd, read block b into buffer, close it; true when the whole block was read.
+bool FloorRead(const Db& db, std::int64_t b, std::vector<char>& buffer) {
+  const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool whole = fd >= 0 && pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) == 4096;
+  if (fd >= 0) close(fd);
+  return whole;
+}
+
+// The same with the regular-file check that the platform layer's opens make.
+bool FloorCheckedRead(const Db& db, std::int64_t b, std::vector<char>& buffer) {
+  const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  struct stat st;
+  const bool whole = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) == 4096;
+  if (fd >= 0) close(fd);
+  return whole;
+}
+
+using BlockRead = bool (*)(const Db&, std::int64_t, std::vector<char>&);
+
+// Nanoseconds of `read` over the first `blocks` data blocks of file.hgd (-1 when one fails).
+std::int64_t TimeBlocks(const Db& db, std::int64_t blocks, BlockRead read) {
   std::vector<char> buffer(4096);
+  const std::int64_t start = Now();
+  for (std::int64_t b = 0; b < blocks; ++b) {
+    if (!read(db, b, buffer)) return -1;
+  }
+  return Now() - start;
+}
+
+void TimeBlockLoop(benchmark::State& state, const Db& db, BlockRead read) {
   double ns = 0;
   double blocks = 0;
   for (auto _ : state) {
-    const std::int64_t start = Now();
-    for (std::int64_t b = 0; b < db.blocks; ++b) {
-      if (!readBlock(b, buffer)) Fail(state, "cannot read file.hgd");
-    }
-    const std::int64_t took = Now() - start;
+    const std::int64_t took = TimeBlocks(db, db.blocks, read);
+    if (took < 0) Fail(state, "cannot read file.hgd");
     state.SetIterationTime(static_cast<double>(took) * 1e-9);
     ns += static_cast<double>(took);
     blocks += static_cast<double>(db.blocks);
@@ -125,25 +148,10 @@ void TimeBlockLoop(benchmark::State& state, const Db& db, ReadBlock readBlock) {
   SetPerBlock(state, gCurrent, ns, blocks);
 }
 
-void Floor(benchmark::State& state, const Db& db) {
-  TimeBlockLoop(state, db, [&db](std::int64_t b, std::vector<char>& buffer) {
-    const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool whole = fd >= 0 && pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) == 4096;
-    if (fd >= 0) close(fd);
-    return whole;
-  });
-}
+void Floor(benchmark::State& state, const Db& db) { TimeBlockLoop(state, db, FloorRead); }
 
-// The floor with the regular-file check that every open of the platform layer makes.
 void FloorChecked(benchmark::State& state, const Db& db) {
-  TimeBlockLoop(state, db, [&db](std::int64_t b, std::vector<char>& buffer) {
-    const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    struct stat st;
-    const bool whole = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                       pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) == 4096;
-    if (fd >= 0) close(fd);
-    return whole;
-  });
+  TimeBlockLoop(state, db, FloorCheckedRead);
 }
 
 void Sequential(benchmark::State& state, const Db& db) {
@@ -208,7 +216,24 @@ struct SearchCase {
   benchbridge::LookupMode lookups = benchbridge::LookupMode::kDefault;
   bool expectNoResults = false;
   bool expectFull = false;  // expects maxResults results
+  // A search this one is compared with, run after it in every iteration (the no-match scan
+  // for the worst case); none when its spec has no text.
+  SearchSpec base;
 };
+
+// Times of a search and of what it is compared with, measured alternately: after each step
+// of the search, the floor reads (with and without the check) of the block it read; after
+// each whole search, the base search. Ratios of these sums are not skewed by the machine's
+// drift from one moment to the next.
+struct Paired {
+  double searchNs = 0;
+  double steps = 0;
+  double floorNs = 0;
+  double checkedNs = 0;
+  double baseNs = 0;
+  double baseSteps = 0;
+};
+std::map<std::string, Paired> gPaired;
 
 void Search(benchmark::State& state, Db& db, const SearchCase& c) {
   Activate(db);
@@ -218,8 +243,19 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
   std::int64_t maxStep = 0;
   std::uint64_t listed = 0;
   std::vector<std::int64_t> stepNs;
+  Paired& pair = gPaired[gCurrent];
+  SearchSpec spec = c.spec;
+  std::vector<char> buffer(4096);
+  spec.afterStep = [&](std::int64_t block) {
+    std::int64_t start = Now();
+    FloorRead(db, block, buffer);  // the last step's block lies past the end: read as well
+    std::int64_t mid = Now();
+    FloorCheckedRead(db, block, buffer);
+    pair.floorNs += static_cast<double>(mid - start);
+    pair.checkedNs += static_cast<double>(Now() - mid);
+  };
   for (auto _ : state) {
-    const SearchRun run = benchhost::RunSearch(c.spec);
+    const SearchRun run = benchhost::RunSearch(spec);
     stepNs.insert(stepNs.end(), run.stepNs.begin(), run.stepNs.end());
     if (!run.completed) Fail(state, "the use did not end");
     if (c.expectNoResults && run.listed != 0) Fail(state, "expected no results");
@@ -229,6 +265,17 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
     steps += static_cast<double>(run.steps);
     maxStep = std::max(maxStep, run.maxStepNs);
     listed = run.listed;
+
+    pair.searchNs += static_cast<double>(run.searchNs);
+    pair.steps += static_cast<double>(run.steps);
+    if (!c.base.text.empty()) {
+      benchbridge::SetLookupMode(benchbridge::LookupMode::kDefault);
+      const SearchRun base = benchhost::RunSearch(c.base);
+      benchbridge::SetLookupMode(c.lookups);
+      if (!base.completed) Fail(state, "the base search did not end");
+      pair.baseNs += static_cast<double>(base.searchNs);
+      pair.baseSteps += static_cast<double>(base.steps);
+    }
   }
   benchbridge::SetLookupMode(benchbridge::LookupMode::kDefault);
   state.SetBytesProcessed(static_cast<std::int64_t>(steps) * 4096);
@@ -375,6 +422,7 @@ void Register(const Options& options) {
       if (!benchbridge::Supports(mode)) continue;
       SearchCase m = worst;
       m.lookups = mode;
+      m.base = Spec(benchdb::kNoMatchText, true, false, false, validated);
       std::string name = worstName + suffix;
       if (benchbridge::Walks(mode) && !options.smoke && options.worstBlocks > 0) {
         m.spec.stopAfterSteps = options.worstBlocks;
@@ -392,7 +440,9 @@ void Register(const Options& options) {
 }
 
 void PrintRatios() {
-  std::printf("\nPer block of file.hgd (4096 bytes), against the same run's baselines:\n");
+  std::printf(
+      "\nPer block of file.hgd (4096 bytes), against the same run's baselines (x floor,\n"
+      "x fl+fst and x base: measured alternately with the search itself):\n");
   std::printf("%-58s %9s %8s %8s %8s %8s %8s %9s %9s\n", "benchmark", "us/block", "x floor",
               "x fl+fst", "x seq", "x grep", "x base", "max step", "p99.9");
   for (const Entry& e : gEntries) {
@@ -404,11 +454,21 @@ void PrintRatios() {
       const auto o = gPerBlock.find(other);
       return o == gPerBlock.end() || o->second <= 0 ? 0.0 : it->second / o->second;
     };
-    const double floor = ratio(db.name + "/floor open+read4096+close");
-    const double checked = ratio(db.name + "/floor+fstat open+fstat+read4096+close");
+    // Against the floor loops and the base search run alternately with this search where
+    // they were (every search run does), else against their own benchmarks.
+    double floor = ratio(db.name + "/floor open+read4096+close");
+    double checked = ratio(db.name + "/floor+fstat open+fstat+read4096+close");
+    double base = e.baseName.empty() ? 0.0 : ratio(e.baseName);
+    if (const auto p = gPaired.find(e.name); p != gPaired.end()) {
+      const Paired& pair = p->second;
+      if (pair.floorNs > 0) floor = pair.searchNs / pair.floorNs;
+      if (pair.checkedNs > 0) checked = pair.searchNs / pair.checkedNs;
+      if (pair.baseNs > 0 && pair.steps > 0 && pair.baseSteps > 0) {
+        base = (pair.searchNs / pair.steps) / (pair.baseNs / pair.baseSteps);
+      }
+    }
     const double seq = ratio(db.name + "/limit sequential read");
     const double grep = e.grepName.empty() ? 0.0 : ratio(e.grepName);
-    const double base = e.baseName.empty() ? 0.0 : ratio(e.baseName);
     std::printf("%-58s %9.2f %8.2f %8.2f %8.1f %8.2f ", e.name.c_str(), it->second, floor, checked,
                 seq, grep);
     if (base > 0)

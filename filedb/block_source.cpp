@@ -35,4 +35,10 @@ std::span<const std::uint8_t> BlockSource::View(std::int64_t offset, std::size_t
   return std::span<const std::uint8_t>(buffer_).subspan(skip, size);
 }
 
+std::span<const std::uint8_t> BlockSource::HeldFrom(std::int64_t offset) const {
+  if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return {};
+  const std::size_t skip = static_cast<std::size_t>(offset - start_);
+  return std::span<const std::uint8_t>(buffer_).subspan(skip, held_ - skip);
+}
+
 }  // namespace filedb

@@ -20,6 +20,8 @@ class BlockSource : public ByteSource {
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
   // Of the bytes held: the walk reads a record without a copy.
   std::span<const std::uint8_t> View(std::int64_t offset, std::size_t size) override;
+  // All the bytes held from `offset` on (empty when it lies outside them).
+  std::span<const std::uint8_t> HeldFrom(std::int64_t offset) const;
 
  private:
   platform::File& file_;

@@ -129,6 +129,99 @@ WalkEvent BlockWalk::Next() {
   return ev;
 }
 
+bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls, WalkEvent& ev) {
+  if (ended_) {
+    ev = end_;
+    return true;
+  }
+  held = held.first(std::min(held.size(), nuls.size));
+  WalkEvent step;
+  step.block = block_;
+  step.position = position_;
+  step.length = length_;
+  if (length_ < layout_.minLength) {
+    step.stop = WalkStop::kLengthBelowMin;
+  } else if (length_ > layout_.maxLength) {
+    step.stop = WalkStop::kLengthAboveMax;
+  } else if (position_ > layout_.maxPosition) {
+    step.stop = WalkStop::kPositionPastBound;
+  } else {
+    const std::size_t end = std::size_t{position_} + length_;
+    if (end > held.size()) return false;  // the record must be read
+    std::array<std::uint32_t, kMaxStrings> nul{};
+    if (layout_.stringCount > kMaxStrings ||
+        !nuls.FirstNuls(position_ + layout_.fixedSize, end, layout_.stringCount, nul.data())) {
+      step.stop = WalkStop::kStringsUnterminated;
+      step.available = length_;
+    } else {
+      if (end + 2 > held.size()) return false;  // the next length word must be read
+      step.kind = WalkEvent::Kind::kRecord;
+      step.available = length_;
+      step.bytes = held.subspan(position_, length_);
+      step.strings.count = layout_.stringCount;
+      std::uint32_t from = static_cast<std::uint32_t>(layout_.fixedSize);
+      for (std::size_t k = 0; k < layout_.stringCount; ++k) {
+        const std::uint32_t at = nul[k] - position_;  // in the record
+        step.strings.offset[k] = from;
+        step.strings.length[k] = at - from;
+        from = at + 1;
+      }
+      position_ = static_cast<std::uint32_t>(end + 2);
+      length_ = static_cast<std::uint16_t>(held[end] | (held[end + 1] << 8));
+      lengthBytes_ = 2;
+      ev = step;
+      return true;
+    }
+  }
+  step.kind = WalkEvent::Kind::kBlockEnd;
+  end_ = step;
+  ended_ = true;
+  ev = step;
+  return true;
+}
+
+bool BlockWalk::SkipBlock(std::span<const std::uint8_t> held, const NulMap& nuls,
+                          std::span<const std::uint8_t>& last) {
+  last = {};
+  if (ended_) return false;
+  held = held.first(std::min(held.size(), nuls.size));
+  std::uint32_t position = position_;
+  std::uint16_t length = length_;
+  WalkStop stop = WalkStop::kNone;
+  // Each step moves on by at least 2 bytes and the position is bounded, so the loop ends.
+  for (;;) {
+    if (length < layout_.minLength) {
+      stop = WalkStop::kLengthBelowMin;
+    } else if (length > layout_.maxLength) {
+      stop = WalkStop::kLengthAboveMax;
+    } else if (position > layout_.maxPosition) {
+      stop = WalkStop::kPositionPastBound;
+    } else if (std::size_t{position} + length > held.size()) {
+      return false;  // a record the source must read: its end may be the file's
+    } else if (!nuls.HasAtLeast(position + layout_.fixedSize, std::size_t{position} + length,
+                                layout_.stringCount)) {
+      stop = WalkStop::kStringsUnterminated;  // as LocateStrings finds: fewer NULs than strings
+    }
+    if (stop != WalkStop::kNone) break;
+    const std::size_t next = std::size_t{position} + length;
+    if (next + 2 > held.size()) return false;  // a length word the source must read
+    last = held.subspan(position, length);
+    position = static_cast<std::uint32_t>(next + 2);
+    length = static_cast<std::uint16_t>(held[next] | (held[next + 1] << 8));
+  }
+  end_ = WalkEvent{};
+  end_.kind = WalkEvent::Kind::kBlockEnd;
+  end_.stop = stop;
+  end_.block = block_;
+  end_.position = position;
+  end_.length = length;
+  if (stop == WalkStop::kStringsUnterminated) end_.available = length;  // read whole, as Next
+  position_ = position;
+  length_ = length;
+  ended_ = true;
+  return true;
+}
+
 WalkEvent BlockWalk::NextInFile() {
   for (;;) {
     WalkEvent ev = Next();

@@ -23,6 +23,7 @@
 #include <span>
 #include <vector>
 
+#include "filedb/nul_map.h"
 #include "filedb/records.h"
 
 namespace filedb {
@@ -116,6 +117,22 @@ class BlockWalk {
   // at once), the end of the block, or the end of the file. Repeats the block's or the
   // file's end once reached, until StartBlock.
   WalkEvent Next();
+
+  // Next, without a read, for a step that lies in `held` (the bytes the source holds from
+  // the block's first byte, of which `nuls` maps the first nuls.size): the same step into
+  // `ev`, the record's strings found from the map. False when the step needs more of the
+  // file than that: the walk is then unchanged, and Next takes the step.
+  bool NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls, WalkEvent& ev);
+
+  // Ends the current block without examining its records, for a block none of whose
+  // records can be of interest: true when its length words, bounds and the NULs of its
+  // records alone show that its walk ends the block, every record and length word on the
+  // way lying in `held`, the bytes the source holds from the block's first byte, of which
+  // `nuls` maps the first nuls.size (Next then gives the block's end). `last` is then the
+  // last record the walk would give, empty when none. False when that cannot be told
+  // without a read (or the block ended already): the walk is then as it was.
+  bool SkipBlock(std::span<const std::uint8_t> held, const NulMap& nuls,
+                 std::span<const std::uint8_t>& last);
 
   // The next record of the file, going on from block to block; kFileEnd when there is none.
   WalkEvent NextInFile();

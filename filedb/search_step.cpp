@@ -66,7 +66,9 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
     ~EndCall() { lookups.EndCall(); }
   } endCall{lookups};
 
-  platform::File file = platform::File::Open(fileDbPath, platform::OpenMode::kRead);
+  // The walk reads at most up to kLastBlock and ends at a failed read, so file.hgd needs no
+  // check that it is a plain file (which would cost a system call in every step).
+  platform::File file = platform::File::Open(fileDbPath, platform::OpenMode::kReadAnyKind);
   filedb::BlockSource source(file);
   filedb::BlockWalk walk(filedb::kFileLayout, source);
   if (!walk.StartBlock(block)) return block;  // end of file.hgd: the search is over
@@ -76,9 +78,31 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
   criteriaText[sizeof criteria] = '\0';
   const filedb::TextQuery query(criteriaText, Areas(*this));
 
+  // A block in which the search text occurs nowhere holds no match: unless its records run
+  // past the bytes read, its walk can only end the block, which its length words and NULs
+  // tell. The object is left as the walk leaves it: the last record's header decoded.
+  // Otherwise the walk finds the strings of the records read with the block from a map of
+  // its NULs.
+  const auto held = source.HeldFrom(filedb::BlockOffset(block));
+  filedb::NulMap nuls;
+  if (resultCount < maxResults) {
+    if (query.MayOccurIn(held, &nuls)) {
+      nuls.Build(held);
+    } else if (std::span<const std::uint8_t> last; walk.SkipBlock(held, nuls, last)) {
+      if (!last.empty())
+        fileHeader = FileRecordHeader::Decode(last.first<FileRecordHeader::kSize>());
+      return block + 1;
+    }
+  }
+
   std::int32_t next = block;
+  bool fromHeld = true;  // until the walk reads: a read may replace the bytes held
   while (resultCount < maxResults) {
-    const filedb::WalkEvent ev = walk.Next();
+    filedb::WalkEvent ev;
+    if (!fromHeld || !walk.NextHeld(held, nuls, ev)) {
+      fromHeld = false;
+      ev = walk.Next();
+    }
     if (ev.kind == filedb::WalkEvent::Kind::kBlockEnd) {
       next = block + 1;
       break;

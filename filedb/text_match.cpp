@@ -9,6 +9,7 @@
 #endif
 
 #include "filedb/access.h"
+#include "filedb/case_scan.h"
 
 namespace filedb {
 namespace {
@@ -152,6 +153,10 @@ bool TextQuery::Matches(std::string_view name, std::string_view shortDesc,
     return true;
   }
   return false;
+}
+
+bool TextQuery::MayOccurIn(std::span<const std::uint8_t> bytes, NulMap* nuls) const {
+  return OccursIgnoringCase(bytes, needle_, nuls);
 }
 
 }  // namespace filedb

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "filedb/nul_map.h"
 
 namespace filedb {
 
@@ -45,6 +49,13 @@ class TextQuery {
   // that the search reads whole windows; the result is the same.
   bool Matches(std::string_view name, std::string_view shortDesc, std::string_view longDesc,
                const char* limit = nullptr) const;
+
+  // False when no record whose strings all lie within `bytes` can match: the search text
+  // occurs nowhere in them with each letter taken in either case of the code page's case
+  // mapping, which holds wherever any of the tests above holds (substring, A..Z folded,
+  // whole name ignoring case). True otherwise, and for an empty text. When false, `nuls` (if
+  // given) maps the NULs of the bytes, found in the same pass.
+  bool MayOccurIn(std::span<const std::uint8_t> bytes, NulMap* nuls = nullptr) const;
 
  private:
   const char* criteria_;

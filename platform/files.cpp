@@ -65,6 +65,7 @@ std::string Join(const std::string& directory, std::string_view name) {
 int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
+    case OpenMode::kReadAnyKind:
       return O_RDONLY;
     case OpenMode::kReadWrite:
       return O_RDWR;
@@ -171,6 +172,7 @@ int OpenPlain(const char* path, OpenMode mode, bool create = true) {
   const int flags = OpenFlags(mode) & (create ? ~0 : ~O_CREAT);
   const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
+  if (mode == OpenMode::kReadAnyKind) return fd;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);

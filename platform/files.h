@@ -8,7 +8,7 @@
 // letters); a new file is created with its name as written (mode 0666 less the umask).
 // "." names the folder it is in and ".." the folder above, never above the root of a drive
 // or of this system, as in DOS. An empty path names no file. Only plain files open (a
-// folder, FIFO or device does not).
+// folder, FIFO or device does not), except in kReadAnyKind.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,11 @@ enum class OpenMode {
   kReadWrite,        // read and write; fails when missing
   kReadWriteCreate,  // read and write; created when missing, never truncated
   kAppendCreate,     // read and write, every write goes to the end; created when missing
+  // Read only, without the check that the file is a plain one (a system call per open): for
+  // a reader that reads only at offsets it bounds itself and takes a failed read as the end.
+  // Nothing waits: a FIFO or terminal opens, and every positioned read of it fails; a folder
+  // fails every read; a device reads like a file as large as the reader's bound.
+  kReadAnyKind,
 };
 
 enum class SeekOrigin { kBegin, kCurrent, kEnd };

@@ -344,4 +344,22 @@ TEST_F(FilesTest, OpenDoesNotWaitOnAFifo) {
   EXPECT_FALSE(File::Open("C:\\DATA\\PIPE", OpenMode::kReadWriteCreate).IsOpen());
 }
 
+// Without the plain-file check a FIFO or a folder opens, without waiting, and every
+// positioned read of it fails; a plain file reads as in kRead.
+TEST_F(FilesTest, ReadAnyKindOpensWithoutWaitingAndReadsOnlyFiles) {
+  ASSERT_EQ(mkfifo(At("DATA/pipe").c_str(), 0600), 0);
+  char buffer[16] = {};
+  File pipe = File::Open("C:\\DATA\\PIPE", OpenMode::kReadAnyKind);
+  ASSERT_TRUE(pipe.IsOpen());
+  EXPECT_EQ(pipe.ReadAt(0, buffer, sizeof buffer), -1);
+  File folder = File::Open("C:\\DATA", OpenMode::kReadAnyKind);
+  ASSERT_TRUE(folder.IsOpen());
+  EXPECT_EQ(folder.ReadAt(0, buffer, sizeof buffer), -1);
+  WriteAll(At("DATA/ten.bin"), "0123456789");
+  File file = File::Open("C:\\DATA\\TEN.BIN", OpenMode::kReadAnyKind);
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.ReadAt(0, buffer, sizeof buffer), 10);
+  EXPECT_FALSE(file.Truncate(1));
+}
+
 }  // namespace

@@ -1,0 +1,251 @@
+// The fast paths of the block search against the plain ones they stand for: the walk over
+// the bytes held with strings found from a NUL map, the pass over a block by its length words,
+// the NUL map itself, and the search of a block for the text with case ignored.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "filedb/block_walk.h"
+#include "filedb/case_scan.h"
+#include "filedb/nul_map.h"
+#include "platform/ansi.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using filedb::BlockWalk;
+using filedb::NulMap;
+using filedb::WalkEvent;
+
+struct Random {
+  std::uint64_t state;
+  std::uint32_t Next() {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::uint32_t>(state >> 33);
+  }
+  std::uint32_t Below(std::uint32_t n) { return Next() % n; }
+};
+
+// A file of the file.hgd layout whose data blocks hold records of random lengths: mostly
+// well formed, some with too few NULs, some lengths out of range, records that run past their
+// block, and a file cut at a random place.
+Bytes RandomFile(Random& random) {
+  const std::size_t blocks = 1 + random.Below(3);
+  Bytes file(filedb::kBlockSize * static_cast<std::int64_t>(blocks + 2), 0);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    std::size_t at = filedb::kBlockSize * static_cast<std::int64_t>(b + 1);
+    const std::size_t end = at + filedb::kBlockSize + 2000;
+    while (at + 2 < end && at + 2 < file.size()) {
+      const std::uint32_t kind = random.Below(40);
+      std::size_t length = kind == 0   ? random.Below(60)          // often below the smallest
+                           : kind == 1 ? 4000 + random.Below(100)  // near the largest
+                                       : 52 + random.Below(400);
+      file[at] = static_cast<std::uint8_t>(length);
+      file[at + 1] = static_cast<std::uint8_t>(length >> 8);
+      at += 2;
+      // Random bytes with NULs at random places; a few records have fewer than four.
+      const std::size_t nuls = random.Below(30) == 0 ? random.Below(4) : 4 + random.Below(3);
+      for (std::size_t k = 0; k < length && at + k < file.size(); ++k) {
+        file[at + k] = static_cast<std::uint8_t>(1 + random.Below(255));
+      }
+      for (std::size_t k = 0; k < nuls && length > 47; ++k) {
+        const std::size_t place = at + 47 + random.Below(static_cast<std::uint32_t>(length - 47));
+        if (place < file.size()) file[place] = 0;
+      }
+      at += length;
+    }
+  }
+  file.resize(filedb::kBlockSize + random.Below(static_cast<std::uint32_t>(file.size())));
+  return file;
+}
+
+std::string Describe(const WalkEvent& ev) {
+  std::string out = std::to_string(static_cast<int>(ev.kind)) + " " +
+                    std::to_string(static_cast<int>(ev.stop)) + " " + std::to_string(ev.block) +
+                    " " + std::to_string(ev.position) + " " + std::to_string(ev.length) + " " +
+                    std::to_string(ev.available);
+  if (ev.kind == WalkEvent::Kind::kRecord) {
+    out += " [" + std::string(ev.bytes.begin(), ev.bytes.end()) + "]";
+    for (std::size_t k = 0; k < ev.strings.count; ++k) {
+      out +=
+          " " + std::to_string(ev.strings.offset[k]) + "+" + std::to_string(ev.strings.length[k]);
+    }
+  }
+  return out;
+}
+
+// The steps of one block by Next alone.
+std::vector<std::string> PlainWalk(const Bytes& file, std::int32_t block) {
+  filedb::SpanSource source(file);
+  BlockWalk walk(filedb::kFileLayout, source);
+  std::vector<std::string> out;
+  if (!walk.StartBlock(block)) return out;
+  for (;;) {
+    const WalkEvent ev = walk.Next();
+    out.push_back(Describe(ev));
+    if (ev.kind != WalkEvent::Kind::kRecord) return out;
+  }
+}
+
+// The bytes of the block's first `held` bytes (fewer at the end of the file).
+std::span<const std::uint8_t> Held(const Bytes& file, std::int32_t block, std::size_t held) {
+  const std::size_t at = static_cast<std::size_t>(filedb::BlockOffset(block));
+  if (at >= file.size()) return {};
+  return std::span<const std::uint8_t>(file).subspan(at, std::min(held, file.size() - at));
+}
+
+TEST(HeldWalkTest, NextHeldTakesTheSameStepsAsNext) {
+  Random random{7};
+  for (int round = 0; round < 300; ++round) {
+    const Bytes file = RandomFile(random);
+    for (std::int32_t block = 0;
+         filedb::BlockOffset(block) < static_cast<std::int64_t>(file.size()); ++block) {
+      // Held bytes as a block source keeps them, or fewer, so that steps past them fall back.
+      const std::size_t heldSize = random.Below(4) == 0 ? random.Below(4096) : 4096;
+      const auto held = Held(file, block, heldSize);
+      NulMap nuls;
+      nuls.Build(held);
+      filedb::SpanSource source(file);
+      BlockWalk walk(filedb::kFileLayout, source);
+      std::vector<std::string> steps;
+      if (walk.StartBlock(block)) {
+        for (bool fromHeld = true;;) {
+          WalkEvent ev;
+          if (!fromHeld || !walk.NextHeld(held, nuls, ev)) {
+            fromHeld = false;
+            ev = walk.Next();
+          }
+          steps.push_back(Describe(ev));
+          if (ev.kind != WalkEvent::Kind::kRecord) break;
+        }
+      }
+      ASSERT_EQ(steps, PlainWalk(file, block)) << "round " << round << " block " << block;
+    }
+  }
+}
+
+TEST(HeldWalkTest, SkipBlockEndsTheBlockWhereTheWalkWould) {
+  Random random{11};
+  int skipped = 0;
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    const Bytes file = RandomFile(random);
+    for (std::int32_t block = 0;
+         filedb::BlockOffset(block) < static_cast<std::int64_t>(file.size()); ++block) {
+      const auto held = Held(file, block, 4096);
+      NulMap nuls;
+      nuls.Build(held);
+      filedb::SpanSource source(file);
+      BlockWalk walk(filedb::kFileLayout, source);
+      if (!walk.StartBlock(block)) continue;
+      const std::vector<std::string> plain = PlainWalk(file, block);
+      std::span<const std::uint8_t> last;
+      if (walk.SkipBlock(held, nuls, last)) {
+        ++skipped;
+        // Only a block end, the same one, after the same last record.
+        EXPECT_EQ(Describe(walk.Next()), plain.back());
+        ASSERT_EQ(plain.back()[0], '1');  // kBlockEnd
+        if (plain.size() >= 2) {
+          filedb::SpanSource again(file);
+          BlockWalk replay(filedb::kFileLayout, again);
+          replay.StartBlock(block);
+          WalkEvent ev;
+          for (std::size_t i = 0; i + 1 < plain.size(); ++i) ev = replay.Next();
+          EXPECT_TRUE(std::equal(last.begin(), last.end(), ev.bytes.begin(), ev.bytes.end()));
+        } else {
+          EXPECT_TRUE(last.empty());
+        }
+      } else {
+        ++refused;
+        // The walk is as it was: Next takes every step as from the start.
+        std::vector<std::string> steps;
+        for (;;) {
+          const WalkEvent ev = walk.Next();
+          steps.push_back(Describe(ev));
+          if (ev.kind != WalkEvent::Kind::kRecord) break;
+        }
+        EXPECT_EQ(steps, plain);
+      }
+    }
+  }
+  // Both answers occur in these files.
+  EXPECT_GT(skipped, 0);
+  EXPECT_GT(refused, 0);
+}
+
+TEST(NulMapTest, CountsAndPlacesAgreeWithTheBytes) {
+  Random random{3};
+  for (int round = 0; round < 200; ++round) {
+    Bytes bytes(random.Below(NulMap::kBytes + 100));
+    const std::uint32_t density = 1 + random.Below(40);
+    for (auto& b : bytes)
+      b = random.Below(density) == 0 ? 0 : static_cast<std::uint8_t>(1 + random.Below(255));
+    NulMap map;
+    map.Build(bytes);
+    ASSERT_EQ(map.size, std::min(bytes.size(), NulMap::kBytes));
+    for (int query = 0; query < 50 && map.size > 0; ++query) {
+      const std::size_t begin = random.Below(static_cast<std::uint32_t>(map.size));
+      const std::size_t end =
+          begin + random.Below(static_cast<std::uint32_t>(map.size - begin + 1));
+      std::vector<std::uint32_t> expected;
+      for (std::size_t i = begin; i < end; ++i) {
+        if (bytes[i] == 0) expected.push_back(static_cast<std::uint32_t>(i));
+      }
+      const std::size_t wanted = random.Below(8);
+      EXPECT_EQ(map.HasAtLeast(begin, end, wanted), expected.size() >= wanted);
+      std::uint32_t at[8] = {};
+      const bool found = map.FirstNuls(begin, end, wanted, at);
+      ASSERT_EQ(found, expected.size() >= wanted);
+      if (found) {
+        EXPECT_TRUE(std::equal(at, at + wanted, expected.begin()));
+      }
+    }
+  }
+}
+
+// The definition: the needle at some place, each byte compared by its lower-case form.
+bool Occurs(const Bytes& text, const std::string& needle) {
+  if (needle.empty()) return true;
+  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    bool all = true;
+    for (std::size_t k = 0; all && k < needle.size(); ++k) {
+      all = platform::ToLowerAnsi(text[i + k]) ==
+            platform::ToLowerAnsi(static_cast<unsigned char>(needle[k]));
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+TEST(CaseScanTest, AgreesWithTheDefinitionAndMapsTheNuls) {
+  // Letters of both cases (A..Z, the upper half's pairs that differ in one bit, and 0x9F and
+  // 0xFF, which differ in two), other bytes and NUL.
+  const std::uint8_t alphabet[] = {'a', 'A', 'b', 'B', 0xC4, 0xE4, 0x8A, 0x9A, 0x9F, 0xFF, '1', 0};
+  Random random{5};
+  for (int round = 0; round < 20000; ++round) {
+    std::string needle(1 + random.Below(6), 'a');
+    for (char& c : needle) c = static_cast<char>(alphabet[random.Below(sizeof alphabet - 1)]);
+    // Held in a buffer of exactly its length, so that the sanitizer build sees a read past it.
+    Bytes text(random.Below(round % 10 == 0 ? 9000 : 200));
+    for (auto& b : text) b = alphabet[random.Below(sizeof alphabet)];
+    NulMap map;
+    map.size = 0;
+    const bool found = filedb::OccursIgnoringCase(text, needle, &map);
+    ASSERT_EQ(found, Occurs(text, needle)) << "round " << round;
+    if (found) continue;
+    ASSERT_EQ(map.size, std::min(text.size(), NulMap::kBytes));
+    for (std::size_t i = 0; i < map.size; ++i) {
+      ASSERT_EQ((map.words[i / 64] >> (i % 64)) & 1, text[i] == 0 ? 1u : 0u) << i;
+    }
+    if (map.size % 64 != 0) {
+      EXPECT_EQ(map.words[map.size / 64] >> (map.size % 64), 0u);
+    }
+  }
+  EXPECT_TRUE(filedb::OccursIgnoringCase({}, ""));
+  EXPECT_FALSE(filedb::OccursIgnoringCase({}, "a"));
+}
+
+}  // namespace
