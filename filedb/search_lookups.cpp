@@ -7,6 +7,7 @@
 
 #include "filedb/access.h"
 #include "filedb/block_walk.h"
+#include "filedb/nul_map.h"
 #include "search/lorvex_file.h"
 
 namespace filedb {
@@ -109,6 +110,15 @@ class WindowSource final : public ByteSource {
     return std::span<const std::uint8_t>(window_).subspan(skip, size);
   }
 
+  // All the bytes held from `offset` on (empty when it lies outside them).
+  std::span<const std::uint8_t> HeldFrom(std::int64_t offset) const {
+    if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return {};
+    const std::size_t skip = static_cast<std::size_t>(offset - start_);
+    return std::span<const std::uint8_t>(window_).subspan(skip, held_ - skip);
+  }
+  // How often the window was read: the bytes HeldFrom gave are gone when it changes.
+  std::uint64_t fills() const { return fills_; }
+
   // A read found the end of the file at end() (rather than failing there).
   bool atEnd() const { return end_ >= 0 && atEnd_; }
   std::int64_t end() const { return end_; }
@@ -122,7 +132,11 @@ class WindowSource final : public ByteSource {
     return static_cast<std::int64_t>(size) <= stop - offset || stop == end_;
   }
 
+  // Reads the window from the first byte of the block `offset` lies in (a multiple of the
+  // block size), so that a walk of the block can go on from the bytes held.
   void Fill(std::int64_t offset) {
+    offset -= offset % kBlockSize;
+    ++fills_;
     start_ = offset;
     held_ = 0;
     std::int64_t want = static_cast<std::int64_t>(window_.size());
@@ -155,6 +169,7 @@ class WindowSource final : public ByteSource {
   std::int64_t end_ = -1;   // where the bytes end, once a read met it
   bool atEnd_ = false;      // that read found the end of the file
   bool pastLimit_ = false;
+  std::uint64_t fills_ = 0;
 };
 
 }  // namespace
@@ -182,29 +197,27 @@ bool RecordIndex::Read(platform::File& file, std::int64_t sizeHint, std::int64_t
   const bool library = &layout == &kLibraryLayout;
   WindowSource source(file, window_, limit);
   BlockWalk walk(layout, source);
-  walk.StartBlock(0);
-  for (WalkEvent ev = walk.NextInFile(); ev.kind == WalkEvent::Kind::kRecord;
-       ev = walk.NextInFile()) {
-    Entry e;
-    if (library) {
-      const LibraryRecordHeader h =
-          LibraryRecordHeader::Decode(ev.bytes.first<LibraryRecordHeader::kSize>());
-      e.id = h.libraryId;
-      e.conferenceId = h.conferenceId;
-      e.isCdrom = h.isCdrom;
-    } else {
-      e.id = ConferenceRecordHeader::Decode(ev.bytes.first<ConferenceRecordHeader::kSize>())
-                 .conferenceId;
+  // Block by block, as NextInFile goes: the records the window holds are found from a map
+  // of the block's NULs, without a call of the source; the walk reads the others.
+  NulMap nuls;
+  for (std::int32_t block = 0; walk.StartBlock(block); ++block) {
+    std::span<const std::uint8_t> held = source.HeldFrom(BlockOffset(block));
+    nuls.Build(held);
+    std::uint64_t fills = source.fills();
+    WalkEvent ev;
+    for (;;) {
+      if (!walk.NextHeld(held, nuls, ev)) {
+        ev = walk.Next();
+        if (source.fills() != fills) {  // the window moved: the block is mapped again
+          fills = source.fills();
+          held = source.HeldFrom(BlockOffset(block));
+          nuls.Build(held);
+        }
+      }
+      if (ev.kind != WalkEvent::Kind::kRecord) break;
+      Add(ev, library);
     }
-    // The five expressions end the record's strings, in the same order in both layouts.
-    const std::size_t first =
-        library ? LibraryString(Expression::kDownload) : ConferenceString(Expression::kDownload);
-    const std::size_t last = library ? LibraryString(Expression::kDownloadNew)
-                                     : ConferenceString(Expression::kDownloadNew);
-    const std::size_t begin = ev.strings.offset[first];
-    e.rules = InternRules(
-        ev.bytes.subspan(begin, ev.strings.offset[last] + ev.strings.length[last] + 1 - begin));
-    entries_.push_back(e);
+    if (ev.kind == WalkEvent::Kind::kFileEnd) break;
   }
   if (source.pastLimit()) {
     Clear();
@@ -213,6 +226,29 @@ bool RecordIndex::Read(platform::File& file, std::int64_t sizeHint, std::int64_t
   complete = source.atEnd() && source.end() == sizeHint;
   IndexIds();
   return true;
+}
+
+void RecordIndex::Add(const WalkEvent& ev, bool library) {
+  Entry e;
+  if (library) {
+    const LibraryRecordHeader h =
+        LibraryRecordHeader::Decode(ev.bytes.first<LibraryRecordHeader::kSize>());
+    e.id = h.libraryId;
+    e.conferenceId = h.conferenceId;
+    e.isCdrom = h.isCdrom;
+  } else {
+    e.id = ConferenceRecordHeader::Decode(ev.bytes.first<ConferenceRecordHeader::kSize>())
+               .conferenceId;
+  }
+  // The five expressions end the record's strings, in the same order in both layouts.
+  const std::size_t first =
+      library ? LibraryString(Expression::kDownload) : ConferenceString(Expression::kDownload);
+  const std::size_t last = library ? LibraryString(Expression::kDownloadNew)
+                                   : ConferenceString(Expression::kDownloadNew);
+  const std::size_t begin = ev.strings.offset[first];
+  e.rules = InternRules(
+      ev.bytes.subspan(begin, ev.strings.offset[last] + ev.strings.length[last] + 1 - begin));
+  entries_.push_back(e);
 }
 
 std::uint32_t RecordIndex::InternRules(std::span<const std::uint8_t> rules) {

@@ -27,6 +27,8 @@ class LorvexFile;
 
 namespace filedb {
 
+struct WalkEvent;
+
 enum class LookupMode {
   kKeep,     // an index per file, kept between calls while the file is unchanged
   kPerCall,  // an index per file, read again in every call that needs it
@@ -88,6 +90,8 @@ class RecordIndex {
   std::vector<std::uint32_t> ruleSlots_;  // open addressing: set + 1, by its text
   std::vector<std::uint8_t> window_;      // the bytes of the file being read
 
+  // Indexes a record of the walk.
+  void Add(const WalkEvent& ev, bool library);
   // The number of a record's set of expressions, the five NUL-terminated in their order.
   std::uint32_t InternRules(std::span<const std::uint8_t> rules);
   void IndexIds();
