@@ -216,22 +216,16 @@ struct SearchCase {
   benchbridge::LookupMode lookups = benchbridge::LookupMode::kDefault;
   bool expectNoResults = false;
   bool expectFull = false;  // expects maxResults results
-  // A search this one is compared with, run after it in every iteration (the no-match scan
-  // for the worst case); none when its spec has no text.
-  SearchSpec base;
 };
 
-// Times of a search and of what it is compared with, measured alternately: after each step
-// of the search, the floor reads (with and without the check) of the block it read; after
-// each whole search, the base search. Ratios of these sums are not skewed by the machine's
-// drift from one moment to the next.
+// Times of a search and of the floor, measured alternately: after each step of the search,
+// the floor reads (with and without the check) of the block it read. Ratios of these sums
+// are not skewed by the machine's drift from one moment to the next, and two searches
+// compare by their ratios to the floor (both measured the same way).
 struct Paired {
   double searchNs = 0;
-  double steps = 0;
   double floorNs = 0;
   double checkedNs = 0;
-  double baseNs = 0;
-  double baseSteps = 0;
 };
 std::map<std::string, Paired> gPaired;
 
@@ -267,15 +261,6 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
     listed = run.listed;
 
     pair.searchNs += static_cast<double>(run.searchNs);
-    pair.steps += static_cast<double>(run.steps);
-    if (!c.base.text.empty()) {
-      benchbridge::SetLookupMode(benchbridge::LookupMode::kDefault);
-      const SearchRun base = benchhost::RunSearch(c.base);
-      benchbridge::SetLookupMode(c.lookups);
-      if (!base.completed) Fail(state, "the base search did not end");
-      pair.baseNs += static_cast<double>(base.searchNs);
-      pair.baseSteps += static_cast<double>(base.steps);
-    }
   }
   benchbridge::SetLookupMode(benchbridge::LookupMode::kDefault);
   state.SetBytesProcessed(static_cast<std::int64_t>(steps) * 4096);
@@ -422,7 +407,6 @@ void Register(const Options& options) {
       if (!benchbridge::Supports(mode)) continue;
       SearchCase m = worst;
       m.lookups = mode;
-      m.base = Spec(benchdb::kNoMatchText, true, false, false, validated);
       std::string name = worstName + suffix;
       if (benchbridge::Walks(mode) && !options.smoke && options.worstBlocks > 0) {
         m.spec.stopAfterSteps = options.worstBlocks;
@@ -441,8 +425,9 @@ void Register(const Options& options) {
 
 void PrintRatios() {
   std::printf(
-      "\nPer block of file.hgd (4096 bytes), against the same run's baselines (x floor,\n"
-      "x fl+fst and x base: measured alternately with the search itself):\n");
+      "\nPer block of file.hgd (4096 bytes). x floor, x fl+fst: against the floor reads made\n"
+      "between the search's own steps; x base: x floor against the base search's x floor;\n"
+      "x seq, x grep: against their own runs.\n");
   std::printf("%-58s %9s %8s %8s %8s %8s %8s %9s %9s\n", "benchmark", "us/block", "x floor",
               "x fl+fst", "x seq", "x grep", "x base", "max step", "p99.9");
   for (const Entry& e : gEntries) {
@@ -454,19 +439,18 @@ void PrintRatios() {
       const auto o = gPerBlock.find(other);
       return o == gPerBlock.end() || o->second <= 0 ? 0.0 : it->second / o->second;
     };
-    // Against the floor loops and the base search run alternately with this search where
-    // they were (every search run does), else against their own benchmarks.
-    double floor = ratio(db.name + "/floor open+read4096+close");
-    double checked = ratio(db.name + "/floor+fstat open+fstat+read4096+close");
-    double base = e.baseName.empty() ? 0.0 : ratio(e.baseName);
-    if (const auto p = gPaired.find(e.name); p != gPaired.end()) {
-      const Paired& pair = p->second;
-      if (pair.floorNs > 0) floor = pair.searchNs / pair.floorNs;
-      if (pair.checkedNs > 0) checked = pair.searchNs / pair.checkedNs;
-      if (pair.baseNs > 0 && pair.steps > 0 && pair.baseSteps > 0) {
-        base = (pair.searchNs / pair.steps) / (pair.baseNs / pair.baseSteps);
-      }
-    }
+    // Against the floor reads made between this search's steps; a base search by the two
+    // searches' ratios to their floors.
+    const auto paired = [&](const std::string& name, bool withCheck) {
+      const auto p = gPaired.find(name);
+      if (p == gPaired.end()) return 0.0;
+      const double floorNs = withCheck ? p->second.checkedNs : p->second.floorNs;
+      return floorNs > 0 ? p->second.searchNs / floorNs : 0.0;
+    };
+    const double floor = paired(e.name, false);
+    const double checked = paired(e.name, true);
+    const double baseFloor = e.baseName.empty() ? 0.0 : paired(e.baseName, false);
+    const double base = baseFloor > 0 ? floor / baseFloor : 0.0;
     const double seq = ratio(db.name + "/limit sequential read");
     const double grep = e.grepName.empty() ? 0.0 : ratio(e.grepName);
     std::printf("%-58s %9.2f %8.2f %8.2f %8.1f %8.2f ", e.name.c_str(), it->second, floor, checked,

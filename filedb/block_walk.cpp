@@ -135,48 +135,55 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
     return true;
   }
   held = held.first(std::min(held.size(), nuls.size));
-  WalkEvent step;
-  step.block = block_;
-  step.position = position_;
-  step.length = length_;
+  // The fields are set one by one: this runs for every record of a search.
+  WalkStop stop = WalkStop::kNone;
+  std::size_t available = 0;
   if (length_ < layout_.minLength) {
-    step.stop = WalkStop::kLengthBelowMin;
+    stop = WalkStop::kLengthBelowMin;
   } else if (length_ > layout_.maxLength) {
-    step.stop = WalkStop::kLengthAboveMax;
+    stop = WalkStop::kLengthAboveMax;
   } else if (position_ > layout_.maxPosition) {
-    step.stop = WalkStop::kPositionPastBound;
+    stop = WalkStop::kPositionPastBound;
   } else {
     const std::size_t end = std::size_t{position_} + length_;
-    if (end > held.size()) return false;  // the record must be read
-    std::array<std::uint32_t, kMaxStrings> nul{};
+    if (end > held.size()) return false;         // the record must be read
+    std::array<std::uint32_t, kMaxStrings> nul;  // set by FirstNuls before any use
     if (layout_.stringCount > kMaxStrings ||
         !nuls.FirstNuls(position_ + layout_.fixedSize, end, layout_.stringCount, nul.data())) {
-      step.stop = WalkStop::kStringsUnterminated;
-      step.available = length_;
+      stop = WalkStop::kStringsUnterminated;
+      available = length_;
     } else {
       if (end + 2 > held.size()) return false;  // the next length word must be read
-      step.kind = WalkEvent::Kind::kRecord;
-      step.available = length_;
-      step.bytes = held.subspan(position_, length_);
-      step.strings.count = layout_.stringCount;
+      ev.kind = WalkEvent::Kind::kRecord;
+      ev.stop = WalkStop::kNone;
+      ev.block = block_;
+      ev.position = position_;
+      ev.length = length_;
+      ev.available = length_;
+      ev.bytes = held.subspan(position_, length_);
+      ev.strings.count = layout_.stringCount;
       std::uint32_t from = static_cast<std::uint32_t>(layout_.fixedSize);
       for (std::size_t k = 0; k < layout_.stringCount; ++k) {
         const std::uint32_t at = nul[k] - position_;  // in the record
-        step.strings.offset[k] = from;
-        step.strings.length[k] = at - from;
+        ev.strings.offset[k] = from;
+        ev.strings.length[k] = at - from;
         from = at + 1;
       }
       position_ = static_cast<std::uint32_t>(end + 2);
       length_ = static_cast<std::uint16_t>(held[end] | (held[end + 1] << 8));
       lengthBytes_ = 2;
-      ev = step;
       return true;
     }
   }
-  step.kind = WalkEvent::Kind::kBlockEnd;
-  end_ = step;
+  end_ = WalkEvent{};
+  end_.kind = WalkEvent::Kind::kBlockEnd;
+  end_.stop = stop;
+  end_.block = block_;
+  end_.position = position_;
+  end_.length = length_;
+  end_.available = available;
   ended_ = true;
-  ev = step;
+  ev = end_;
   return true;
 }
 

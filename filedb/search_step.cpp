@@ -97,8 +97,8 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
 
   std::int32_t next = block;
   bool fromHeld = true;  // until the walk reads: a read may replace the bytes held
+  filedb::WalkEvent ev;
   while (resultCount < maxResults) {
-    filedb::WalkEvent ev;
     if (!fromHeld || !walk.NextHeld(held, nuls, ev)) {
       fromHeld = false;
       ev = walk.Next();
