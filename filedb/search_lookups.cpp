@@ -186,10 +186,11 @@ bool RecordIndex::Read(platform::File& file, std::int64_t sizeHint, std::int64_t
                        const DbLayout& layout, bool& complete) {
   complete = false;
   Clear();
+  limit = std::min(limit, kMaxFile);
   if (sizeHint > limit) return false;
   window_.resize(kWindowSize);
-  // Every record takes its length word and at least the smallest length: room for as many
-  // entries as the file holds records, so that the walk does not move them.
+  // Every record takes its length word and at least the smallest length: room for about as
+  // many entries as the file can hold records, so that the walk seldom moves them.
   entries_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) /
                        (2 + std::size_t{layout.minLength}) +
                    1);
@@ -261,7 +262,7 @@ std::uint32_t RecordIndex::InternRules(std::span<const std::uint8_t> rules) {
   for (; ruleSlots_[slot] != 0; slot = (slot + 1) & mask) {
     if (SameText(text(ruleSlots_[slot] - 1), rules)) return ruleSlots_[slot] - 1;
   }
-  // A new set; the pool holds no more than the file's bytes, fewer than kMaxHeldFile.
+  // A new set; the pool holds no more than the file's bytes, at most kMaxFile.
   pool_.insert(pool_.end(), rules.begin(), rules.end());
   ruleEnds_.push_back(static_cast<std::uint32_t>(pool_.size()));
   const std::uint32_t set = static_cast<std::uint32_t>(ruleEnds_.size() - 1);

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,8 @@ enum class LookupMode {
 // The records of one library.hgd or conf.hgd as a walk of it finds them.
 //
 // The file is read through a window of a few blocks and only what lookups use is kept: the
-// fixed part of each record, and its four merged expressions once per distinct set of them
-// (libraries mostly share a handful of rules). So a large file costs little memory, and its
+// fixed part of each record, and its expressions once per distinct set of them (libraries
+// mostly share a handful of rules). So a large file costs little memory, and its
 // access values are worked out once per set of rules rather than once per record.
 class RecordIndex {
  public:
@@ -50,14 +51,19 @@ class RecordIndex {
     std::uint32_t rules : 24 = 0;    // its expressions, an index for Rules
     std::uint32_t isCdrom : 8 = 0;   // the byte of a library record
   };
-  // More than the records of a file of the largest size held (see kMaxHeldFile).
+  // The largest file read; its records and sets of expressions fit the entries' fields.
+  static constexpr std::int64_t kMaxFile = 16 * 1024 * 1024;
   static constexpr std::uint32_t kMaxRuleSets = 1u << 24;
+  // Each block's records take at least their length word and the smallest length each.
+  static_assert((kMaxFile / kBlockSize + 1) * (kBlockSize / (2 + kConferenceLayout.minLength) + 1) <
+                kMaxRuleSets);
 
   // Reads the whole of `file` (open, sizeHint bytes long when it was opened) as a file of
   // `layout` and indexes its records, in place of any held before. The bytes end where a
   // read fails, as a walk of the file would find its end there. False, with no records, for
-  // a file of more than `limit` bytes. Sets complete when the reads ended at the end of a
-  // file of exactly sizeHint bytes: only such an index stands for the file beyond this call.
+  // a file of more than `limit` bytes (at most kMaxFile). Sets complete when the reads ended at the
+  // end of a file of exactly sizeHint bytes: only such an index stands for the file beyond this
+  // call.
   bool Read(platform::File& file, std::int64_t sizeHint, std::int64_t limit, const DbLayout& layout,
             bool& complete);
   // No records (the room is kept for the next read).
@@ -117,11 +123,7 @@ class SearchLookups {
   std::uint64_t conferenceReads() const { return conference_.reads; }
 
   // Files larger than this are walked rather than indexed.
-  static constexpr std::int64_t kMaxHeldFile = 16 * 1024 * 1024;
-  // Each block's records take at least their length word and the smallest length each.
-  static_assert((kMaxHeldFile / kBlockSize + 1) *
-                    (kBlockSize / (2 + kConferenceLayout.minLength) + 1) <
-                RecordIndex::kMaxRuleSets);
+  static constexpr std::int64_t kMaxHeldFile = RecordIndex::kMaxFile;
 
  private:
   struct Table {
