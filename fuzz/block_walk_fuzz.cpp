@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The block search for a text made of the first input bytes.
   std::string needle;
-  for (std::size_t i = 1; i < size && i <= 1 + data[0] % 5 && data[i] != 0; ++i) {
+  const std::size_t length = 1u + data[0] % 5u;
+  for (std::size_t i = 1; i < size && i <= length && data[i] != 0; ++i) {
     needle.push_back(static_cast<char>(data[i]));
   }
   const std::span<const std::uint8_t> text(data + 1, size - 1);
