@@ -80,7 +80,7 @@ int OpenFlags(OpenMode mode) {
 // Takes the drive (if any) off the front of rest and writes the root its components are
 // looked up under to root: a drive's folder, this system's root, or nothing (the current
 // directory). False when the drive has no folder.
-bool TakeRoot(std::string_view& rest, std::string& root) {
+bool TakeRoot(std::string_view& rest, std::string_view& root) {
   const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
   if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
     const char name[] = {'L', 'O', 'R', 'V', 'E',
@@ -89,8 +89,8 @@ bool TakeRoot(std::string_view& rest, std::string& root) {
                          '\0'};
     const char* folder = std::getenv(name);
     if (folder == nullptr || *folder == '\0') return false;
-    root = folder;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    root = folder;  // valid while the environment is unchanged, as within one call
+    while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
     rest.remove_prefix(2);
   } else if (!rest.empty() && IsSeparator(rest[0])) {
     root = "/";
@@ -143,7 +143,7 @@ class PathBuffer {
 bool LiteralPath(const char* dosPath, PathBuffer& path) {
   if (dosPath == nullptr || *dosPath == '\0') return false;
   std::string_view rest(dosPath);
-  std::string root;
+  std::string_view root;
   if (!TakeRoot(rest, root) || !path.Append(root)) return false;
   bool any = false;
   for (auto component = TakeComponent(rest); !component.empty(); component = TakeComponent(rest)) {
@@ -212,13 +212,13 @@ std::string MapDosPath(const char* dosPath) {
   if (dosPath == nullptr || *dosPath == '\0') return {};
   std::string_view rest(dosPath);
 
-  std::string root;
+  std::string_view root;
   if (!TakeRoot(rest, root)) return {};
 
   // "." stays and ".." goes up one component, as in DOS: never above the root of a drive or
   // of this system.
   const bool rooted = !root.empty();
-  std::string path = root;
+  std::string path(root);
   bool exists = true;  // whether path names an existing entry, so case matching is worth it
   struct Level {
     std::size_t pathLength;  // of path before this component
