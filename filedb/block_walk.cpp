@@ -81,6 +81,19 @@ bool BlockWalk::StartBlock(std::int32_t block) {
   return !ended_;
 }
 
+namespace {
+
+// The stop of a record of `length` at `position` that the layout's bounds refuse (the block
+// ends there), or kNone.
+WalkStop BoundsStop(const DbLayout& layout, std::uint16_t length, std::uint32_t position) {
+  if (length < layout.minLength) return WalkStop::kLengthBelowMin;
+  if (length > layout.maxLength) return WalkStop::kLengthAboveMax;
+  if (position > layout.maxPosition) return WalkStop::kPositionPastBound;
+  return WalkStop::kNone;
+}
+
+}  // namespace
+
 WalkEvent BlockWalk::Next() {
   if (ended_) return end_;
 
@@ -88,13 +101,8 @@ WalkEvent BlockWalk::Next() {
   ev.block = block_;
   ev.position = position_;
   ev.length = length_;
-  if (length_ < layout_.minLength) {
-    ev.stop = WalkStop::kLengthBelowMin;
-  } else if (length_ > layout_.maxLength) {
-    ev.stop = WalkStop::kLengthAboveMax;
-  } else if (position_ > layout_.maxPosition) {
-    ev.stop = WalkStop::kPositionPastBound;
-  } else {
+  ev.stop = BoundsStop(layout_, length_, position_);
+  if (ev.stop == WalkStop::kNone) {
     std::span<const std::uint8_t> bytes = source_.View(ev.offset(), length_);
     if (bytes.size() == length_) {
       ev.available = length_;
@@ -136,15 +144,9 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
   }
   held = held.first(std::min(held.size(), nuls.size));
   // The fields are set one by one: this runs for every record of a search.
-  WalkStop stop = WalkStop::kNone;
+  WalkStop stop = BoundsStop(layout_, length_, position_);
   std::size_t available = 0;
-  if (length_ < layout_.minLength) {
-    stop = WalkStop::kLengthBelowMin;
-  } else if (length_ > layout_.maxLength) {
-    stop = WalkStop::kLengthAboveMax;
-  } else if (position_ > layout_.maxPosition) {
-    stop = WalkStop::kPositionPastBound;
-  } else {
+  if (stop == WalkStop::kNone) {
     const std::size_t end = std::size_t{position_} + length_;
     if (end > held.size()) return false;         // the record must be read
     std::array<std::uint32_t, kMaxStrings> nul;  // set by FirstNuls before any use
@@ -197,19 +199,16 @@ bool BlockWalk::SkipBlock(std::span<const std::uint8_t> held, const NulMap& nuls
   WalkStop stop = WalkStop::kNone;
   // Each step moves on by at least 2 bytes and the position is bounded, so the loop ends.
   for (;;) {
-    if (length < layout_.minLength) {
-      stop = WalkStop::kLengthBelowMin;
-    } else if (length > layout_.maxLength) {
-      stop = WalkStop::kLengthAboveMax;
-    } else if (position > layout_.maxPosition) {
-      stop = WalkStop::kPositionPastBound;
-    } else if (std::size_t{position} + length > held.size()) {
-      return false;  // a record the source must read: its end may be the file's
-    } else if (!nuls.HasAtLeast(position + layout_.fixedSize, std::size_t{position} + length,
-                                layout_.stringCount)) {
-      stop = WalkStop::kStringsUnterminated;  // as LocateStrings finds: fewer NULs than strings
-    }
+    stop = BoundsStop(layout_, length, position);
     if (stop != WalkStop::kNone) break;
+    if (std::size_t{position} + length > held.size()) {
+      return false;  // a record the source must read: its end may be the file's
+    }
+    if (!nuls.HasAtLeast(position + layout_.fixedSize, std::size_t{position} + length,
+                         layout_.stringCount)) {
+      stop = WalkStop::kStringsUnterminated;  // as LocateStrings finds: fewer NULs than strings
+      break;
+    }
     const std::size_t next = std::size_t{position} + length;
     if (next + 2 > held.size()) return false;  // a length word the source must read
     last = held.subspan(position, length);
