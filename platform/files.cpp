@@ -114,6 +114,7 @@ class PathBuffer {
  public:
   PathBuffer() { text_[0] = '\0'; }
   bool Append(std::string_view text) {
+    if (text.empty()) return true;  // an empty view may have no bytes to copy from
     if (text.size() >= sizeof text_ - length_) return ok_ = false;
     std::memcpy(text_ + length_, text.data(), text.size());
     length_ += text.size();
