@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -107,17 +109,18 @@ template <std::size_t kWidth, typename Window>
     }
     return false;
   };
-  std::uint64_t* words = s.nuls != nullptr ? s.nuls->words.data() : nullptr;
+  // The map's words as bytes (little-endian, as on every machine this code is built for): a
+  // window's bits at i go to byte i / 8, kWidth / 8 bytes of them.
+  static_assert(std::endian::native == std::endian::little && kWidth % 8 == 0 && 64 % kWidth == 0);
+  auto* map = s.nuls != nullptr ? reinterpret_cast<unsigned char*>(s.nuls->words.data()) : nullptr;
+  const std::size_t mapEnd = map != nullptr ? NulMap::kBytes : 0;  // windows below it are mapped
   std::size_t i = 0;
   for (; i + kWidth <= last + 1; i += kWidth) {
     const auto [mask, nul] = window(s.text + i);
     if (mask != 0 && candidates(i, mask)) return true;
-    if (words != nullptr && i + kWidth <= NulMap::kBytes) {
-      const std::uint64_t bits = std::uint64_t{nul} << (i % 64);
-      words[i / 64] = i % 64 == 0 ? bits : words[i / 64] | bits;
-    }
+    if (i + kWidth <= mapEnd) std::memcpy(map + i / 8, &nul, kWidth / 8);
   }
-  const std::size_t mapped = std::min(i, NulMap::kBytes);
+  const std::size_t mapped = std::min(i, mapEnd);
   if (i <= last) {
     const std::size_t back = last + 1 - kWidth;
     const auto [mask, nul] = window(s.text + back);
