@@ -48,14 +48,17 @@ const CaseTable& Table() {
 void MapNuls(const unsigned char* text, std::size_t n, std::size_t from, NulMap* map) {
   if (map == nullptr) return;
   map->size = std::min(n, NulMap::kBytes);
-  if (from >= map->size) return;
   std::uint64_t* words = map->words.data();
-  // The word of `from` keeps its bits below it; the later ones start clear.
-  words[from / 64] &= from % 64 == 0 ? 0 : ~std::uint64_t{0} >> (64 - from % 64);
-  std::fill(words + from / 64 + 1, words + (map->size + 63) / 64, 0);
-  for (std::size_t i = from; i < map->size; ++i) {
-    if (text[i] == 0) words[i / 64] |= std::uint64_t{1} << (i % 64);
+  if (from < map->size) {
+    // The word of `from` keeps its bits below it; the later ones start clear.
+    words[from / 64] &= from % 64 == 0 ? 0 : ~std::uint64_t{0} >> (64 - from % 64);
+    std::fill(words + from / 64 + 1, words + (map->size + 63) / 64, 0);
+    for (std::size_t i = from; i < map->size; ++i) {
+      if (text[i] == 0) words[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
   }
+  // The bits past the bytes mapped are clear, whatever the windows left there.
+  if (map->size % 64 != 0) words[map->size / 64] &= ~std::uint64_t{0} >> (64 - map->size % 64);
 }
 
 // Up to three bytes of the needle tested at once at every position; only the positions where

@@ -244,6 +244,18 @@ TEST(CaseScanTest, AgreesWithTheDefinitionAndMapsTheNuls) {
       EXPECT_EQ(map.words[map.size / 64] >> (map.size % 64), 0u);
     }
   }
+  // Texts whose windows end exactly at their last byte, with a map full of stale bits.
+  for (const std::size_t size : {32u, 96u, 100u, 160u, 4064u}) {
+    Bytes text(size, '1');
+    text[size / 2] = 0;
+    NulMap map;
+    map.words.fill(~std::uint64_t{0});
+    ASSERT_FALSE(filedb::OccursIgnoringCase(text, "a", &map));
+    ASSERT_EQ(map.size, size);
+    for (std::size_t i = 0; i < (size + 63) / 64 * 64; ++i) {
+      ASSERT_EQ((map.words[i / 64] >> (i % 64)) & 1, i == size / 2 ? 1u : 0u) << size << " " << i;
+    }
+  }
   EXPECT_TRUE(filedb::OccursIgnoringCase({}, ""));
   EXPECT_FALSE(filedb::OccursIgnoringCase({}, "a"));
 }
