@@ -137,6 +137,17 @@ WalkEvent BlockWalk::Next() {
   return ev;
 }
 
+void BlockWalk::EndBlock(WalkStop stop, std::size_t available) {
+  end_ = WalkEvent{};
+  end_.kind = WalkEvent::Kind::kBlockEnd;
+  end_.stop = stop;
+  end_.block = block_;
+  end_.position = position_;
+  end_.length = length_;
+  end_.available = available;
+  ended_ = true;
+}
+
 bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls, WalkEvent& ev) {
   if (ended_) {
     ev = end_;
@@ -177,14 +188,7 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
       return true;
     }
   }
-  end_ = WalkEvent{};
-  end_.kind = WalkEvent::Kind::kBlockEnd;
-  end_.stop = stop;
-  end_.block = block_;
-  end_.position = position_;
-  end_.length = length_;
-  end_.available = available;
-  ended_ = true;
+  EndBlock(stop, available);
   ev = end_;
   return true;
 }
@@ -193,6 +197,9 @@ bool BlockWalk::SkipBlock(std::span<const std::uint8_t> held, const NulMap& nuls
                           std::span<const std::uint8_t>& last) {
   last = {};
   if (ended_) return false;
+  // The steps of NextHeld, but counting each record's NULs rather than locating its strings
+  // and filling no event: a loop over NextHeld costs a search that matches nothing about 5%
+  // more per block.
   held = held.first(std::min(held.size(), nuls.size));
   std::uint32_t position = position_;
   std::uint16_t length = length_;
@@ -215,16 +222,10 @@ bool BlockWalk::SkipBlock(std::span<const std::uint8_t> held, const NulMap& nuls
     position = static_cast<std::uint32_t>(next + 2);
     length = static_cast<std::uint16_t>(held[next] | (held[next + 1] << 8));
   }
-  end_ = WalkEvent{};
-  end_.kind = WalkEvent::Kind::kBlockEnd;
-  end_.stop = stop;
-  end_.block = block_;
-  end_.position = position;
-  end_.length = length;
-  if (stop == WalkStop::kStringsUnterminated) end_.available = length;  // read whole, as Next
   position_ = position;
   length_ = length;
-  ended_ = true;
+  // A damaged record was read whole, as Next reads it.
+  EndBlock(stop, stop == WalkStop::kStringsUnterminated ? length : 0);
   return true;
 }
 

@@ -142,6 +142,8 @@ class BlockWalk {
  private:
   // Reads the length word at the current position and moves past the bytes read.
   void ReadLengthWord();
+  // Ends the block at the current position and length, for a stop within the block.
+  void EndBlock(WalkStop stop, std::size_t available);
 
   const DbLayout& layout_;
   ByteSource& source_;
