@@ -29,16 +29,11 @@ std::size_t BlockSource::ReadAt(std::int64_t offset, std::span<std::uint8_t> out
 }
 
 std::span<const std::uint8_t> BlockSource::View(std::int64_t offset, std::size_t size) {
-  if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return {};
-  const std::size_t skip = static_cast<std::size_t>(offset - start_);
-  if (size > held_ - skip) return {};
-  return std::span<const std::uint8_t>(buffer_).subspan(skip, size);
+  return BytesAt(Held(), start_, offset, size);
 }
 
 std::span<const std::uint8_t> BlockSource::HeldFrom(std::int64_t offset) const {
-  if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return {};
-  const std::size_t skip = static_cast<std::size_t>(offset - start_);
-  return std::span<const std::uint8_t>(buffer_).subspan(skip, held_ - skip);
+  return BytesFrom(Held(), start_, offset);
 }
 
 }  // namespace filedb

@@ -29,6 +29,8 @@ class BlockSource : public ByteSource {
   std::size_t held_ = 0;    // bytes of buffer_ that hold the file's
   bool toEnd_ = false;      // the bytes held reach the end of the file
   std::array<std::uint8_t, static_cast<std::size_t>(kBlockSize)> buffer_;
+
+  std::span<const std::uint8_t> Held() const { return std::span(buffer_).first(held_); }
 };
 
 }  // namespace filedb

@@ -16,11 +16,7 @@ std::size_t SpanSource::ReadAt(std::int64_t offset, std::span<std::uint8_t> out)
 }
 
 std::span<const std::uint8_t> SpanSource::View(std::int64_t offset, std::size_t size) {
-  if (offset < 0 || static_cast<std::uint64_t>(offset) > bytes_.size() ||
-      size > bytes_.size() - static_cast<std::size_t>(offset)) {
-    return {};
-  }
-  return bytes_.subspan(static_cast<std::size_t>(offset), size);
+  return BytesAt(bytes_, 0, offset, size);
 }
 
 const char* DescribeStop(WalkStop stop) {

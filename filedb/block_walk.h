@@ -28,6 +28,23 @@
 
 namespace filedb {
 
+// Of `bytes`, which are the file's from offset `start` on, those from `offset` on; empty when
+// offset lies outside them.
+inline std::span<const std::uint8_t> BytesFrom(std::span<const std::uint8_t> bytes,
+                                               std::int64_t start, std::int64_t offset) {
+  if (offset < start || offset - start > static_cast<std::int64_t>(bytes.size())) return {};
+  return bytes.subspan(static_cast<std::size_t>(offset - start));
+}
+
+// Of the same, the `size` bytes from `offset` on, or none when they are not all there.
+inline std::span<const std::uint8_t> BytesAt(std::span<const std::uint8_t> bytes,
+                                             std::int64_t start, std::int64_t offset,
+                                             std::size_t size) {
+  const std::span<const std::uint8_t> from = BytesFrom(bytes, start, offset);
+  if (size > from.size()) return {};
+  return from.first(size);
+}
+
 // Where a walk reads its bytes.
 class ByteSource {
  public:

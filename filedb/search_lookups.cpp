@@ -104,17 +104,12 @@ class WindowSource final : public ByteSource {
 
   // Of the window: valid until the next ReadAt.
   std::span<const std::uint8_t> View(std::int64_t offset, std::size_t size) override {
-    if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return {};
-    const std::size_t skip = static_cast<std::size_t>(offset - start_);
-    if (size > held_ - skip) return {};
-    return std::span<const std::uint8_t>(window_).subspan(skip, size);
+    return BytesAt(Held(), start_, offset, size);
   }
 
   // All the bytes held from `offset` on (empty when it lies outside them).
   std::span<const std::uint8_t> HeldFrom(std::int64_t offset) const {
-    if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return {};
-    const std::size_t skip = static_cast<std::size_t>(offset - start_);
-    return std::span<const std::uint8_t>(window_).subspan(skip, held_ - skip);
+    return BytesFrom(Held(), start_, offset);
   }
   // How often the window was read: the bytes HeldFrom gave are gone when it changes.
   std::uint64_t fills() const { return fills_; }
@@ -125,6 +120,10 @@ class WindowSource final : public ByteSource {
   bool pastLimit() const { return pastLimit_; }
 
  private:
+  std::span<const std::uint8_t> Held() const {
+    return std::span<const std::uint8_t>(window_).first(held_);
+  }
+
   // The window holds [offset, offset + size), or as much of it as the file has.
   bool Holds(std::int64_t offset, std::size_t size) const {
     if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return false;
