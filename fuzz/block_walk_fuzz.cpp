@@ -18,7 +18,7 @@
 #include "filedb/case_scan.h"
 #include "filedb/nul_map.h"
 #include "filedb/text_match.h"
-#include "platform/ansi.h"
+#include "perf/case_reference.h"
 
 namespace {
 
@@ -83,18 +83,6 @@ void CompareHeldWalks(const filedb::DbLayout& layout, const std::vector<std::uin
   }
 }
 
-bool OccursByDefinition(std::span<const std::uint8_t> text, std::string_view needle) {
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    bool all = true;
-    for (std::size_t k = 0; all && k < needle.size(); ++k) {
-      all = platform::ToLowerAnsi(text[i + k]) ==
-            platform::ToLowerAnsi(static_cast<unsigned char>(needle[k]));
-    }
-    if (all) return true;
-  }
-  return needle.empty();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -139,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> text(data + 1, size - 1);
   filedb::NulMap nuls;
   const bool found = filedb::OccursIgnoringCase(text, needle, &nuls);
-  if (found != OccursByDefinition(text, needle)) std::abort();
+  if (found != reference::OccursIgnoringCase(text, needle)) std::abort();
   if (!found) {
     for (std::size_t i = 0; i < nuls.size; ++i) {
       if (((nuls.words[i / 64] >> (i % 64)) & 1) != (text[i] == 0 ? 1u : 0u)) std::abort();

@@ -11,7 +11,7 @@
 #include "filedb/block_walk.h"
 #include "filedb/case_scan.h"
 #include "filedb/nul_map.h"
-#include "platform/ansi.h"
+#include "perf/case_reference.h"
 
 namespace {
 
@@ -206,20 +206,6 @@ TEST(NulMapTest, CountsAndPlacesAgreeWithTheBytes) {
   }
 }
 
-// The definition: the needle at some place, each byte compared by its lower-case form.
-bool Occurs(const Bytes& text, const std::string& needle) {
-  if (needle.empty()) return true;
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    bool all = true;
-    for (std::size_t k = 0; all && k < needle.size(); ++k) {
-      all = platform::ToLowerAnsi(text[i + k]) ==
-            platform::ToLowerAnsi(static_cast<unsigned char>(needle[k]));
-    }
-    if (all) return true;
-  }
-  return false;
-}
-
 TEST(CaseScanTest, AgreesWithTheDefinitionAndMapsTheNuls) {
   // Letters of both cases (A..Z, the upper half's pairs that differ in one bit, and 0x9F and
   // 0xFF, which differ in two), other bytes and NUL.
@@ -234,7 +220,7 @@ TEST(CaseScanTest, AgreesWithTheDefinitionAndMapsTheNuls) {
     NulMap map;
     map.size = 0;
     const bool found = filedb::OccursIgnoringCase(text, needle, &map);
-    ASSERT_EQ(found, Occurs(text, needle)) << "round " << round;
+    ASSERT_EQ(found, reference::OccursIgnoringCase(text, needle)) << "round " << round;
     if (found) continue;
     ASSERT_EQ(map.size, std::min(text.size(), NulMap::kBytes));
     for (std::size_t i = 0; i < map.size; ++i) {
