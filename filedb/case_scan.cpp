@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include "filedb/cpu_features.h"
 #include "platform/ansi.h"
 
 namespace filedb {
@@ -186,7 +187,6 @@ __attribute__((target("avx2"))) bool ScanAvx2(const Scan& s) {
       });
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 }  // namespace

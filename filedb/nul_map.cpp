@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "filedb/cpu_features.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -44,7 +46,6 @@ __attribute__((target("popcnt"))) std::size_t CountPopcnt(const NulMap& map, std
       });
 }
 
-const bool kHasPopcnt = __builtin_cpu_supports("popcnt");
 #endif
 
 // Words of 64 bytes from `words` on, while whole ones remain; the bytes mapped.
@@ -81,7 +82,6 @@ __attribute__((target("avx2"))) std::size_t MapWordsAvx2(const std::uint8_t* dat
   return i;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 }  // namespace
