@@ -240,11 +240,16 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
   Paired& pair = gPaired[gCurrent];
   SearchSpec spec = c.spec;
   std::vector<char> buffer(4096);
+  // Each floor read takes a block that nothing has read for a long while, as in the floor
+  // loop: the block the step has just read would be found in the processor's cache.
+  const auto far = [&](std::int64_t block, std::int64_t part) {
+    return db.blocks > 0 ? (block + db.blocks / part) % db.blocks : block;
+  };
   spec.afterStep = [&](std::int64_t block) {
     std::int64_t start = Now();
-    FloorRead(db, block, buffer);  // the last step's block lies past the end: read as well
+    FloorRead(db, far(block, 2), buffer);
     std::int64_t mid = Now();
-    FloorCheckedRead(db, block, buffer);
+    FloorCheckedRead(db, far(block, 4), buffer);
     pair.floorNs += static_cast<double>(mid - start);
     pair.checkedNs += static_cast<double>(Now() - mid);
   };
