@@ -10,13 +10,6 @@
 
 namespace {
 
-std::uint16_t U16(std::span<const std::uint8_t> in, std::size_t at) {
-  return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
-}
-std::uint32_t U32(std::span<const std::uint8_t> in, std::size_t at) {
-  return static_cast<std::uint32_t>(U16(in, at)) |
-         (static_cast<std::uint32_t>(U16(in, at + 2)) << 16);
-}
 void PutU16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t v) {
   out[at] = static_cast<std::uint8_t>(v);
   out[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -27,20 +20,6 @@ void PutU32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t v) {
 }
 
 }  // namespace
-
-FileRecordHeader FileRecordHeader::Decode(std::span<const std::uint8_t, kSize> in) {
-  FileRecordHeader h;
-  h.fileId = U32(in, 0);
-  h.libraryId = U32(in, 4);
-  h.downloadCount = U16(in, 8);
-  h.fileDate = static_cast<std::int32_t>(U32(in, 24));
-  h.uploadDate = static_cast<std::int32_t>(U32(in, 28));
-  h.fileSize = U32(in, 32);
-  h.isNewUpload = in[36];
-  h.isFree = in[37];
-  h.extraValue = U32(in, 38);
-  return h;
-}
 
 void FileRecordHeader::Encode(std::span<std::uint8_t, kSize> out) const {
   PutU32(out, 0, fileId);
@@ -54,24 +33,10 @@ void FileRecordHeader::Encode(std::span<std::uint8_t, kSize> out) const {
   PutU32(out, 38, extraValue);
 }
 
-LibraryRecordHeader LibraryRecordHeader::Decode(std::span<const std::uint8_t, kSize> in) {
-  LibraryRecordHeader h;
-  h.libraryId = U32(in, 0);
-  h.conferenceId = U32(in, 4);
-  h.isCdrom = in[9];
-  return h;
-}
-
 void LibraryRecordHeader::Encode(std::span<std::uint8_t, kSize> out) const {
   PutU32(out, 0, libraryId);
   PutU32(out, 4, conferenceId);
   out[9] = isCdrom;
-}
-
-ConferenceRecordHeader ConferenceRecordHeader::Decode(std::span<const std::uint8_t, kSize> in) {
-  ConferenceRecordHeader h;
-  h.conferenceId = U32(in, 0);
-  return h;
 }
 
 void ConferenceRecordHeader::Encode(std::span<std::uint8_t, kSize> out) const {

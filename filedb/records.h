@@ -9,6 +9,16 @@
 #include <optional>
 #include <span>
 
+namespace records_detail {
+inline std::uint16_t U16(std::span<const std::uint8_t> in, std::size_t at) {
+  return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
+}
+inline std::uint32_t U32(std::span<const std::uint8_t> in, std::size_t at) {
+  return static_cast<std::uint32_t>(U16(in, at)) |
+         (static_cast<std::uint32_t>(U16(in, at + 2)) << 16);
+}
+}  // namespace records_detail
+
 // The 47-byte fixed part of a file.hgd record.
 struct FileRecordHeader {
   static constexpr std::size_t kSize = 47;
@@ -28,6 +38,23 @@ struct FileRecordHeader {
   void Encode(std::span<std::uint8_t, kSize> out) const;
 };
 
+// (Inline: the walks decode a header for every record.)
+inline FileRecordHeader FileRecordHeader::Decode(std::span<const std::uint8_t, kSize> in) {
+  using records_detail::U16;
+  using records_detail::U32;
+  FileRecordHeader h;
+  h.fileId = U32(in, 0);
+  h.libraryId = U32(in, 4);
+  h.downloadCount = U16(in, 8);
+  h.fileDate = static_cast<std::int32_t>(U32(in, 24));
+  h.uploadDate = static_cast<std::int32_t>(U32(in, 28));
+  h.fileSize = U32(in, 32);
+  h.isNewUpload = in[36];
+  h.isFree = in[37];
+  h.extraValue = U32(in, 38);
+  return h;
+}
+
 // The 10-byte fixed part of a library.hgd record.
 struct LibraryRecordHeader {
   static constexpr std::size_t kSize = 10;
@@ -40,6 +67,14 @@ struct LibraryRecordHeader {
   void Encode(std::span<std::uint8_t, kSize> out) const;
 };
 
+inline LibraryRecordHeader LibraryRecordHeader::Decode(std::span<const std::uint8_t, kSize> in) {
+  LibraryRecordHeader h;
+  h.libraryId = records_detail::U32(in, 0);
+  h.conferenceId = records_detail::U32(in, 4);
+  h.isCdrom = in[9];
+  return h;
+}
+
 // The 4-byte fixed part of a conf.hgd record.
 struct ConferenceRecordHeader {
   static constexpr std::size_t kSize = 4;
@@ -48,6 +83,13 @@ struct ConferenceRecordHeader {
   static ConferenceRecordHeader Decode(std::span<const std::uint8_t, kSize> in);
   void Encode(std::span<std::uint8_t, kSize> out) const;
 };
+
+inline ConferenceRecordHeader ConferenceRecordHeader::Decode(
+    std::span<const std::uint8_t, kSize> in) {
+  ConferenceRecordHeader h;
+  h.conferenceId = records_detail::U32(in, 0);
+  return h;
+}
 
 namespace filedb {
 

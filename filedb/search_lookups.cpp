@@ -322,6 +322,21 @@ void SearchLookups::BeginCall(const LorvexFile& self) {
   library_.checked = false;
   conference_.checked = false;
   CheckKeys(self);
+  const std::array<std::int16_t, 4> defaults = {self.defaultAccessDownload, self.defaultAccessList,
+                                                self.defaultAccessListNew,
+                                                self.defaultAccessDownloadNew};
+  if (defaults != defaults_) {
+    defaults_ = defaults;
+    DropOutcomes();
+  }
+}
+
+void SearchLookups::DropOutcomes() {
+  generation_ += kCdromByte + 1;
+  if (generation_ == 0) {  // wrapped: no outcome may look valid
+    for (Outcome& o : outcomes_) o.tag = 0;
+    generation_ = kCdromByte + 1;
+  }
 }
 
 void SearchLookups::EndCall() {
@@ -351,6 +366,7 @@ void SearchLookups::CheckKeys(const LorvexFile& self) {
   for (Table* table : {&library_, &conference_}) {
     std::fill(table->evaluated.begin(), table->evaluated.end(), 0);
   }
+  DropOutcomes();
 }
 
 void SearchLookups::Prepare(Table& table, const char* path) {
@@ -442,6 +458,76 @@ std::uint16_t SearchLookups::FindConference(LorvexFile& self) {
   MergeLevel(self.currentResult, Access(conference_, *e, self));
   self.currentResult.conferenceId = e->id;
   return 1;
+}
+
+bool SearchLookups::FindBoth(LorvexFile& self) {
+  const auto separately = [&] { return FindLibrary(self) == 1 && FindConference(self) == 1; };
+  ResultRecord& r = self.currentResult;
+  if (mode == LookupMode::kWalk || !inCall_ ||
+      std::array{r.accessDownload, r.accessList, r.accessListNew, r.accessDownloadNew} !=
+          defaults_) {
+    return separately();
+  }
+  Prepare(library_, self.libraryDbPath);
+  if (library_.tooLarge) return separately();
+  const std::uint32_t id = self.fileHeader.libraryId;
+  // Both files are checked before an outcome is used, as the two lookups check them.
+  const auto current = [&] {
+    Prepare(conference_, self.confDbPath);
+    if (conference_.tooLarge) return false;
+    if (library_.reads != outcomeLibraryReads_ || conference_.reads != outcomeConferenceReads_) {
+      outcomeLibraryReads_ = library_.reads;
+      outcomeConferenceReads_ = conference_.reads;
+      DropOutcomes();
+    }
+    return true;
+  };
+  const auto apply = [&](const Outcome& o) {
+    self.libraryHeader = {.libraryId = id,
+                          .conferenceId = o.conferenceId,
+                          .isCdrom = static_cast<std::uint8_t>(o.tag & kCdromByte)};
+    self.conferenceHeader = {.conferenceId = o.conferenceId};
+    r.accessDownload = o.access[0];
+    r.accessList = o.access[1];
+    r.accessListNew = o.access[2];
+    r.accessDownloadNew = o.access[3];
+    r.libraryId = id;
+    r.conferenceId = o.conferenceId;
+    return true;
+  };
+  // A library left out for its CD-ROM is looked up as FindLibrary does.
+  const auto held = [&] {
+    return id < outcomes_.size() && (outcomes_[id].tag & ~kCdromByte) == generation_ &&
+           ((outcomes_[id].tag & kCdromByte) == 0 || self.optIncludeCdrom != 0);
+  };
+  if (held() && current() && held()) return apply(outcomes_[id]);
+
+  const RecordIndex::Entry* e = library_.index.Find(id);
+  // A missing library and one left out for its CD-ROM end the lookups in FindLibrary.
+  if (e == nullptr || (e->isCdrom != 0 && self.optIncludeCdrom == 0)) return separately();
+  if (!current()) return separately();
+  const RecordIndex::Entry* c = conference_.index.Find(e->conferenceId);
+  // A conference that is missing: FindConference leaves the walk's last record.
+  if (c == nullptr) return separately();
+  Outcome o;
+  o.tag = generation_ | e->isCdrom;
+  o.conferenceId = c->id;
+  ResultRecord merged;
+  merged.accessDownload = r.accessDownload;
+  merged.accessList = r.accessList;
+  merged.accessListNew = r.accessListNew;
+  merged.accessDownloadNew = r.accessDownloadNew;
+  MergeLevel(merged, Access(library_, *e, self));
+  MergeLevel(merged, Access(conference_, *c, self));
+  o.access = {merged.accessDownload, merged.accessList, merged.accessListNew,
+              merged.accessDownloadNew};
+  const std::size_t room = library_.index.size() * kOutcomesPerLibrary + kMoreOutcomes;
+  if (id < room) {
+    if (id >= outcomes_.size())
+      outcomes_.resize(std::min<std::size_t>(room, std::size_t{id} * 2 + 1));
+    outcomes_[id] = o;
+  }
+  return apply(o);
 }
 
 }  // namespace filedb

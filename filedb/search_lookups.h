@@ -71,6 +71,8 @@ class RecordIndex {
 
   // The first record of `id`, or null.
   const Entry* Find(std::uint32_t id) const;
+  // How many records were walked.
+  std::size_t size() const { return entries_.size(); }
   // The last record of the walk, or null when it read none.
   const Entry* Last() const { return entries_.empty() ? nullptr : &entries_.back(); }
   // The fixed part of an entry's record.
@@ -117,6 +119,11 @@ class SearchLookups {
   // to hold).
   std::uint16_t FindLibrary(LorvexFile& self);
   std::uint16_t FindConference(LorvexFile& self);
+  // FindLibrary(self) == 1 && FindConference(self) == 1, with the same effect on the
+  // object's fields: the lookups of a record the search tests. The outcome of a library
+  // whose lookups both find their record is kept while the two indexes, the keys and the
+  // default access values stay.
+  bool FindBoth(LorvexFile& self);
 
   // How often each file was read into an index (for tests and benchmarks).
   std::uint64_t libraryReads() const { return library_.reads; }
@@ -143,7 +150,23 @@ class SearchLookups {
     std::uint64_t reads = 0;
   };
 
+  // What the lookups of a library give when both find their record, for result access
+  // values that start at the defaults (as the search sets them). Sixteen bytes, held by
+  // library id: a lookup that finds it valid reads one of them and nothing else.
+  struct Outcome {
+    std::uint32_t tag = 0;                 // generation_, and the library's CD-ROM byte below it
+    std::uint32_t conferenceId = 0;        // of the library, found in conf.hgd
+    std::array<std::int16_t, 4> access{};  // download, list, list new, download new
+  };
+  static constexpr std::uint32_t kCdromByte = 0xFF;
+  // Ids up to this many times the libraries (and a few more) are held; the rest are looked
+  // up each time.
+  static constexpr std::size_t kOutcomesPerLibrary = 2;
+  static constexpr std::size_t kMoreOutcomes = 256;
+
   void Prepare(Table& table, const char* path);
+  // Every outcome worked out so far is stale.
+  void DropOutcomes();
   const std::array<std::int16_t, 4>& Access(Table& table, const RecordIndex::Entry& entry,
                                             const LorvexFile& self);
   void CheckKeys(const LorvexFile& self);
@@ -152,6 +175,13 @@ class SearchLookups {
   Table conference_{kConferenceLayout};
   std::vector<std::string> keys_;  // the keys the access values were worked out for
   bool inCall_ = false;
+  // By library id; worked out from the indexes of these reads, for the keys and default
+  // access values of generation_ (a multiple of 256, never 0).
+  std::vector<Outcome> outcomes_;
+  std::uint32_t generation_ = kCdromByte + 1;
+  std::uint64_t outcomeLibraryReads_ = 0;
+  std::uint64_t outcomeConferenceReads_ = 0;
+  std::array<std::int16_t, 4> defaults_{};
 };
 
 }  // namespace filedb

@@ -28,8 +28,7 @@ void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset, const filedb::T
   r.accessList = self.defaultAccessList;
   r.accessDownloadNew = self.defaultAccessDownloadNew;
   r.accessListNew = self.defaultAccessListNew;
-  if (self.lookups.FindLibrary(self) != 1) return;
-  if (self.lookups.FindConference(self) != 1) return;
+  if (!self.lookups.FindBoth(self)) return;
   // No list rule at any level (0x8000) is nonzero, so such a file is listed.
   const std::int16_t listed = self.fileHeader.isNewUpload != 0 ? r.accessListNew : r.accessList;
   if (listed == 0) return;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "bench/bench_db.h"
 #include "fakehost/fake_host.h"
+#include "filedb/access.h"
 #include "filedb/search_lookups.h"
 #include "reference_scan.h"
 #include "tools/common/hgd_writer.h"
@@ -310,6 +312,12 @@ class Lockstep {
     return fast_.resultCount;
   }
   LorvexFile& fast() { return fast_; }
+  // Changes both objects alike between steps.
+  template <typename Change>
+  void Both(Change change) {
+    change(reference_);
+    change(fast_);
+  }
 
  private:
   FakeHost host_;
@@ -322,20 +330,24 @@ class Lockstep {
 class ChangeBetweenStepsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hgd::DbImage files(filedb::kFileLayout);
-    for (std::uint32_t block = 0; block < 4; ++block) {
-      for (std::uint32_t i = 0; i < 3; ++i) {
-        files.Add(hgd::EncodeFile(File(block * 10 + i, 2, "file" + std::to_string(i) + ".zip")));
-      }
-      files.EndBlock();
-    }
-    ASSERT_EQ(files.WriteTo(dir_.path() + "/file.hgd"), "");
+    WriteFiles(4);
     ASSERT_EQ(hgd::WriteBytes(LibraryPath(), Libraries("GUEST", false)), "");
     hgd::Database db;
     db.conferences.push_back({.conferenceId = 1, .name = "One", .access = {}});
     const hgd::DatabaseImages images = hgd::BuildImages(db);
     ASSERT_EQ(images.conference.WriteTo(dir_.path() + "/conf.hgd"), "");
     ASSERT_EQ(hgd::WriteBytes(dir_.path() + "/system.hgd", images.system), "");
+  }
+  // Blocks of three files each in library 2.
+  void WriteFiles(std::uint32_t blocks) {
+    hgd::DbImage files(filedb::kFileLayout);
+    for (std::uint32_t block = 0; block < blocks; ++block) {
+      for (std::uint32_t i = 0; i < 3; ++i) {
+        files.Add(hgd::EncodeFile(File(block * 10 + i, 2, "file" + std::to_string(i) + ".zip")));
+      }
+      files.EndBlock();
+    }
+    ASSERT_EQ(files.WriteTo(dir_.path() + "/file.hgd"), "");
   }
   static Bytes Libraries(const std::string& listRule, bool cdrom) {
     hgd::Database db;
@@ -346,6 +358,12 @@ class ChangeBetweenStepsTest : public ::testing::Test {
                             .name = "Guests",
                             .access = {.list = listRule}});
     return hgd::BuildImages(db).library.bytes();
+  }
+  // Writes conf.hgd anew, conference 1 listing to `listRule`.
+  void WriteConferences(const std::string& listRule) {
+    hgd::Database db;
+    db.conferences.push_back({.conferenceId = 1, .name = "One", .access = {.list = listRule}});
+    ASSERT_EQ(hgd::BuildImages(db).conference.WriteTo(dir_.path() + "/conf.hgd"), "");
   }
   // Rewrites library.hgd in place: the same file, and the same size when the rule's length
   // stays.
@@ -419,6 +437,43 @@ TEST_F(ChangeBetweenStepsTest, ASameSizeRewriteInTheSameSecondTakesEffect) {
   EXPECT_EQ(run.Step(), 6);
   EXPECT_EQ(run.fast().lookups.libraryReads(), 4u);
   EXPECT_EQ(run.fast().lookups.conferenceReads(), 4u);
+}
+
+// What a library's lookups gave is kept between steps while nothing they depend on changes:
+// a change of the keys, the CD-ROM option, the default access values or conf.hgd takes
+// effect at the next step, though library.hgd is read only once.
+TEST_F(ChangeBetweenStepsTest, WhatTheLookupsDependOnTakesEffectAtTheNextStep) {
+  WriteFiles(6);
+  ASSERT_EQ(hgd::WriteBytes(LibraryPath(), Libraries("GUEST", true)), "");  // on CD-ROM
+  WaitUntilNotRacy();
+  reference::Setup setup = Guest();
+  setup.includeCdrom = true;
+  Lockstep run(setup);
+  EXPECT_EQ(run.Step(), 3);
+  run.Both([](LorvexFile& o) { o.optIncludeCdrom = 0; });
+  EXPECT_EQ(run.Step(), 3);  // left out
+  run.Both([](LorvexFile& o) { o.optIncludeCdrom = 1; });
+  EXPECT_EQ(run.Step(), 6);
+  run.Both([](LorvexFile& o) { std::memcpy(o.userKeyPool, "OTHER", 5); });  // the one key
+  EXPECT_EQ(run.Step(), 6);  // the library's rule no longer grants
+  run.Both([](LorvexFile& o) { o.defaultAccessList = filedb::kAccessGranted; });
+  EXPECT_EQ(run.Step(), 9);  // granted before the library's rule is merged
+  EXPECT_EQ(run.fast().lookups.libraryReads(), 1u);
+  EXPECT_EQ(run.fast().lookups.conferenceReads(), 1u);
+}
+
+TEST_F(ChangeBetweenStepsTest, ARevokedConferenceRightTakesEffectAtTheNextStep) {
+  // The library has no list rule: the conference's decides.
+  ASSERT_EQ(hgd::WriteBytes(LibraryPath(), Libraries("", false)), "");
+  WriteConferences("GUEST");
+  WaitUntilNotRacy();
+  Lockstep run(Guest());
+  EXPECT_EQ(run.Step(), 3);
+  EXPECT_EQ(run.Step(), 6);
+  WriteConferences("SYSOP");
+  EXPECT_EQ(run.Step(), 6);
+  EXPECT_EQ(run.fast().lookups.libraryReads(), 1u);
+  EXPECT_EQ(run.fast().lookups.conferenceReads(), 2u);
 }
 
 }  // namespace
