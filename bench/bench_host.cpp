@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -51,6 +52,14 @@ std::int64_t Now() {
       .count();
 }
 
+// The processor time of the calling thread: a step's own cost, without the time the
+// scheduler gave to others while it ran.
+std::int64_t ThreadCpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 void WriteText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
@@ -83,9 +92,11 @@ SearchRun RunUse(const SearchSpec& spec, Goal goal) {
   for (int call = 0; call < kCallLimit; ++call) {
     s.lastDialog = 0;
     s.messageBox = false;
+    const std::int64_t cpuStart = ThreadCpuNow();  // read outside the wall-clock timing
     const std::int64_t start = Now();
     const std::uint16_t result = PLUGPROCESS(kHandle);
     const std::int64_t took = Now() - start;
+    const std::int64_t cpuTook = ThreadCpuNow() - cpuStart;
     if (result == 2) {
       run.completed = true;
       break;
@@ -100,6 +111,7 @@ SearchRun RunUse(const SearchSpec& spec, Goal goal) {
       ++run.steps;
       run.searchNs += took;
       run.maxStepNs = std::max(run.maxStepNs, took);
+      run.maxStepCpuNs = std::max(run.maxStepCpuNs, cpuTook);
       run.stepNs.push_back(took);
       if (spec.afterStep) spec.afterStep(run.steps - 1);
       if (spec.stopAfterSteps > 0 && run.steps >= spec.stopAfterSteps) {

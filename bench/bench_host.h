@@ -56,6 +56,7 @@ struct SearchRun {
   std::int64_t steps = 0;            // PLUGPROCESS calls of the search itself (state 3)
   std::int64_t searchNs = 0;         // their total time
   std::int64_t maxStepNs = 0;        // the longest of them
+  std::int64_t maxStepCpuNs = 0;     // the most processor time one of them took
   std::vector<std::int64_t> stepNs;  // each of them, in order
   std::int64_t resultsStepNs = 0;    // the PLUGPROCESS call that showed the results dialog
   std::uint64_t listed = 0;          // lines of the results list

@@ -95,6 +95,7 @@ std::vector<Entry> gEntries;
 std::map<std::string, double> gPerBlock;
 std::map<std::string, double> gMaxStep;
 std::map<std::string, double> gP999Step;
+std::map<std::string, double> gMaxStepCpu;
 
 void SetPerBlock(benchmark::State& state, const std::string& name, double totalNs, double blocks) {
   const double us = blocks > 0 ? totalNs / blocks / 1000.0 : 0;
@@ -235,6 +236,7 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
   double ns = 0;
   double steps = 0;
   std::int64_t maxStep = 0;
+  std::int64_t maxStepCpu = 0;
   std::uint64_t listed = 0;
   std::vector<std::int64_t> stepNs;
   Paired& pair = gPaired[gCurrent];
@@ -263,6 +265,7 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
     ns += static_cast<double>(run.searchNs);
     steps += static_cast<double>(run.steps);
     maxStep = std::max(maxStep, run.maxStepNs);
+    maxStepCpu = std::max(maxStepCpu, run.maxStepCpuNs);
     listed = run.listed;
 
     pair.searchNs += static_cast<double>(run.searchNs);
@@ -285,6 +288,8 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
   state.counters["results"] = static_cast<double>(listed);
   SetPerBlock(state, gCurrent, ns, steps);
   gMaxStep[gCurrent] = static_cast<double>(maxStep) / 1000.0;
+  state.counters["max_step_cpu_us"] = static_cast<double>(maxStepCpu) / 1000.0;
+  gMaxStepCpu[gCurrent] = static_cast<double>(maxStepCpu) / 1000.0;
 }
 
 // The results-dialog step over a full result file (the default cap of 100 results), left by
@@ -433,8 +438,8 @@ void PrintRatios() {
       "\nPer block of file.hgd (4096 bytes). x floor, x fl+fst: against the floor reads made\n"
       "between the search's own steps; x base: x floor against the base search's x floor;\n"
       "x seq, x grep: against their own runs.\n");
-  std::printf("%-58s %9s %8s %8s %8s %8s %8s %9s %9s\n", "benchmark", "us/block", "x floor",
-              "x fl+fst", "x seq", "x grep", "x base", "max step", "p99.9");
+  std::printf("%-58s %9s %8s %8s %8s %8s %8s %9s %9s %9s\n", "benchmark", "us/block", "x floor",
+              "x fl+fst", "x seq", "x grep", "x base", "max step", "p99.9", "max cpu");
   for (const Entry& e : gEntries) {
     if (e.kind != Kind::kSearch) continue;
     const auto it = gPerBlock.find(e.name);
@@ -464,7 +469,8 @@ void PrintRatios() {
       std::printf("%8.2f ", base);
     else
       std::printf("%8s ", "-");
-    std::printf("%7.0fus %7.0fus\n", gMaxStep[e.name], gP999Step[e.name]);
+    std::printf("%7.0fus %7.0fus %7.0fus\n", gMaxStep[e.name], gP999Step[e.name],
+                gMaxStepCpu[e.name]);
   }
   for (const Entry& e : gEntries) {
     if (e.kind == Kind::kResults && gMaxStep.count(e.name)) {
