@@ -444,7 +444,15 @@ TEST_F(ChangeBetweenStepsTest, ASameSizeRewriteInTheSameSecondTakesEffect) {
 // effect at the next step, though library.hgd is read only once.
 TEST_F(ChangeBetweenStepsTest, WhatTheLookupsDependOnTakesEffectAtTheNextStep) {
   WriteFiles(6);
-  ASSERT_EQ(hgd::WriteBytes(LibraryPath(), Libraries("GUEST", true)), "");  // on CD-ROM
+  // On CD-ROM, by a byte other than 1: the object's library header keeps the byte.
+  const Bytes plain = Libraries("GUEST", false);
+  Bytes cdrom = Libraries("GUEST", true);
+  ASSERT_EQ(plain.size(), cdrom.size());
+  std::size_t at = 0;
+  while (at < plain.size() && plain[at] == cdrom[at]) ++at;
+  ASSERT_LT(at, cdrom.size());
+  cdrom[at] = 0x80;
+  ASSERT_EQ(hgd::WriteBytes(LibraryPath(), cdrom), "");
   WaitUntilNotRacy();
   reference::Setup setup = Guest();
   setup.includeCdrom = true;
