@@ -124,6 +124,11 @@ class SearchLookups {
   // whose lookups both find their record is kept while the two indexes, the keys and the
   // default access values stay.
   bool FindBoth(LorvexFile& self);
+  // Asks the processor for what FindBoth will read first for a library, ahead of the tests
+  // that come before the lookups.
+  void Prefetch(std::uint32_t libraryId) const {
+    if (libraryId < outcomes_.size()) __builtin_prefetch(&outcomes_[libraryId]);
+  }
 
   // How often each file was read into an index (for tests and benchmarks).
   std::uint64_t libraryReads() const { return library_.reads; }

@@ -110,6 +110,7 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
     // can be read, so the search ends here.
     if (ev.kind == filedb::WalkEvent::Kind::kFileEnd) break;
     fileHeader = FileRecordHeader::Decode(ev.bytes.first<FileRecordHeader::kSize>());
+    lookups.Prefetch(fileHeader.libraryId);
     fileName = ev.String(0);
     fileShortDesc = ev.String(1);
     fileImageSize = ev.String(2);
