@@ -440,8 +440,8 @@ TEST_F(ChangeBetweenStepsTest, ASameSizeRewriteInTheSameSecondTakesEffect) {
 }
 
 // What a library's lookups gave is kept between steps while nothing they depend on changes:
-// a change of the keys, the CD-ROM option, the default access values or conf.hgd takes
-// effect at the next step, though library.hgd is read only once.
+// a change of the CD-ROM option, the keys or the default access values takes effect at the
+// next step, though library.hgd is read only once.
 TEST_F(ChangeBetweenStepsTest, WhatTheLookupsDependOnTakesEffectAtTheNextStep) {
   WriteFiles(6);
   // On CD-ROM, by a byte other than 1: the object's library header keeps the byte.
