@@ -5,7 +5,6 @@
 #include "filedb/search_lookups.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
@@ -17,6 +16,7 @@
 
 #include "filedb/block_walk.h"
 #include "filedb/file_source.h"
+#include "results/work_dir.h"
 #include "tools/common/hgd_writer.h"
 
 namespace {
@@ -78,16 +78,7 @@ struct ReadFaults : platform::FileFaults {
 
 class RecordIndexTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "lorvexf-index-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    platform::SetFileFaults(nullptr);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { platform::SetFileFaults(nullptr); }
 
   // Reads the file at `path` into `index` as the lookups do; false when it is refused.
   static bool Read(RecordIndex& index, const std::string& path, const DbLayout& layout,
@@ -128,7 +119,7 @@ class RecordIndexTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  testutil::TempDir dir_;
 };
 
 // A record of `length` bytes, its name grown to fill it.
@@ -201,7 +192,7 @@ TEST_F(RecordIndexTest, FindsWhatAWalkFindsInALibraryFileOfManyWindows) {
   std::uint32_t maxId = 0;
   const std::vector<std::uint8_t> bytes = LibraryFile(maxId);
   ASSERT_GT(bytes.size(), 100'000u);
-  const std::string path = WriteFile(dir_ / "library.hgd", bytes);
+  const std::string path = WriteFile(dir_.path() / "library.hgd", bytes);
   const std::vector<Walked> walked = Walk(path, filedb::kLibraryLayout);
 
   // The same through reads that come in pieces of 1000 bytes.
@@ -233,7 +224,7 @@ TEST_F(RecordIndexTest, FindsWhatAWalkFindsInAConferenceFile) {
                                                 .listNew = id > 2500 ? "AGAIN" : "",
                                                 .downloadNew = ""}}));
   }
-  const std::string path = WriteFile(dir_ / "conf.hgd", image.bytes());
+  const std::string path = WriteFile(dir_.path() / "conf.hgd", image.bytes());
   RecordIndex index;
   bool complete = false;
   ASSERT_TRUE(Read(index, path, filedb::kConferenceLayout, complete));
@@ -244,7 +235,7 @@ TEST_F(RecordIndexTest, FindsWhatAWalkFindsInAConferenceFile) {
 TEST_F(RecordIndexTest, AReadThatFailsEndsTheFileThereAndTheIndexIsNotComplete) {
   std::uint32_t maxId = 0;
   const std::vector<std::uint8_t> bytes = LibraryFile(maxId);
-  const std::string path = WriteFile(dir_ / "library.hgd", bytes);
+  const std::string path = WriteFile(dir_.path() / "library.hgd", bytes);
   ReadFaults faults;
   faults.failFrom = 2;  // the first window only
   platform::SetFileFaults(&faults);
@@ -256,7 +247,8 @@ TEST_F(RecordIndexTest, AReadThatFailsEndsTheFileThereAndTheIndexIsNotComplete) 
   ASSERT_NE(index.Last(), nullptr);
   // What a walk finds in the bytes that were read.
   std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + 4096 + 8 * 4096);
-  const std::vector<Walked> walked = Walk(WriteFile(dir_ / "cut.hgd", cut), filedb::kLibraryLayout);
+  const std::vector<Walked> walked =
+      Walk(WriteFile(dir_.path() / "cut.hgd", cut), filedb::kLibraryLayout);
   ExpectAsWalked(index, walked, maxId);
   EXPECT_LT(walked.back().id, maxId - 10);
 }
@@ -264,7 +256,7 @@ TEST_F(RecordIndexTest, AReadThatFailsEndsTheFileThereAndTheIndexIsNotComplete) 
 TEST_F(RecordIndexTest, AFileLongerThanTheLimitIsRefused) {
   std::uint32_t maxId = 0;
   const std::vector<std::uint8_t> bytes = LibraryFile(maxId);
-  const std::string path = WriteFile(dir_ / "library.hgd", bytes);
+  const std::string path = WriteFile(dir_.path() / "library.hgd", bytes);
   const auto size = static_cast<std::int64_t>(bytes.size());
   struct Case {
     std::int64_t sizeDelta;  // the size found at the open, against the file's
