@@ -71,13 +71,30 @@ void Merge(std::int16_t& value, std::int16_t v) {
   if (value != kAccessGranted) value = MergeAccess(value, v);
 }
 
-// Merges one level's four evaluated rules (download, list, new-upload list, new-upload
-// download) into the result, in that order.
-void MergeLevel(ResultRecord& r, const std::array<std::int16_t, 4>& v) {
-  Merge(r.accessDownload, v[0]);
-  Merge(r.accessList, v[1]);
-  Merge(r.accessListNew, v[2]);
-  Merge(r.accessDownloadNew, v[3]);
+// A result's four access values in the order of the evaluated rules: download, list,
+// new-upload list, new-upload download.
+using AccessValues = std::array<std::int16_t, 4>;
+
+AccessValues ValuesOf(const ResultRecord& r) {
+  return {r.accessDownload, r.accessList, r.accessListNew, r.accessDownloadNew};
+}
+
+void SetValues(ResultRecord& r, const AccessValues& values) {
+  r.accessDownload = values[0];
+  r.accessList = values[1];
+  r.accessListNew = values[2];
+  r.accessDownloadNew = values[3];
+}
+
+// Merges one level's four evaluated rules into the values, in their order.
+void MergeLevel(AccessValues& values, const AccessValues& v) {
+  for (std::size_t k = 0; k < values.size(); ++k) Merge(values[k], v[k]);
+}
+
+void MergeLevel(ResultRecord& r, const AccessValues& v) {
+  AccessValues values = ValuesOf(r);
+  MergeLevel(values, v);
+  SetValues(r, values);
 }
 
 // Bytes of the file read at once: several blocks, and more than the longest record, so that
@@ -463,11 +480,7 @@ std::uint16_t SearchLookups::FindConference(LorvexFile& self) {
 bool SearchLookups::FindBoth(LorvexFile& self) {
   const auto separately = [&] { return FindLibrary(self) == 1 && FindConference(self) == 1; };
   ResultRecord& r = self.currentResult;
-  if (mode == LookupMode::kWalk || !inCall_ ||
-      std::array{r.accessDownload, r.accessList, r.accessListNew, r.accessDownloadNew} !=
-          defaults_) {
-    return separately();
-  }
+  if (mode == LookupMode::kWalk || !inCall_ || ValuesOf(r) != defaults_) return separately();
   Prepare(library_, self.libraryDbPath);
   if (library_.tooLarge) return separately();
   const std::uint32_t id = self.fileHeader.libraryId;
@@ -487,10 +500,7 @@ bool SearchLookups::FindBoth(LorvexFile& self) {
                           .conferenceId = o.conferenceId,
                           .isCdrom = static_cast<std::uint8_t>(o.tag & kCdromByte)};
     self.conferenceHeader = {.conferenceId = o.conferenceId};
-    r.accessDownload = o.access[0];
-    r.accessList = o.access[1];
-    r.accessListNew = o.access[2];
-    r.accessDownloadNew = o.access[3];
+    SetValues(r, o.access);
     r.libraryId = id;
     r.conferenceId = o.conferenceId;
     return true;
@@ -500,6 +510,7 @@ bool SearchLookups::FindBoth(LorvexFile& self) {
     return id < outcomes_.size() && (outcomes_[id].tag & ~kCdromByte) == generation_ &&
            ((outcomes_[id].tag & kCdromByte) == 0 || self.optIncludeCdrom != 0);
   };
+  // Asked again after the check: a file read again drops every outcome.
   if (held() && current() && held()) return apply(outcomes_[id]);
 
   const RecordIndex::Entry* e = library_.index.Find(id);
@@ -512,15 +523,9 @@ bool SearchLookups::FindBoth(LorvexFile& self) {
   Outcome o;
   o.tag = generation_ | e->isCdrom;
   o.conferenceId = c->id;
-  ResultRecord merged;
-  merged.accessDownload = r.accessDownload;
-  merged.accessList = r.accessList;
-  merged.accessListNew = r.accessListNew;
-  merged.accessDownloadNew = r.accessDownloadNew;
-  MergeLevel(merged, Access(library_, *e, self));
-  MergeLevel(merged, Access(conference_, *c, self));
-  o.access = {merged.accessDownload, merged.accessList, merged.accessListNew,
-              merged.accessDownloadNew};
+  o.access = ValuesOf(r);
+  MergeLevel(o.access, Access(library_, *e, self));
+  MergeLevel(o.access, Access(conference_, *c, self));
   const std::size_t room = library_.index.size() * kOutcomesPerLibrary + kMoreOutcomes;
   if (id < room) {
     if (id >= outcomes_.size())
