@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "tools/common/hgd_writer.h"
+#include "tools/hgd/hgd_writer.h"
 
 namespace benchdb {
 namespace {
@@ -605,7 +605,7 @@ std::string Generate(const Model& m, const std::string& dir, Summary* summaryOut
     f.uploaderNumber = rng.Between(1, 5000);
     f.fileDate = kNewest - static_cast<std::int32_t>(rng.Below(kSpan));
     f.uploadDate = std::min(kNewest, f.fileDate + static_cast<std::int32_t>(rng.Below(40'000)));
-    f.lastDownloadDate = f.downloadCount == 0 ? hgd::kNoDate : f.uploadDate;
+    f.lastDownloadDate = f.downloadCount == 0 ? kNoDate : f.uploadDate;
     f.fileSize = 1024 + rng.Skewed(4'000'000);
     f.isNewUpload = rng.PerMille(m.newUploads);
     f.isFree = rng.PerMille(50);

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "bench/lookup_mode.h"
-#include "host/host_services.h"
-#include "plugin/entry_points.h"
+#include "lorvexf/entry_points.h"
+#include "lorvexf/host_services.h"
 
 namespace benchhost {
 namespace {

@@ -4,7 +4,7 @@
 # The database model and generator; the equivalence tests use it too.
 add_library(lorvexf_benchdb STATIC ${CMAKE_CURRENT_LIST_DIR}/bench_db.cpp)
 target_include_directories(lorvexf_benchdb PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(lorvexf_benchdb PUBLIC lorvexf_tools_common)
+target_link_libraries(lorvexf_benchdb PUBLIC lorvexf_hgd)
 
 if(LORVEXF_FUZZ)
   return()  # the module's code carries the fuzzer's instrumentation there
@@ -21,7 +21,7 @@ add_executable(search_bench
   ${CMAKE_CURRENT_LIST_DIR}/search_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bench_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lookup_mode.cpp)
-target_link_libraries(search_bench PRIVATE lorvexf_core lorvexf_benchdb benchmark::benchmark)
+target_link_libraries(search_bench PRIVATE lorvexf_entry lorvexf_benchdb benchmark::benchmark)
 target_compile_definitions(search_bench PRIVATE
   LORVEXF_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/bench-data")
 set_target_properties(search_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

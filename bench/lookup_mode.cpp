@@ -1,6 +1,6 @@
 #include "bench/lookup_mode.h"
 
-#include "search/lorvex_file.h"
+#include "lorvexfile/lorvex_file.h"
 
 namespace benchbridge {
 namespace {

@@ -23,8 +23,8 @@
 #include <span>
 #include <vector>
 
-#include "filedb/nul_map.h"
 #include "filedb/records.h"
+#include "filedb/scan/nul_map.h"
 
 namespace filedb {
 

@@ -7,8 +7,8 @@
 
 #include "filedb/access.h"
 #include "filedb/block_walk.h"
-#include "filedb/nul_map.h"
-#include "search/lorvex_file.h"
+#include "filedb/scan/nul_map.h"
+#include "lorvexfile/lorvex_file.h"
 
 namespace filedb {
 namespace {

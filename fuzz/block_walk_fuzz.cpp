@@ -15,10 +15,10 @@
 
 #include "filedb/access.h"
 #include "filedb/block_walk.h"
-#include "filedb/case_scan.h"
-#include "filedb/nul_map.h"
-#include "filedb/text_match.h"
-#include "perf/case_reference.h"
+#include "filedb/scan/case_scan.h"
+#include "filedb/scan/nul_map.h"
+#include "filedb/scan/text_match.h"
+#include "support/case_reference.h"
 
 namespace {
 

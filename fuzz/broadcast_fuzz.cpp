@@ -9,9 +9,9 @@
 #include <deque>
 #include <memory>
 
-#include "fakehost/fake_host.h"
 #include "fuzz/support/fuzz_support.h"
 #include "plugin/plugin.h"
+#include "support/fake_host.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "fakehost/fake_host.h"
 #include "fuzz/support/object_setup.h"
+#include "support/fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Scratch& scratch = fuzz::Scratch::Get();

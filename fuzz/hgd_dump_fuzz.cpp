@@ -5,7 +5,7 @@
 // Checked: every problem is a text that names its file; the dump of bytes and the dump of
 // the folder agree.
 #include "fuzz/support/fuzz_support.h"
-#include "tools/common/hgd_inspect.h"
+#include "tools/hgd/hgd_inspect.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::SplitParts({data, size}, 5);

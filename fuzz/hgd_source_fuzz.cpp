@@ -8,8 +8,8 @@
 #include <map>
 
 #include "fuzz/support/fuzz_support.h"
-#include "tools/common/hgd_inspect.h"
-#include "tools/common/hgd_source.h"
+#include "tools/hgd/hgd_inspect.h"
+#include "tools/hgd/hgd_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::SplitParts({data, size}, 13);

@@ -3,33 +3,33 @@
 // Checked: each parse gives a result or an error text that names the file and line; a
 // configuration's keys stay within what a module's key store takes.
 #include "fuzz/support/fuzz_support.h"
-#include "tools/common/host_config.h"
-#include "tools/common/host_ini.h"
-#include "tools/common/host_script.h"
+#include "host/config.h"
+#include "host/ini_file.h"
+#include "tools/plughost/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::SplitParts({data, size}, 2);
   const std::string config(parts[0].begin(), parts[0].end());
   const std::string script(parts[1].begin(), parts[1].end());
 
-  const tools::IniResult ini = tools::ParseIni(config, "h.ini");
+  const host::IniResult ini = host::ParseIni(config, "h.ini");
   fuzz::Check(ini.document.has_value() == ini.error.empty(), "an INI gives a document or an error");
 
-  const tools::HostConfigResult c = tools::ParseHostConfig(config, "h.ini", "/srv");
+  const host::HostConfigResult c = host::ParseHostConfig(config, "h.ini", "/srv");
   fuzz::Check(c.config.has_value() == c.error.empty(), "a configuration or an error");
   if (!c.error.empty()) fuzz::Check(c.error.rfind("h.ini", 0) == 0, "the error names the file");
   if (c.config) {
-    for (const tools::HostUser& user : c.config->users) {
-      fuzz::Check(user.keys.size() <= tools::kMaxKeys, "at most kMaxKeys keys");
+    for (const host::HostUser& user : c.config->users) {
+      fuzz::Check(user.keys.size() <= host::kMaxKeys, "at most kMaxKeys keys");
       for (const std::string& key : user.keys) {
-        fuzz::Check(key.size() <= tools::kMaxKeyLength, "keys within kMaxKeyLength");
+        fuzz::Check(key.size() <= host::kMaxKeyLength, "keys within kMaxKeyLength");
       }
     }
-    for (const tools::HostUser& user : c.config->users)
+    for (const host::HostUser& user : c.config->users)
       (void)c.config->HostPathOf(user.workDirectory);
   }
 
-  const tools::ScriptResult s = tools::ParseScript(script, "s.txt");
+  const host::ScriptResult s = host::ParseScript(script, "s.txt");
   fuzz::Check(s.actions.has_value() == s.error.empty(), "a script or an error");
   if (!s.error.empty()) fuzz::Check(s.error.rfind("s.txt", 0) == 0, "the error names the file");
   return 0;

@@ -7,9 +7,9 @@
 //   keys as in SearchOptions (count byte, texts)
 // Checked against a walk of the same bytes in memory: the first record with the id decides;
 // a found record sets the id; an access value of 1 is never lowered; files are closed.
-#include "fakehost/fake_host.h"
 #include "filedb/block_walk.h"
 #include "fuzz/support/object_setup.h"
+#include "support/fake_host.h"
 
 namespace {
 

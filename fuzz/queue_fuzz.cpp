@@ -8,10 +8,10 @@
 // host every whole entry in order and removes the file; files are closed again.
 #include <algorithm>
 
-#include "fakehost/fake_host.h"
 #include "fuzz/support/object_setup.h"
 #include "results/queue_file.h"
 #include "results/result_file.h"
+#include "support/fake_host.h"
 
 namespace {
 

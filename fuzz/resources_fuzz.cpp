@@ -2,15 +2,15 @@
 // resource directory, NE resource table) from bytes and from a file; each dialog found is
 // handed to the host's template reader as well.
 #include "fuzz/support/fuzz_support.h"
+#include "host/dialog_template.h"
 #include "platform/resources.h"
-#include "tools/common/dialog_template.h"
 
 namespace {
 
 void ParseDialogs(const std::vector<platform::Resource>& resources) {
   for (const platform::Resource& r : resources) {
     if (r.type == platform::ResourceId::Number(platform::kResourceTypeDialog)) {
-      (void)tools::ParseDialogTemplate(r.data);
+      (void)host::ParseDialogTemplate(r.data);
     }
   }
 }

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <set>
 
-#include "fakehost/fake_host.h"
 #include "fuzz/support/object_setup.h"
+#include "lorvexfile/message_table.h"
 #include "results/result_file.h"
-#include "search/message_table.h"
+#include "support/fake_host.h"
 
 namespace {
 

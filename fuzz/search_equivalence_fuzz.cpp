@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "fakehost/fake_host.h"
 #include "fuzz/support/object_setup.h"
-#include "perf/reference_scan.h"
+#include "support/fake_host.h"
+#include "support/reference_scan.h"
 
 namespace {
 

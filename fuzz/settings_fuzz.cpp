@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fakehost/fake_host.h"
 #include "fuzz/support/object_setup.h"
+#include "support/fake_host.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // file, else 0; the file is closed again.
 #include <cstring>
 
-#include "fakehost/fake_host.h"
 #include "filedb/access.h"
 #include "filedb/records.h"
 #include "fuzz/support/object_setup.h"
+#include "support/fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::SplitParts({data, size}, 2);

@@ -9,31 +9,28 @@ set(LORVEXF_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize
                        -fno-omit-frame-pointer)
 include(${CMAKE_CURRENT_LIST_DIR}/targets_common.cmake)
 
-# The fake host: tests/ is not configured in the fuzz build.
-if(NOT TARGET lorvexf_fakehost)
-  file(GLOB FUZZ_FAKEHOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakehost/*.cpp)
-  add_library(lorvexf_fakehost STATIC ${FUZZ_FAKEHOST_SOURCES})
-  target_include_directories(lorvexf_fakehost PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-endif()
+# The shared test fixtures: tests/ is not configured in the fuzz build.
+add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests/support)
 
-foreach(library lorvexf_platform lorvexf_core lorvexf_tools_common lorvexf_fakehost
-                lorvexf_fuzz_support ${LORVEXF_FUZZ_EXTRA_LIBRARIES})
+# Every library of the project carries the fuzzer's coverage and the sanitizers.
+set(LORVEXF_LAYERS lorvexf_platform lorvexf_util lorvexf_filedb lorvexf_results lorvexf_plugin
+    lorvexf_object lorvexf_entry lorvexf_host lorvexf_hgd lorvexf_plughost)
+foreach(library ${LORVEXF_LAYERS} lorvexf_fakehost lorvexf_fuzz_support
+                ${LORVEXF_FUZZ_EXTRA_LIBRARIES})
   target_compile_options(${library} PRIVATE ${LORVEXF_FUZZ_FLAGS})
 endforeach()
 
 # The project's own programs link the same instrumented libraries, so they link the
 # sanitizer runtimes too (the fuzz build builds everything, they just are not fuzzed here).
-foreach(dir ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/sample
-        ${CMAKE_SOURCE_DIR}/bench)
-  if(EXISTS ${dir}/CMakeLists.txt)
-    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(t IN LISTS dir_targets)
-      get_target_property(type ${t} TYPE)
-      if(type STREQUAL "EXECUTABLE")
-        target_link_options(${t} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
-      endif()
-    endforeach()
-  endif()
+foreach(dir ${CMAKE_SOURCE_DIR}/module ${CMAKE_SOURCE_DIR}/tools/hgd
+        ${CMAKE_SOURCE_DIR}/tools/plughost ${CMAKE_SOURCE_DIR}/sample ${CMAKE_SOURCE_DIR}/bench)
+  get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS dir_targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE" OR type STREQUAL "MODULE_LIBRARY")
+      target_link_options(${t} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+    endif()
+  endforeach()
 endforeach()
 
 foreach(name IN LISTS LORVEXF_FUZZ_TARGETS)
@@ -41,7 +38,7 @@ foreach(name IN LISTS LORVEXF_FUZZ_TARGETS)
   target_compile_options(${name} PRIVATE ${LORVEXF_FUZZ_FLAGS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${LORVEXF_FUZZ_LINK_${name}} lorvexf_fuzz_support
-                        lorvexf_core lorvexf_tools_common lorvexf_fakehost)
+                        lorvexf_entry lorvexf_host lorvexf_hgd lorvexf_plughost lorvexf_fakehost)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endforeach()
 

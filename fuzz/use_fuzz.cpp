@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <set>
 
-#include "fakehost/fake_host.h"
 #include "fuzz/support/object_setup.h"
 #include "plugin/module_instance.h"
+#include "support/fake_host.h"
 
 namespace {
 

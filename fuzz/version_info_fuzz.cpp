@@ -8,10 +8,10 @@
 #include <cstring>
 #include <memory>
 
-#include "fakehost/fake_host.h"
 #include "fuzz/support/fuzz_support.h"
 #include "platform/version_info.h"
 #include "plugin/plugin.h"
+#include "support/fake_host.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "host/host_services.h"
+#include "lorvexf/host_services.h"
 #include "platform/debug.h"
 #include "plugin/plugin.h"
 

@@ -2,7 +2,7 @@
 // queries (module_query.cpp) and the broadcasts (online_users.cpp).
 #include "plugin/plugin.h"
 
-#include "host/host_services.h"
+#include "lorvexf/host_services.h"
 
 Plugin::Plugin(std::uint32_t handle) : hostHandle(handle) {}
 

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
+#include "lorvexfile/lorvex_file.h"
+#include "lorvexfile/message_table.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "results/queue_file.h"
-#include "search/lorvex_file.h"
-#include "search/message_table.h"
 
 std::string QueueStatusText(std::uint32_t entries) {
   if (entries == 0) return Message(message::kQueueEmpty).text;

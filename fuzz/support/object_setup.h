@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
-#include "search/lorvex_file.h"
+#include "lorvexfile/lorvex_file.h"
 
 namespace fuzz {
 

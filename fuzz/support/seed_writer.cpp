@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "fakehost/fake_host.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/object_setup.h"
 #include "platform/resources.h"
 #include "results/queue_file.h"
-#include "tests/platform/module_builders.h"
-#include "tools/common/hgd_inspect.h"
-#include "tools/common/hgd_source.h"
-#include "tools/common/hgd_writer.h"
+#include "support/fake_host.h"
+#include "support/module_builders.h"
+#include "tools/hgd/hgd_inspect.h"
+#include "tools/hgd/hgd_source.h"
+#include "tools/hgd/hgd_writer.h"
 
 namespace {
 

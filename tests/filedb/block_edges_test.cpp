@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "filedb/block_walk.h"
 #include "filedb/file_source.h"
-#include "tools/common/hgd_writer.h"
+#include "tools/hgd/hgd_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/hgd_writer.h"
+#include "tools/hgd/hgd_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The database readers of the plug-in object over files written by the database writer.
 #include <gtest/gtest.h>
 
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "filedb/block_walk.h"
-#include "filedb/case_scan.h"
-#include "filedb/nul_map.h"
-#include "perf/case_reference.h"
+#include "filedb/scan/case_scan.h"
+#include "filedb/scan/nul_map.h"
+#include "support/case_reference.h"
 
 namespace {
 

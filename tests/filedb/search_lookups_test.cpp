@@ -16,8 +16,8 @@
 
 #include "filedb/block_walk.h"
 #include "filedb/file_source.h"
-#include "results/work_dir.h"
-#include "tools/common/hgd_writer.h"
+#include "support/temp_dir.h"
+#include "tools/hgd/hgd_writer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <functional>
 
-#include "db_fixture.h"
 #include "platform/files.h"
+#include "support/db_fixture.h"
 
 namespace {
 

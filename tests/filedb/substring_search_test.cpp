@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "filedb/text_match.h"
+#include "filedb/scan/text_match.h"
 
 namespace {
 

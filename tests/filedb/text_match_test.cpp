@@ -1,4 +1,4 @@
-#include "filedb/text_match.h"
+#include "filedb/scan/text_match.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@ add_dependencies(fuzz_seed_writer lorvexf_res)
 foreach(name IN LISTS LORVEXF_FUZZ_TARGETS)
   add_executable(replay_${name} ${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp
                  ${CMAKE_SOURCE_DIR}/fuzz/support/replay_main.cpp)
-  target_link_libraries(replay_${name} PRIVATE lorvexf_fuzz_support lorvexf_core
-                        lorvexf_tools_common lorvexf_fakehost)
+  target_link_libraries(replay_${name} PRIVATE lorvexf_fuzz_support lorvexf_entry
+                        lorvexf_host lorvexf_hgd lorvexf_plughost lorvexf_fakehost)
   add_test(NAME fuzz_replay.${name}
            COMMAND replay_${name} ${CMAKE_SOURCE_DIR}/fuzz/regressions/${name}
                    ${FUZZ_REPLAY_SEEDS}/${name})

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fakehost/fake_host.h"
-#include "plugin/entry_points.h"
+#include "lorvexf/entry_points.h"
 #include "plugin/plugin.h"
+#include "support/fake_host.h"
 
 namespace {
 // 0: every allocation succeeds; n: the n-th allocation from now fails, the others succeed.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fakehost/fake_host.h"
+#include "support/fake_host.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "tests/platform/byte_builder.h"
-#include "tests/platform/module_builders.h"
-#include "tests/platform/res_builder.h"
+#include "support/byte_builder.h"
+#include "support/module_builders.h"
+#include "support/res_builder.h"
 
 namespace {
 

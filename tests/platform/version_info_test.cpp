@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/platform/module_builders.h"
+#include "support/module_builders.h"
 
 namespace {
 

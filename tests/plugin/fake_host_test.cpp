@@ -1,5 +1,5 @@
 // The fake host every flow test relies on: its record and its answers.
-#include "fakehost/fake_host.h"
+#include "support/fake_host.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_services.h"
+#include "lorvexf/host_services.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "fakehost/fake_host.h"
-#include "plugin/entry_points.h"
+#include "lorvexf/entry_points.h"
 #include "plugin/plugin.h"
-#include "tests/platform/module_builders.h"
+#include "support/fake_host.h"
+#include "support/module_builders.h"
 
 namespace {
 

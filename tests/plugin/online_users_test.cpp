@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fakehost/fake_host.h"
 #include "plugin/plugin.h"
+#include "support/fake_host.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fakehost/fake_host.h"
-#include "search/lorvex_file.h"
+#include "lorvexfile/lorvex_file.h"
+#include "support/fake_host.h"
 
 namespace {
 

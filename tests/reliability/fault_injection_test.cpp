@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "lorvexfile/message_table.h"
 #include "platform/files.h"
 #include "reliability/use_driver.h"
-#include "search/message_table.h"
 
 namespace reliability {
 namespace {

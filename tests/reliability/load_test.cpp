@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "fakehost/fake_host.h"
-#include "plugin/entry_points.h"
+#include "lorvexf/entry_points.h"
 #include "plugin/module_instance.h"
 #include "plugin/plugin.h"
 #include "reliability/use_driver.h"
+#include "support/fake_host.h"
 
 namespace {
 

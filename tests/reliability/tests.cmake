@@ -3,8 +3,8 @@
 # through a replaced operator new).
 add_library(reliability_use_driver STATIC ${CMAKE_CURRENT_LIST_DIR}/use_driver.cpp)
 target_include_directories(reliability_use_driver PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(reliability_use_driver PUBLIC lorvexf_core lorvexf_fakehost
-                      lorvexf_tools_common GTest::gtest)
+target_link_libraries(reliability_use_driver PUBLIC lorvexf_entry lorvexf_fakehost
+                      lorvexf_hgd GTest::gtest)
 
 add_executable(fault_injection_test ${CMAKE_CURRENT_LIST_DIR}/fault_injection_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/fault_regression_test.cpp)

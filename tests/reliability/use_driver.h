@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "fakehost/fake_host.h"
-#include "search/bbs_fixture.h"
-#include "search/lorvex_file.h"
+#include "lorvexfile/lorvex_file.h"
+#include "support/bbs_fixture.h"
+#include "support/fake_host.h"
 
 namespace reliability {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "fakehost/fake_host.h"
+#include "lorvexfile/lorvex_file.h"
 #include "platform/files.h"
 #include "results/queue_file.h"
 #include "results/result_file.h"
-#include "results/work_dir.h"
-#include "search/lorvex_file.h"
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "fakehost/fake_host.h"
-#include "results/work_dir.h"
-#include "search/lorvex_file.h"
+#include "lorvexfile/lorvex_file.h"
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace {
 

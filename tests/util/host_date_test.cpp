@@ -36,7 +36,6 @@ constexpr std::int32_t kFri19991231_2359 = 1051372799;
 constexpr std::int32_t kSat20000101_0005 = 1051372805;
 constexpr std::int32_t kSun19960901_1000 = 1049620920;
 constexpr std::int32_t kLastInRange = 1071385814;  // 2038-01-18 22:14 in this zone
-constexpr std::int32_t kNoDate = INT32_MIN;
 
 TEST_F(HostDateTest, StylesInOneTable) {
   struct Case {

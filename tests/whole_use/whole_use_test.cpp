@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bbs_fixture.h"
-#include "fakehost/fake_host.h"
+#include "support/bbs_fixture.h"
+#include "support/fake_host.h"
 
 namespace flow {
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/common/hgd_inspect.h"
-#include "tools/common/hgd_source.h"
-#include "tools/common/hgd_writer.h"
+#include "tools/hgd/hgd_inspect.h"
+#include "tools/hgd/hgd_source.h"
+#include "tools/hgd/hgd_writer.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "tools/common/host_config.h"
-#include "tools/common/host_script.h"
+#include "host/config.h"
 #include "tools/plughost/module.h"
+#include "tools/plughost/script.h"
 #include "tools/plughost/script_front.h"
 #include "tools/plughost/terminal_front.h"
 
@@ -25,7 +25,7 @@ const char kUsage[] =
     "  --script FILE    play the user actions of FILE and print a transcript\n"
     "  --log FILE       terminal mode: write every call to FILE\n";
 
-void SetEnvironment(const tools::HostConfig& c) {
+void SetEnvironment(const host::HostConfig& c) {
   // The module reads its profiles and DOS drives from these (set before it is loaded).
   setenv("LORVEXF_WINDIR", c.winDir.c_str(), 1);
   for (const auto& d : c.drives) {
@@ -75,19 +75,19 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  tools::HostConfigResult config = tools::LoadHostConfig(configPath);
+  host::HostConfigResult config = host::LoadHostConfig(configPath);
   if (!config.config) {
     std::cerr << "plughost: " << config.error << "\n";
     return 1;
   }
-  const tools::HostConfig& cfg = *config.config;
-  const tools::HostUser* user = userName.empty() ? &cfg.users.front() : cfg.FindUser(userName);
+  const host::HostConfig& cfg = *config.config;
+  const host::HostUser* user = userName.empty() ? &cfg.users.front() : cfg.FindUser(userName);
   if (!user) {
     std::cerr << "plughost: " << configPath << " has no [user " << userName << "]\n";
     return 1;
   }
 
-  std::vector<tools::ScriptAction> actions;
+  std::vector<host::ScriptAction> actions;
   if (!scriptPath.empty()) {
     std::ifstream in(scriptPath, std::ios::binary);
     if (!in) {
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    tools::ScriptResult script = tools::ParseScript(text.str(), scriptPath);
+    host::ScriptResult script = host::ParseScript(text.str(), scriptPath);
     if (!script.actions) {
       std::cerr << "plughost: " << script.error << "\n";
       return 1;

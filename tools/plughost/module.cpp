@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tools/common/file_preview.h"
+#include "host/file_preview.h"
 
 namespace plughost {
 namespace {
@@ -68,7 +68,7 @@ Module::~Module() {
   if (handle_) dlclose(handle_);
 }
 
-tools::DialogTemplateResult Module::Template(std::uint32_t number, void* instance) const {
+host::DialogTemplateResult Module::Template(std::uint32_t number, void* instance) const {
   // The instance names the module: its load address, as dladdr reports it.
   Dl_info info{};
   if (!instance || dladdr(instance, &info) == 0 || info.dli_fbase != instance) {
@@ -84,10 +84,10 @@ tools::DialogTemplateResult Module::Template(std::uint32_t number, void* instanc
       resources_, platform::ResourceId::Number(platform::kResourceTypeDialog),
       platform::ResourceId::Number(static_cast<std::uint16_t>(number)));
   if (!r) return {std::nullopt, "the module has no dialog " + std::to_string(number)};
-  return tools::ParseDialogTemplate(r->data);
+  return host::ParseDialogTemplate(r->data);
 }
 
-std::vector<std::uint8_t> OnlineRecord(const tools::OnlineUser& u) {
+std::vector<std::uint8_t> OnlineRecord(const host::OnlineUser& u) {
   std::vector<std::uint8_t> r(113, 0);
   for (int i = 0; i < 4; ++i) {
     r[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u.id >> (8 * i));
@@ -99,14 +99,14 @@ std::vector<std::uint8_t> OnlineRecord(const tools::OnlineUser& u) {
   return r;
 }
 
-UseResult RunUse(const Module& m, tools::HostCore& core, std::uint32_t handle,
-                 const tools::HostUser& user, const std::vector<tools::OnlineUser>& online,
+UseResult RunUse(const Module& m, host::HostCore& core, std::uint32_t handle,
+                 const host::HostUser& user, const std::vector<host::OnlineUser>& online,
                  FrontEnd& front) {
   const EntryPoints& e = m.entry();
   UseResult result;
   // The host gives every user a work directory that outlives the use.
   std::error_code ec;
-  std::string dir = tools::ResolveCaseInsensitive(user.workDirectoryHostPath);
+  std::string dir = host::ResolveCaseInsensitive(user.workDirectoryHostPath);
   if (dir.empty()) std::filesystem::create_directories(user.workDirectoryHostPath, ec);
   if (ec) {
     front.Error("cannot create the work directory " + user.workDirectoryHostPath + ": " +
@@ -114,14 +114,14 @@ UseResult RunUse(const Module& m, tools::HostCore& core, std::uint32_t handle,
     result.ok = false;
     return result;
   }
-  tools::HostSession& session = core.Open(handle, user);
+  host::HostSession& session = core.Open(handle, user);
   const std::string h = std::to_string(handle);
 
   char buffer[1024] = {};
   std::uint16_t type = e.type(handle, buffer);
   buffer[sizeof buffer - 1] = '\0';
-  front.Called("PLUGTYPE(" + h + ")",
-               std::to_string(type) + ", buffer " + tools::Quote(static_cast<const char*>(buffer)));
+  front.Called("PLUGTYPE(" + h + ")", std::to_string(type) + ", buffer " +
+                                          host::QuoteModuleText(static_cast<const char*>(buffer)));
   front.AfterCall(session);
 
   std::vector<std::uint8_t> list{1, static_cast<std::uint8_t>(online.size()),

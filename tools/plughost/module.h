@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "host/config.h"
+#include "host/dialog_template.h"
+#include "host/session.h"
+#include "lorvexf/entry_points.h"
 #include "platform/resources.h"
-#include "plugin/entry_points.h"
-#include "tools/common/dialog_template.h"
-#include "tools/common/host_config.h"
-#include "tools/common/host_core.h"
 
 namespace plughost {
 
@@ -34,7 +34,7 @@ class Module {
   const EntryPoints& entry() const { return entry_; }
   const std::string& path() const { return path_; }
   // Dialog `number` of the module whose instance (load address) is `instance`.
-  tools::DialogTemplateResult Template(std::uint32_t number, void* instance) const;
+  host::DialogTemplateResult Template(std::uint32_t number, void* instance) const;
 
  private:
   Module() = default;
@@ -51,9 +51,9 @@ class FrontEnd {
   virtual ~FrontEnd() = default;
   // The module waits for the user: a dialog or a message box is in the session. The answer
   // code, or nullopt to give up the use (the front end has said why).
-  virtual std::optional<std::uint16_t> Answer(tools::HostSession& s) = 0;
+  virtual std::optional<std::uint16_t> Answer(host::HostSession& s) = 0;
   // After every entry point call: show what the host did (sounds, previews).
-  virtual void AfterCall(tools::HostSession& s) = 0;
+  virtual void AfterCall(host::HostSession& s) = 0;
   // Between search steps; true asks to stop the search (the user pressed Esc).
   virtual bool Interrupted() { return false; }
   // An entry point call and its result, for the transcript.
@@ -62,7 +62,7 @@ class FrontEnd {
 };
 
 // The 113-byte record of an online user: id, user number, node, then the name.
-std::vector<std::uint8_t> OnlineRecord(const tools::OnlineUser& u);
+std::vector<std::uint8_t> OnlineRecord(const host::OnlineUser& u);
 
 struct UseResult {
   bool ok = true;
@@ -71,8 +71,8 @@ struct UseResult {
 
 // One use: PLUGTYPE, the online list, PLUGPROCESS / PLUGDIALOG until PLUGPROCESS returns 2,
 // PLUGDESTROY.
-UseResult RunUse(const Module& m, tools::HostCore& core, std::uint32_t handle,
-                 const tools::HostUser& user, const std::vector<tools::OnlineUser>& online,
+UseResult RunUse(const Module& m, host::HostCore& core, std::uint32_t handle,
+                 const host::HostUser& user, const std::vector<host::OnlineUser>& online,
                  FrontEnd& front);
 
 }  // namespace plughost

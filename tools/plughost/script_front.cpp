@@ -2,22 +2,22 @@
 
 #include <algorithm>
 
-#include "tools/common/dialog_render.h"
-#include "tools/common/text_codec.h"
+#include "host/dialog_render.h"
+#include "platform/text_codec.h"
 #include "tools/plughost/services.h"
 
 namespace plughost {
 namespace {
 
-using tools::ScriptAction;
+using host::ScriptAction;
 
 constexpr int kMessageWidth = 64;
 
 class ScriptFront : public FrontEnd {
  public:
-  ScriptFront(const Module& m, const tools::HostFiles& files,
+  ScriptFront(const Module& m, const host::HostFiles& files,
               const std::vector<ScriptAction>& actions, std::string scriptName, std::ostream& out,
-              std::vector<tools::OnlineUser>& online)
+              std::vector<host::OnlineUser>& online)
       : module_(m),
         files_(files),
         actions_(actions),
@@ -44,10 +44,10 @@ class ScriptFront : public FrontEnd {
     failed_ = true;
   }
 
-  void AfterCall(tools::HostSession& s) override {
+  void AfterCall(host::HostSession& s) override {
     Flush();
     for (const auto& sound : s.pendingSounds)
-      out_ << "--- host: played the sound " << tools::Quote(std::string_view(sound)) << "\n";
+      out_ << "--- host: played the sound " << platform::Quote(std::string_view(sound)) << "\n";
     s.pendingSounds.clear();
     for (std::uint32_t id : s.pendingPreviews) {
       out_ << "--- host: preview of file " << id << "\n";
@@ -60,13 +60,13 @@ class ScriptFront : public FrontEnd {
     s.pendingPreviews.clear();
   }
 
-  std::optional<std::uint16_t> Answer(tools::HostSession& s) override {
+  std::optional<std::uint16_t> Answer(host::HostSession& s) override {
     handle_ = s.handle;
-    tools::Dialog box;
-    tools::Dialog* screen = nullptr;
+    host::Dialog box;
+    host::Dialog* screen = nullptr;
     if (s.message) {
-      box = tools::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
-                                    kMessageWidth);
+      box = host::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
+                                   kMessageWidth);
       screen = &box;
     } else {
       screen = &*s.dialog;
@@ -94,34 +94,34 @@ class ScriptFront : public FrontEnd {
         case ScriptAction::Kind::kSelect:
           if (screen->messageBox) return fail("a message box waits for an answer; use 'answer'");
           if (a.kind == ScriptAction::Kind::kType)
-            error = tools::TypeInto(*screen, a.control, tools::Cp1252FromUtf8(a.text));
+            error = host::TypeInto(*screen, a.control, platform::Cp1252FromUtf8(a.text));
           if (a.kind == ScriptAction::Kind::kTick)
-            error = tools::SetChecked(*screen, a.control, true);
+            error = host::SetChecked(*screen, a.control, true);
           if (a.kind == ScriptAction::Kind::kUntick)
-            error = tools::SetChecked(*screen, a.control, false);
+            error = host::SetChecked(*screen, a.control, false);
           if (a.kind == ScriptAction::Kind::kSelect)
-            error = tools::SelectLine(*screen, a.control, a.index);
+            error = host::SelectLine(*screen, a.control, a.index);
           if (!error.empty()) return fail(error);
           // A new selection shows in the state line; typed text and ticks in the picture.
           changed = changed || a.kind != ScriptAction::Kind::kSelect;
           break;
         case ScriptAction::Kind::kPress: {
           if (screen->messageBox) return fail("a message box waits for an answer; use 'answer'");
-          auto code = tools::PressButton(*screen, a.control, error);
+          auto code = host::PressButton(*screen, a.control, error);
           if (!code) return fail(error);
           if (changed) {
             Show(*screen, ", as the user leaves it");
           } else {
-            out_ << "--- " << tools::DescribeState(*screen) << "\n";
+            out_ << "--- " << host::DescribeState(*screen) << "\n";
           }
           return code;
         }
         case ScriptAction::Kind::kAnswer: {
           if (!screen->messageBox)
             return fail("dialog " + std::to_string(screen->number) + " waits; use 'press'");
-          auto code = tools::PressButton(*screen, a.answer, error);
+          auto code = host::PressButton(*screen, a.answer, error);
           if (!code)
-            return fail("the message box has no " + tools::AnswerName(a.answer) + " button");
+            return fail("the message box has no " + host::AnswerName(a.answer) + " button");
           return code;
         }
         case ScriptAction::Kind::kArrive:
@@ -146,7 +146,7 @@ class ScriptFront : public FrontEnd {
               static_cast<std::uint8_t>(a.user.id >> 16),
               static_cast<std::uint8_t>(a.user.id >> 24)};
       online_.erase(std::remove_if(online_.begin(), online_.end(),
-                                   [&](const tools::OnlineUser& u) { return u.id == a.user.id; }),
+                                   [&](const host::OnlineUser& u) { return u.id == a.user.id; }),
                     online_.end());
       what = "user " + std::to_string(a.user.id) + " leaves";
     }
@@ -161,7 +161,7 @@ class ScriptFront : public FrontEnd {
   bool failed() const { return failed_; }
 
  private:
-  static std::string What(const tools::Dialog& d) {
+  static std::string What(const host::Dialog& d) {
     return d.messageBox ? std::string("message box") : "dialog " + std::to_string(d.number);
   }
 
@@ -170,21 +170,21 @@ class ScriptFront : public FrontEnd {
     pending_.clear();
   }
 
-  void Show(tools::Dialog& d, const std::string& when) {
-    tools::LayoutDialog(d, 0, 0, true);
-    tools::Grid g(d.frame.w, d.frame.h);
-    tools::RenderDialog(d, g, true);
-    out_ << "--- screen: " << What(d) << " " << tools::Quote(std::string_view(d.caption)) << when
-         << " (" << tools::DescribeState(d) << ")\n";
+  void Show(host::Dialog& d, const std::string& when) {
+    host::LayoutDialog(d, 0, 0, true);
+    host::Grid g(d.frame.w, d.frame.h);
+    host::RenderDialog(d, g, true);
+    out_ << "--- screen: " << What(d) << " " << platform::Quote(std::string_view(d.caption)) << when
+         << " (" << host::DescribeState(d) << ")\n";
     out_ << g.ToText();
   }
 
   const Module& module_;
-  const tools::HostFiles& files_;
+  const host::HostFiles& files_;
   const std::vector<ScriptAction>& actions_;
   std::string name_;
   std::ostream& out_;
-  std::vector<tools::OnlineUser>& online_;
+  std::vector<host::OnlineUser>& online_;
   std::vector<std::string> pending_;
   std::size_t next_ = 0;
   std::uint32_t handle_ = 0;
@@ -193,7 +193,7 @@ class ScriptFront : public FrontEnd {
 
 }  // namespace
 
-void PrintDownloads(std::ostream& out, const tools::HostFiles& files,
+void PrintDownloads(std::ostream& out, const host::HostFiles& files,
                     const std::vector<std::uint32_t>& downloads) {
   if (downloads.empty()) {
     out << "--- host: no downloads were handed over\n";
@@ -203,17 +203,17 @@ void PrintDownloads(std::ostream& out, const tools::HostFiles& files,
   for (std::uint32_t id : downloads) out << "    " << files.DownloadLine(id) << "\n";
 }
 
-bool RunScript(const Module& m, const tools::HostConfig& config, const tools::HostUser& firstUser,
+bool RunScript(const Module& m, const host::HostConfig& config, const host::HostUser& firstUser,
                const std::vector<ScriptAction>& actions, const std::string& scriptName,
                std::ostream& out) {
-  tools::HostFiles files = tools::HostFiles::From(config);
-  std::vector<tools::OnlineUser> online = config.online;
+  host::HostFiles files = host::HostFiles::From(config);
+  std::vector<host::OnlineUser> online = config.online;
   ScriptFront front(m, files, actions, scriptName, out, online);
-  tools::HostCore core([&](std::uint32_t n, void* instance) { return m.Template(n, instance); },
-                       [&](const std::string& line) { front.Log(line); });
+  host::HostCore core([&](std::uint32_t n, void* instance) { return m.Template(n, instance); },
+                      [&](const std::string& line) { front.Log(line); });
   SetServiceCore(&core);
 
-  const tools::HostUser* user = &firstUser;
+  const host::HostUser* user = &firstUser;
   if (!front.AtEnd() && front.Peek().kind == ScriptAction::Kind::kUse) {
     const ScriptAction& a = front.Peek();
     if (!a.text.empty()) user = config.FindUser(a.text);
@@ -228,7 +228,7 @@ bool RunScript(const Module& m, const tools::HostConfig& config, const tools::Ho
   bool ok = true;
   for (std::uint32_t handle = 1;; ++handle) {
     out << "=== use " << handle << ": user "
-        << tools::Quote(std::string_view(tools::Cp1252FromUtf8(user->name))) << " (number "
+        << platform::Quote(std::string_view(platform::Cp1252FromUtf8(user->name))) << " (number "
         << user->number << ", node " << user->node << ")\n";
     UseResult r = RunUse(m, core, handle, *user, online, front);
     PrintDownloads(out, files, r.downloads);

@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/file_preview.h"
-#include "tools/common/host_config.h"
-#include "tools/common/host_script.h"
+#include "host/config.h"
+#include "host/file_preview.h"
 #include "tools/plughost/module.h"
+#include "tools/plughost/script.h"
 
 namespace plughost {
 
 // Runs every use of the script; false when the script or the module failed (the transcript
 // then ends with the error).
-bool RunScript(const Module& m, const tools::HostConfig& config, const tools::HostUser& firstUser,
-               const std::vector<tools::ScriptAction>& actions, const std::string& scriptName,
+bool RunScript(const Module& m, const host::HostConfig& config, const host::HostUser& firstUser,
+               const std::vector<host::ScriptAction>& actions, const std::string& scriptName,
                std::ostream& out);
 
 // Prints the downloads handed over in a use.
-void PrintDownloads(std::ostream& out, const tools::HostFiles& files,
+void PrintDownloads(std::ostream& out, const host::HostFiles& files,
                     const std::vector<std::uint32_t>& downloads);
 
 }  // namespace plughost

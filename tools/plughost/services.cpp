@@ -2,14 +2,14 @@
 // the host core; nothing is thrown back into the module.
 #include "tools/plughost/services.h"
 
-#include "host/host_services.h"
+#include "lorvexf/host_services.h"
 
 namespace plughost {
 namespace {
-tools::HostCore* g_core = nullptr;
+host::HostCore* g_core = nullptr;
 }  // namespace
 
-void SetServiceCore(tools::HostCore* core) { g_core = core; }
+void SetServiceCore(host::HostCore* core) { g_core = core; }
 
 }  // namespace plughost
 

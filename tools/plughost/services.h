@@ -1,8 +1,8 @@
 // Binds the exported host services to the host core that answers them.
 #pragma once
 
-#include "tools/common/host_core.h"
+#include "host/session.h"
 
 namespace plughost {
-void SetServiceCore(tools::HostCore* core);
+void SetServiceCore(host::HostCore* core);
 }  // namespace plughost

@@ -6,16 +6,16 @@
 #include <clocale>
 #include <fstream>
 
+#include "host/dialog_render.h"
 #include "platform/cp1252.h"
-#include "tools/common/dialog_render.h"
-#include "tools/common/text_codec.h"
+#include "platform/text_codec.h"
 #include "tools/plughost/script_front.h"
 #include "tools/plughost/services.h"
 
 namespace plughost {
 namespace {
 
-using tools::Attr;
+using host::Attr;
 
 constexpr int kCtrlC = 3;
 
@@ -120,7 +120,7 @@ void Style(Attr a, attr_t& attrs, short& pair) {
 
 class TerminalFront : public FrontEnd {
  public:
-  TerminalFront(const tools::HostFiles& files, const std::string& logPath) : files_(files) {
+  TerminalFront(const host::HostFiles& files, const std::string& logPath) : files_(files) {
     if (!logPath.empty()) log_.open(logPath);
     std::setlocale(LC_ALL, "");
     initscr();
@@ -154,10 +154,10 @@ class TerminalFront : public FrontEnd {
   void Error(const std::string& text) override { errors_.push_back(text); }
   const std::vector<std::string>& errors() const { return errors_; }
 
-  void AfterCall(tools::HostSession& s) override {
+  void AfterCall(host::HostSession& s) override {
     for (const auto& sound : s.pendingSounds) {
       beep();
-      status_ = "The host played the sound " + tools::Utf8FromCp1252(sound) + ".";
+      status_ = "The host played the sound " + platform::Utf8FromCp1252(sound) + ".";
     }
     s.pendingSounds.clear();
     for (std::uint32_t id : s.pendingPreviews) {
@@ -190,16 +190,16 @@ class TerminalFront : public FrontEnd {
     return false;
   }
 
-  std::optional<std::uint16_t> Answer(tools::HostSession& s) override {
+  std::optional<std::uint16_t> Answer(host::HostSession& s) override {
     if (status_.starts_with("Searching"))
       status_ = "Search finished after " + std::to_string(steps_) + " steps.";
     steps_ = 0;
     announced_ = s.downloads.size();
-    std::optional<tools::Dialog> box;
-    tools::Dialog* d = nullptr;
+    std::optional<host::Dialog> box;
+    host::Dialog* d = nullptr;
     if (s.message) {
-      box = tools::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
-                                    std::max(30, std::min(COLS - 6, 70)));
+      box = host::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
+                                   std::max(30, std::min(COLS - 6, 70)));
       d = &*box;
     } else {
       d = &*s.dialog;
@@ -209,83 +209,83 @@ class TerminalFront : public FrontEnd {
       wint_t ch = 0;
       int kind = get_wch(&ch);
       if (kind == ERR) continue;
-      tools::InputResult r;
+      host::InputResult r;
       if (kind == KEY_CODE_YES) {
         if (ch == KEY_RESIZE) continue;
         if (ch == KEY_MOUSE) {
           MEVENT me{};
           if (getmouse(&me) != OK) continue;
-          tools::MouseEvent e;
+          host::MouseEvent e;
           e.x = me.x;
           e.y = me.y;
           if (me.bstate & BUTTON4_PRESSED)
-            e.kind = tools::MouseEvent::Kind::kWheelUp;
+            e.kind = host::MouseEvent::Kind::kWheelUp;
           else if (me.bstate & BUTTON5_PRESSED)
-            e.kind = tools::MouseEvent::Kind::kWheelDown;
+            e.kind = host::MouseEvent::Kind::kWheelDown;
           else if (!(me.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
             continue;
-          r = tools::HandleMouse(*d, e);
+          r = host::HandleMouse(*d, e);
         } else {
-          tools::KeyEvent e;
+          host::KeyEvent e;
           switch (ch) {
             case KEY_UP:
-              e.key = tools::Key::kUp;
+              e.key = host::Key::kUp;
               break;
             case KEY_DOWN:
-              e.key = tools::Key::kDown;
+              e.key = host::Key::kDown;
               break;
             case KEY_LEFT:
-              e.key = tools::Key::kLeft;
+              e.key = host::Key::kLeft;
               break;
             case KEY_RIGHT:
-              e.key = tools::Key::kRight;
+              e.key = host::Key::kRight;
               break;
             case KEY_HOME:
-              e.key = tools::Key::kHome;
+              e.key = host::Key::kHome;
               break;
             case KEY_END:
-              e.key = tools::Key::kEnd;
+              e.key = host::Key::kEnd;
               break;
             case KEY_PPAGE:
-              e.key = tools::Key::kPageUp;
+              e.key = host::Key::kPageUp;
               break;
             case KEY_NPAGE:
-              e.key = tools::Key::kPageDown;
+              e.key = host::Key::kPageDown;
               break;
             case KEY_BTAB:
-              e.key = tools::Key::kBackTab;
+              e.key = host::Key::kBackTab;
               break;
             case KEY_ENTER:
-              e.key = tools::Key::kEnter;
+              e.key = host::Key::kEnter;
               break;
             case KEY_BACKSPACE:
-              e.key = tools::Key::kBackspace;
+              e.key = host::Key::kBackspace;
               break;
             case KEY_DC:
-              e.key = tools::Key::kDelete;
+              e.key = host::Key::kDelete;
               break;
             case KEY_F(1):
-              e.key = tools::Key::kHelp;
+              e.key = host::Key::kHelp;
               break;
             default:
               continue;
           }
-          r = tools::HandleKey(*d, e);
+          r = host::HandleKey(*d, e);
         }
       } else {
         if (ch == kCtrlC) {
           Error("stopped by the user (Ctrl-C)");
           return std::nullopt;
         }
-        tools::KeyEvent e;
+        host::KeyEvent e;
         if (ch == '\t')
-          e.key = tools::Key::kTab;
+          e.key = host::Key::kTab;
         else if (ch == '\r' || ch == '\n')
-          e.key = tools::Key::kEnter;
+          e.key = host::Key::kEnter;
         else if (ch == 27)
-          e.key = tools::Key::kEscape;
+          e.key = host::Key::kEscape;
         else if (ch == 127 || ch == 8)
-          e.key = tools::Key::kBackspace;
+          e.key = host::Key::kBackspace;
         else {
           const auto b =
               ch != 0 ? platform::FindCp1252Byte(static_cast<char32_t>(ch)) : std::nullopt;
@@ -293,17 +293,17 @@ class TerminalFront : public FrontEnd {
             status_ = "That character has no place in code page 1252.";
             continue;
           }
-          e.key = tools::Key::kChar;
+          e.key = host::Key::kChar;
           e.ch = *b;
         }
-        r = tools::HandleKey(*d, e);
+        r = host::HandleKey(*d, e);
       }
       if (!r.note.empty()) {
         status_ = r.note;
         beep();
       }
       if (r.answer) {
-        status_ = d->messageBox ? "Answered " + tools::AnswerName(*r.answer) + "."
+        status_ = d->messageBox ? "Answered " + host::AnswerName(*r.answer) + "."
                                 : "Pressed " + std::to_string(*r.answer) + ".";
         // The dialog as the user leaves it stays dimmed behind a message box that follows.
         if (d->messageBox)
@@ -316,10 +316,10 @@ class TerminalFront : public FrontEnd {
   }
 
  private:
-  void Blit(const tools::Grid& g) {
+  void Blit(const host::Grid& g) {
     for (int y = 0; y < g.height(); ++y) {
       for (int x = 0; x < g.width(); ++x) {
-        const tools::Cell& c = g.at(x, y);
+        const host::Cell& c = g.at(x, y);
         attr_t attrs;
         short pair;
         Style(c.attr, attrs, pair);
@@ -331,22 +331,22 @@ class TerminalFront : public FrontEnd {
     }
   }
 
-  void Draw(tools::Dialog* d) {
+  void Draw(host::Dialog* d) {
     const int w = std::max(1, COLS), h = std::max(1, LINES);
-    tools::Grid g(w, h);
+    host::Grid g(w, h);
     g.Fill(0, 0, w, h, U' ', Attr::kScreen);
     if (backdrop_ && (!d || d->messageBox)) {
-      tools::LayoutDialog(*backdrop_, w, h, false);
-      tools::RenderDialog(*backdrop_, g, false);
+      host::LayoutDialog(*backdrop_, w, h, false);
+      host::RenderDialog(*backdrop_, g, false);
     }
     if (d) {
-      tools::LayoutDialog(*d, w, h, false);
-      tools::RenderDialog(*d, g, true);
+      host::LayoutDialog(*d, w, h, false);
+      host::RenderDialog(*d, g, true);
     }
     g.Fill(0, h - 1, w, 1, U' ', Attr::kStatus);
-    g.Text(0, h - 1, tools::Cp1252FromUtf8(" " + status_), Attr::kStatus, w);
+    g.Text(0, h - 1, platform::Cp1252FromUtf8(" " + status_), Attr::kStatus, w);
     Blit(g);
-    auto caret = d ? tools::CaretPosition(*d) : std::nullopt;
+    auto caret = d ? host::CaretPosition(*d) : std::nullopt;
     if (caret) {
       curs_set(1);
       move(caret->second, caret->first);
@@ -359,9 +359,9 @@ class TerminalFront : public FrontEnd {
   void ShowPreview(std::uint32_t id) {
     std::vector<std::string> lines = files_.Preview(id);
     std::string text;
-    for (const auto& l : lines) text += tools::Cp1252FromUtf8(l) + "\r";
-    tools::Dialog box = tools::MessageBoxDialog(text, "Preview of file " + std::to_string(id), 0x40,
-                                                std::max(30, COLS - 6));
+    for (const auto& l : lines) text += platform::Cp1252FromUtf8(l) + "\r";
+    host::Dialog box = host::MessageBoxDialog(text, "Preview of file " + std::to_string(id), 0x40,
+                                              std::max(30, COLS - 6));
     for (;;) {
       Draw(&box);
       wint_t ch = 0;
@@ -370,10 +370,10 @@ class TerminalFront : public FrontEnd {
         if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
           MEVENT me{};
           if (getmouse(&me) == OK && (me.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))) {
-            tools::MouseEvent e;
+            host::MouseEvent e;
             e.x = me.x;
             e.y = me.y;
-            if (tools::HandleMouse(box, e).answer) return;
+            if (host::HandleMouse(box, e).answer) return;
           }
         }
         continue;
@@ -382,27 +382,27 @@ class TerminalFront : public FrontEnd {
     }
   }
 
-  const tools::HostFiles& files_;
+  const host::HostFiles& files_;
   std::ofstream log_;
   std::vector<std::string> pending_;
   std::string status_;
   std::vector<std::string> errors_;
-  std::optional<tools::Dialog> backdrop_;
+  std::optional<host::Dialog> backdrop_;
   std::uint64_t steps_ = 0;
   std::size_t announced_ = 0;
 };
 
 }  // namespace
 
-bool RunTerminal(const Module& m, const tools::HostConfig& config, const tools::HostUser& user,
+bool RunTerminal(const Module& m, const host::HostConfig& config, const host::HostUser& user,
                  const std::string& logPath, std::ostream& out) {
-  tools::HostFiles files = tools::HostFiles::From(config);
+  host::HostFiles files = host::HostFiles::From(config);
   UseResult r;
   std::vector<std::string> errors;
   {
     TerminalFront front(files, logPath);
-    tools::HostCore core([&](std::uint32_t n, void* instance) { return m.Template(n, instance); },
-                         [&](const std::string& line) { front.Log(line); });
+    host::HostCore core([&](std::uint32_t n, void* instance) { return m.Template(n, instance); },
+                        [&](const std::string& line) { front.Log(line); });
     SetServiceCore(&core);
     r = RunUse(m, core, 1, user, config.online, front);
     SetServiceCore(nullptr);

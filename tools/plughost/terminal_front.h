@@ -4,15 +4,15 @@
 #include <ostream>
 #include <string>
 
-#include "tools/common/file_preview.h"
-#include "tools/common/host_config.h"
+#include "host/config.h"
+#include "host/file_preview.h"
 #include "tools/plughost/module.h"
 
 namespace plughost {
 
 // Runs one use; afterwards prints what went wrong, if anything, and the downloads handed
 // over. logPath: where the calls go (empty: nowhere).
-bool RunTerminal(const Module& m, const tools::HostConfig& config, const tools::HostUser& user,
+bool RunTerminal(const Module& m, const host::HostConfig& config, const host::HostUser& user,
                  const std::string& logPath, std::ostream& out);
 
 }  // namespace plughost

@@ -1,0 +1,168 @@
+// The block-by-block search of file.hgd on the plug-in object, its record tests, and the
+// append of a match to the result file.
+#include <array>
+#include <cstring>
+
+#include "filedb/block_source.h"
+#include "filedb/block_walk.h"
+#include "filedb/records.h"
+#include "filedb/scan/text_match.h"
+#include "lorvexfile/lorvex_file.h"
+#include "platform/ansi.h"
+
+namespace {
+
+// The record tests in their order; the library and conference files are read only for a
+// record that passes the tests that need the record alone.
+// (MatchesCriteria, with the text prepared once per call.)
+void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset, const filedb::TextQuery& query,
+                   const filedb::WalkEvent& ev) {
+  if (self.IsBannedLibrary() != 0) return;
+  auto text = [&](std::size_t i) { return std::string_view(ev.String(i), ev.strings.length[i]); };
+  const char* end = reinterpret_cast<const char*>(ev.bytes.data() + ev.bytes.size());
+  if (!query.Matches(text(0), text(1), text(3), end)) return;
+  ResultRecord& r = self.currentResult;
+  r = ResultRecord{};
+  r.recordOffset = recordOffset;
+  r.accessDownload = self.defaultAccessDownload;
+  r.accessList = self.defaultAccessList;
+  r.accessDownloadNew = self.defaultAccessDownloadNew;
+  r.accessListNew = self.defaultAccessListNew;
+  if (!self.lookups.FindBoth(self)) return;
+  // No list rule at any level (0x8000) is nonzero, so such a file is listed.
+  const std::int16_t listed = self.fileHeader.isNewUpload != 0 ? r.accessListNew : r.accessList;
+  if (listed == 0) return;
+  self.AppendResult();
+}
+
+filedb::MatchAreas Areas(const LorvexFile& self) {
+  filedb::MatchAreas areas;
+  areas.fileName = self.optFileName != 0;
+  areas.shortDesc = self.optShortDesc != 0;
+  areas.longDesc = self.optLongDesc != 0;
+  areas.caseSensitive = self.optCaseSensitive != 0;
+  return areas;
+}
+
+// Copies at most width - 1 characters of text into the field and zeros the rest: a longer
+// text is cut at the field's end.
+template <std::size_t N>
+void FitText(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  if (text != nullptr) platform::CopyText(field, text);
+}
+
+}  // namespace
+
+std::int32_t LorvexFile::SearchStep(std::int32_t block) {
+  fileHeader = FileRecordHeader{};
+  fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;
+
+  // The lookups of this call share one look at library.hgd and conf.hgd.
+  lookups.BeginCall(*this);
+  struct EndCall {
+    filedb::SearchLookups& lookups;
+    ~EndCall() { lookups.EndCall(); }
+  } endCall{lookups};
+
+  // The walk reads at most up to kLastBlock and ends at a failed read, so file.hgd needs no
+  // check that it is a plain file (which would cost a system call in every step).
+  platform::File file = platform::File::Open(fileDbPath, platform::OpenMode::kReadAnyKind);
+  filedb::BlockSource source(file);
+  filedb::BlockWalk walk(filedb::kFileLayout, source);
+  if (!walk.StartBlock(block)) return block;  // end of file.hgd: the search is over
+
+  char criteriaText[sizeof criteria + 1];  // criteria as a text of its own
+  std::memcpy(criteriaText, criteria, sizeof criteria);
+  criteriaText[sizeof criteria] = '\0';
+  const filedb::TextQuery query(criteriaText, Areas(*this));
+
+  // A block in which the search text occurs nowhere holds no match: unless its records run
+  // past the bytes read, its walk can only end the block, which its length words and NULs
+  // tell. The object is left as the walk leaves it: the last record's header decoded.
+  // Otherwise the walk finds the strings of the records read with the block from a map of
+  // its NULs.
+  const auto held = source.HeldFrom(filedb::BlockOffset(block));
+  filedb::NulMap nuls;
+  if (resultCount < maxResults) {
+    if (query.MayOccurIn(held, &nuls)) {
+      nuls.Build(held);
+    } else if (std::span<const std::uint8_t> last; walk.SkipBlock(held, nuls, last)) {
+      if (!last.empty())
+        fileHeader = FileRecordHeader::Decode(last.first<FileRecordHeader::kSize>());
+      return block + 1;
+    }
+  }
+
+  std::int32_t next = block;
+  bool fromHeld = true;  // until the walk reads: a read may replace the bytes held
+  filedb::WalkEvent ev;
+  while (resultCount < maxResults) {
+    if (!fromHeld || !walk.NextHeld(held, nuls, ev)) {
+      fromHeld = false;
+      ev = walk.Next();
+    }
+    if (ev.kind == filedb::WalkEvent::Kind::kBlockEnd) {
+      next = block + 1;
+      break;
+    }
+    // The file ends within the block (a length word or a record cut short): nothing more
+    // can be read, so the search ends here.
+    if (ev.kind == filedb::WalkEvent::Kind::kFileEnd) break;
+    fileHeader = FileRecordHeader::Decode(ev.bytes.first<FileRecordHeader::kSize>());
+    lookups.Prefetch(fileHeader.libraryId);
+    fileName = ev.String(0);
+    fileShortDesc = ev.String(1);
+    fileImageSize = ev.String(2);
+    fileLongDesc = ev.String(3);
+    // kLastBlock keeps every record offset within 32 bits.
+    ExamineRecord(*this, static_cast<std::uint32_t>(ev.offset()), query, ev);
+    fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;  // the buffer goes
+  }
+  return next;
+}
+
+std::uint16_t LorvexFile::MatchesCriteria() const {
+  // criteria as a text of its own: never read past its field.
+  char text[sizeof criteria + 1];
+  std::memcpy(text, criteria, sizeof criteria);
+  text[sizeof criteria] = '\0';
+  return filedb::MatchesText(text, fileName, fileShortDesc, fileLongDesc, Areas(*this)) ? 1 : 0;
+}
+
+std::uint16_t LorvexFile::IsBannedLibrary() const {
+  for (std::int32_t banned : bannedLibraries) {
+    if (banned == kNoLibrary) break;
+    if (static_cast<std::uint32_t>(banned) == fileHeader.libraryId) return 1;
+  }
+  return 0;
+}
+
+std::int16_t LorvexFile::AppendResult() {
+  ResultRecord& r = currentResult;
+  r.isFree = fileHeader.isFree;
+  r.isNewUpload = fileHeader.isNewUpload;
+  r.fileId = fileHeader.fileId;
+  r.fileDate = fileHeader.fileDate;
+  r.fileSize = fileHeader.fileSize;
+  r.extraValue = fileHeader.extraValue;
+  FitText(r.name, fileName);
+  FitText(r.shortDesc, fileShortDesc);
+
+  std::array<std::uint8_t, ResultRecord::kSize> bytes{};
+  r.Encode(bytes);
+  // The record goes after the last whole record, in one write. A write cut short by an
+  // earlier failure leaves a partial record at the end, which readers drop (they count
+  // whole records); writing over it, instead of after it, keeps every later record at
+  // its place.
+  platform::File file = platform::File::Open(resultPath, platform::OpenMode::kReadWriteCreate);
+  if (file.IsOpen()) {
+    const std::int64_t end = file.SeekToEnd();
+    const std::int64_t at = end - end % static_cast<std::int64_t>(ResultRecord::kSize);
+    if (end >= 0 && file.Seek(at, platform::SeekOrigin::kBegin) == at) {
+      file.Write(bytes.data(), bytes.size());
+    }
+  }
+  ++resultCount;
+  return 1;
+}

@@ -1,0 +1,19 @@
+// A search of a span of bytes for a text with the case of letters ignored by the code page's
+// case mapping, fast enough to run over a whole block before its records are looked at.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "filedb/scan/nul_map.h"
+
+namespace filedb {
+
+// True when `needle` occurs in `bytes` with each byte taken as any byte of the same lower-case
+// form (platform::ToLowerAnsi); true for an empty needle. When false, `nuls` (if given) maps
+// the NULs of the first NulMap::kBytes bytes, in the same pass.
+bool OccursIgnoringCase(std::span<const std::uint8_t> bytes, std::string_view needle,
+                        NulMap* nuls = nullptr);
+
+}  // namespace filedb

@@ -1,0 +1,213 @@
+#include "host/config.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/ini_file.h"
+#include "platform/text_codec.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Failure {
+  std::string text;
+};
+
+class Checker {
+ public:
+  Checker(std::string_view fileName, std::string_view baseDir) : file_(fileName), base_(baseDir) {}
+
+  [[noreturn]] void Fail(int line, const std::string& what) const {
+    throw Failure{file_ + ":" + std::to_string(line) + ": " + what};
+  }
+
+  std::uint64_t Number(const IniEntry& e, std::uint64_t max) const {
+    if (e.value.empty()) Fail(e.line, "'" + e.key + "' needs a number");
+    std::uint64_t v = 0;
+    for (char c : e.value) {
+      if (c < '0' || c > '9') Fail(e.line, "'" + e.key + "' is not a number: " + e.value);
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+      if (v > max) Fail(e.line, "'" + e.key + "' is larger than " + std::to_string(max));
+    }
+    return v;
+  }
+
+  bool Flag(const IniEntry& e) const {
+    std::string v = e.value;
+    for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (v == "yes" || v == "true" || v == "1") return true;
+    if (v == "no" || v == "false" || v == "0") return false;
+    Fail(e.line, "'" + e.key + "' must be yes or no");
+  }
+
+  std::string HostPath(std::string_view value) const {
+    fs::path p(value);
+    if (p.is_relative()) p = fs::path(base_) / p;
+    return p.lexically_normal().string();
+  }
+
+  void OnlyKnownKeys(const IniSection& s, std::initializer_list<std::string_view> known) const {
+    for (const auto& e : s.entries) {
+      bool ok = false;
+      for (auto k : known) ok = ok || EqualsNoCase(e.key, k);
+      if (!ok) Fail(e.line, "unknown key '" + e.key + "' in [" + s.name + "]");
+    }
+  }
+
+ private:
+  std::string file_;
+  std::string base_;
+};
+
+bool HasDrive(std::string_view p) {
+  return p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+}
+
+std::vector<std::string> SplitKeys(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == ',' || c == ';') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+HostConfig Parse(const IniDocument& doc, const Checker& check) {
+  HostConfig cfg;
+  cfg.winDir = check.HostPath(".");
+  for (const auto& s : doc.sections) {
+    std::string lower = s.name;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "host") {
+      check.OnlyKnownKeys(s, {"windir", "debug", "timezone"});
+      if (const auto* e = s.Find("windir")) cfg.winDir = check.HostPath(e->value);
+      if (const auto* e = s.Find("timezone")) cfg.timeZone = e->value;
+      if (const auto* e = s.Find("debug")) cfg.debug = check.Flag(*e);
+    } else if (lower == "drives") {
+      for (const auto& e : s.entries) {
+        if (e.key.size() != 1 || !std::isalpha(static_cast<unsigned char>(e.key[0])))
+          check.Fail(e.line, "a drive is one letter, not '" + e.key + "'");
+        if (e.value.empty()) check.Fail(e.line, "drive " + e.key + " needs a folder");
+        cfg.drives.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(e.key[0]))),
+                              check.HostPath(e.value)});
+      }
+    } else if (lower.starts_with("user ") || lower == "user") {
+      HostUser u;
+      u.section = lower == "user" ? "" : std::string(s.name.substr(5));
+      while (!u.section.empty() && u.section.front() == ' ') u.section.erase(0, 1);
+      check.OnlyKnownKeys(s, {"name", "number", "node", "keys", "workdir"});
+      const auto* name = s.Find("name");
+      u.name = name ? name->value : u.section;
+      if (const auto* e = s.Find("number"))
+        u.number = static_cast<std::uint32_t>(check.Number(*e, 0xFFFFFFFFu));
+      if (const auto* e = s.Find("node"))
+        u.node = static_cast<std::uint16_t>(check.Number(*e, 255));
+      if (const auto* e = s.Find("keys")) {
+        for (const auto& k : SplitKeys(e->value)) {
+          std::string key = platform::Cp1252FromUtf8(k);
+          if (key.size() > kMaxKeyLength)
+            check.Fail(e->line, "key '" + k + "' is longer than " + std::to_string(kMaxKeyLength) +
+                                    " characters");
+          u.keys.push_back(key);
+        }
+        if (u.keys.size() > kMaxKeys)
+          check.Fail(e->line, "more than " + std::to_string(kMaxKeys) + " keys");
+      }
+      const auto* wd = s.Find("workdir");
+      if (!wd || wd->value.empty()) check.Fail(s.line, "[" + s.name + "] needs a workdir");
+      u.workDirectory = platform::Cp1252FromUtf8(wd->value);
+      if (!HasDrive(wd->value)) {
+        u.workDirectory = platform::Cp1252FromUtf8(check.HostPath(wd->value));
+      }
+      if (cfg.FindUser(u.section)) check.Fail(s.line, "user '" + u.section + "' given twice");
+      cfg.users.push_back(std::move(u));
+    } else if (lower == "online") {
+      for (const auto& e : s.entries) {
+        IniEntry idEntry{"online user id", e.key, e.line};
+        OnlineUser o;
+        o.id = static_cast<std::uint32_t>(check.Number(idEntry, 0xFFFFFFFFu));
+        std::istringstream in(e.value);
+        std::string number, node;
+        in >> number >> node;
+        std::getline(in, o.name);
+        while (!o.name.empty() && o.name.front() == ' ') o.name.erase(0, 1);
+        if (node.empty()) check.Fail(e.line, "expected 'ID = USERNUMBER NODE NAME'");
+        o.userNumber =
+            static_cast<std::uint32_t>(check.Number({"user number", number, e.line}, 0xFFFFFFFFu));
+        o.node = static_cast<std::uint8_t>(check.Number({"node", node, e.line}, 255));
+        if (platform::Cp1252FromUtf8(o.name).size() > 103)
+          check.Fail(e.line, "name longer than 103 characters");
+        cfg.online.push_back(o);
+      }
+    } else {
+      check.Fail(s.line, "unknown section [" + s.name + "]");
+    }
+  }
+  if (cfg.users.empty()) check.Fail(1, "no [user NAME] section");
+  // Work directories become paths of this system through the drives, once all are known.
+  for (auto& u : cfg.users) {
+    u.workDirectoryHostPath = cfg.HostPathOf(platform::Utf8FromCp1252(u.workDirectory));
+    if (u.workDirectoryHostPath.empty()) {
+      const IniSection* s = doc.Find(u.section.empty() ? "user" : "user " + u.section);
+      check.Fail(s && s->Find("workdir") ? s->Find("workdir")->line : 1,
+                 "workdir is on a drive that [drives] does not map");
+    }
+  }
+  return cfg;
+}
+
+}  // namespace
+
+const HostUser* HostConfig::FindUser(std::string_view section) const {
+  for (const auto& u : users)
+    if (EqualsNoCase(u.section, section)) return &u;
+  return nullptr;
+}
+
+std::string HostConfig::HostPathOf(std::string_view dosPath) const {
+  if (!HasDrive(dosPath)) return std::string(dosPath);
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0])));
+  for (const auto& d : drives) {
+    if (d.letter != letter) continue;
+    std::string rest(dosPath.substr(2));
+    for (auto& c : rest)
+      if (c == '\\') c = '/';
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    return rest.empty() ? d.path : d.path + "/" + rest;
+  }
+  return {};
+}
+
+HostConfigResult ParseHostConfig(std::string_view text, std::string_view fileName,
+                                 std::string_view baseDir) {
+  IniResult ini = ParseIni(text, fileName);
+  if (!ini.document) return {std::nullopt, ini.error};
+  try {
+    return {Parse(*ini.document, Checker(fileName, baseDir)), {}};
+  } catch (const Failure& f) {
+    return {std::nullopt, f.text};
+  }
+}
+
+HostConfigResult LoadHostConfig(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {std::nullopt, path + ": cannot be read"};
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::error_code ec;
+  fs::path base = fs::absolute(fs::path(path), ec).parent_path();
+  return ParseHostConfig(text.str(), path, base.string());
+}
+
+}  // namespace host

@@ -1,0 +1,79 @@
+// Dialogs in character cells: the layout (dialog units to cells: 4 across and 8 down per
+// cell at full size, squeezed to fit a smaller screen, centred) and the drawing into an
+// off-screen grid. Pure, so tests compare a grid with a picture.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/dialog_model.h"
+
+namespace host {
+
+enum class Attr : std::uint8_t {
+  kScreen,         // behind every window
+  kDialog,         // a window's client area
+  kFrame,          // window border
+  kCaption,        // caption in the border
+  kBox,            // group boxes and lines
+  kText,           // static texts
+  kInput,          // edit fields, list boxes
+  kInputFocus,     // the focused edit field
+  kSelected,       // selected list line
+  kSelectedFocus,  // selected line of the focused list
+  kButton,
+  kButtonDefault,
+  kButtonFocus,
+  kCheck,
+  kCheckFocus,
+  kScrollBar,
+  kStatus,
+  kInactive,  // a window behind the active one
+};
+
+struct Cell {
+  char32_t ch = U' ';
+  Attr attr = Attr::kScreen;
+};
+
+class Grid {
+ public:
+  Grid(int w, int h) : w_(w), h_(h), cells_(static_cast<std::size_t>(w * h)) {}
+  int width() const { return w_; }
+  int height() const { return h_; }
+  const Cell& at(int x, int y) const { return cells_[static_cast<std::size_t>(y * w_ + x)]; }
+  void Put(int x, int y, char32_t ch, Attr attr);
+  // Writes code page 1252 text from x, at most maxWidth cells; returns cells written.
+  int Text(int x, int y, std::string_view cp1252, Attr attr, int maxWidth);
+  void Fill(int x, int y, int w, int h, char32_t ch, Attr attr);
+  // The grid as UTF-8 lines, trailing blanks removed, each line ended by '\n'.
+  std::string ToText() const;
+
+ private:
+  int w_, h_;
+  std::vector<Cell> cells_;
+};
+
+// Computes d.frame, d.clientW/H and every control's cell rectangle. natural: full size
+// (4 x 8 dialog units per cell) with the window at the grid's top left, as transcripts
+// show it; otherwise squeezed to fit a screen of w x h with its last row kept for the
+// status line, and centred.
+void LayoutDialog(Dialog& d, int screenW, int screenH, bool natural);
+// The window size at full size, border included.
+CellRect NaturalFrame(const Dialog& d);
+
+// Draws the window into the grid. active: the focused control is marked.
+void RenderDialog(const Dialog& d, Grid& g, bool active);
+// Where the terminal's cursor belongs (the caret of the focused edit box), if anywhere.
+std::optional<std::pair<int, int>> CaretPosition(const Dialog& d);
+
+// A short description of the live values: focus, ticked boxes, list selections.
+std::string DescribeState(const Dialog& d);
+
+inline constexpr int kMaxNaturalWidth = 400;  // cells; 1600 dialog units
+inline constexpr int kMaxNaturalHeight = 200;
+inline constexpr int kListTabStop = 8;  // 32 dialog units, the list box's standard tab stops
+
+}  // namespace host

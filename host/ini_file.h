@@ -1,0 +1,44 @@
+// A small INI reader for the host's own files (its configuration; the plug-in's profiles
+// when the host looks at them). Lines: "[section]", "key = value", comments starting with
+// ';' or '#'; a value in double quotes keeps its text exactly. Errors name the line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct IniEntry {
+  std::string key;
+  std::string value;
+  int line = 0;
+};
+
+struct IniSection {
+  std::string name;  // as written, without the brackets
+  int line = 0;
+  std::vector<IniEntry> entries;
+
+  // Keys compare without regard to ASCII case.
+  const IniEntry* Find(std::string_view key) const;
+};
+
+struct IniDocument {
+  std::vector<IniSection> sections;
+  const IniSection* Find(std::string_view name) const;
+};
+
+struct IniResult {
+  std::optional<IniDocument> document;
+  std::string error;  // "NAME:LINE: what"
+};
+
+// Duplicate sections and duplicate keys within a section are errors, as are entries before
+// the first section and lines of no known form.
+IniResult ParseIni(std::string_view text, std::string_view fileName);
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace host

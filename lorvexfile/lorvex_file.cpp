@@ -1,0 +1,17 @@
+// LorvexFile: creation, destruction and the identity it gives the host.
+#include "lorvexfile/lorvex_file.h"
+
+#include "lorvexf/host_services.h"
+
+// Only state is set here; every other field keeps its initialiser until the first Process
+// step reads the settings.
+LorvexFile::LorvexFile(std::uint32_t handle) : Plugin(handle) {
+  state = 0;
+  HostSetPluginName(handle, "Lorvex for File");
+}
+
+LorvexFile::~LorvexFile() {}
+
+const char* LorvexFile::GetVendor() { return "Vintrelsoft"; }
+
+std::uint16_t LorvexFile::GetType() { return 1; }

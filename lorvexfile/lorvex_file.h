@@ -1,0 +1,134 @@
+// LorvexFile: the plug-in object of one use. Its operations live in the folder of their
+// subsystem (filedb/, results/, search/) and work on these fields directly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "filedb/records.h"
+#include "filedb/search_lookups.h"
+#include "plugin/plugin.h"
+#include "results/result_record.h"
+#include "util/host_date.h"
+
+// Access values: 1 granted, 0 refused, kNoRule when no rule was given. Any nonzero grants.
+inline constexpr std::int16_t kAccessNoRule = static_cast<std::int16_t>(0x8000);
+// Marks an empty slot of bannedLibraries.
+inline constexpr std::int32_t kNoLibrary = INT32_MIN;
+
+inline constexpr int kPathSize = 128;
+inline constexpr int kUserKeySlots = 51;
+inline constexpr int kUserKeyPoolSize = 1024;
+inline constexpr int kBannedSlots = 100;
+inline constexpr int kHelpTextSize = 2048;
+
+class LorvexFile : public Plugin {
+ public:
+  explicit LorvexFile(std::uint32_t handle);
+  ~LorvexFile() override;
+
+  const char* GetVendor() override;
+  std::uint16_t GetType() override;
+  std::uint16_t Process() override;
+  std::uint16_t OnDialog(std::uint16_t id) override;
+
+  // Settings and options (search/settings.cpp).
+  void LoadSettings();
+  void ResetCriteria();
+
+  // Dialog input (search/dialog_input.cpp).
+  void ReadSearchDialog();
+  void ReadSelection();
+
+  // File database (filedb/).
+  void LoadSystemDefaults();
+  std::uint16_t FindLibrary();
+  std::uint16_t FindConference();
+  std::uint16_t LoadResultFile(std::int16_t n);
+  std::int16_t EvaluateAccess(const char* expression) const;
+  std::int32_t SearchStep(std::int32_t block);
+  std::uint16_t MatchesCriteria() const;
+  std::uint16_t IsBannedLibrary() const;
+  std::int16_t AppendResult();
+
+  // Result and queue files, file actions (results/).
+  void UpdateStatusLines();
+  std::int16_t QueueResult(std::int16_t n);
+  void PreviewResult(std::int16_t n);
+  void StartQueuedDownloads();
+
+  // Asks the state machine to show message table entry `index` with `style`, then come back
+  // to the current state.
+  void RequestMessage(std::int16_t index, std::int16_t style);
+
+  // --- Fields, in the order of the object's data model. ---
+  std::int16_t defaultAccessList = 0;
+  std::int16_t defaultAccessListNew = 0;
+  std::int16_t defaultAccessDownload = 0;
+  std::int16_t defaultAccessDownloadNew = 0;
+  std::int16_t userKeyCount = 0;
+  std::int32_t maxResults = 0;
+  std::int32_t resultCount = 0;
+  char progDir[kPathSize] = {};
+  char dataDir[110] = {};
+  // A path that would not fit its 128 bytes is stored empty, which no file service opens:
+  // a cut path could name a different file.
+  char fileDbPath[kPathSize] = {};
+  char libraryDbPath[kPathSize] = {};
+  char confDbPath[kPathSize] = {};
+  char systemDbPath[kPathSize] = {};
+  char resultPath[kPathSize] = {};
+  char queuePath[kPathSize] = {};
+  char searchHelpPath[kPathSize] = {};
+  char resultsHelpPath[kPathSize] = {};
+  char userKeyPool[kUserKeyPoolSize] = {};
+  const char* userKeys[kUserKeySlots] = {};
+  std::int32_t bannedLibraries[kBannedSlots] = {};
+  char criteria[64] = {};
+  std::int16_t optFileName = 0;
+  std::int16_t optShortDesc = 0;
+  std::int16_t optLongDesc = 0;
+  std::int16_t optNotifySound = 0;
+  std::int16_t optIncludeCdrom = 0;
+  std::int16_t optCaseSensitive = 0;
+  std::int16_t selectedIndex = -1;
+  char searchStatus[64] = {};
+  char queueStatus[64] = {};
+
+  // The file.hgd record being looked at and its four strings, which point into the record
+  // buffer (fileRecord for LoadResultFile; the scan's own buffer during SearchStep).
+  FileRecordHeader fileHeader;
+  const char* fileName = nullptr;
+  const char* fileShortDesc = nullptr;
+  const char* fileImageSize = nullptr;
+  const char* fileLongDesc = nullptr;
+  // The record LoadResultFile keeps for the full description; replaced by the next one.
+  std::vector<std::uint8_t> fileRecord;
+
+  // The last library and conference records read; their strings are valid only inside
+  // FindLibrary / FindConference.
+  LibraryRecordHeader libraryHeader;
+  const char* libraryStrings[7] = {};
+  ConferenceRecordHeader conferenceHeader;
+  const char* conferenceStrings[6] = {};
+
+  ResultRecord currentResult;
+
+  // File handles and scan cursors are locals of each call: every file is opened and closed
+  // within one host call, so nothing about them outlives it.
+
+  // The search's library and conference lookups: an index of library.hgd and conf.hgd that
+  // outlives a call only while the files are provably unchanged.
+  filedb::SearchLookups lookups;
+
+  std::int32_t scanBlock = 0;
+  std::uint16_t state = 0;
+  std::int16_t returnState = 0;
+  std::int16_t messageIndex = 0;
+  std::int16_t messageFlags = 0;
+  std::int16_t helpDialogId = 0;
+  char helpText[kHelpTextSize] = {};
+};
+
+// Removes every occurrence of c at the end of text, in place; returns text.
+char* TrimTrailing(char* text, char c);

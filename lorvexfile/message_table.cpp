@@ -1,0 +1,55 @@
+// The message table and the way an operation asks the state machine for a message box.
+#include "lorvexfile/message_table.h"
+
+#include "lorvexfile/lorvex_file.h"
+
+namespace {
+
+constexpr MessageEntry kNone = {"", ""};
+
+constexpr MessageEntry kEntries[message::kCount] = {
+    {"Results from a previous Lorvex were located.\rResume previous search?",
+     "Search Information Found"},
+    {"SORRY!\r\n\r\nAn error has occurred accessing this file.\r\n\r\nPlease restart your search",
+     ""},
+    {"You have files waiting in a download queue.\rStart the download now?", "Search Queue Found"},
+    {"The search criteria needs to be more specific.\rPlease resubmit with revised criteria or "
+     "select Cancel to exit.",
+     "Too Obscure!"},
+    {"What portion(s) of infomation would you like to search through?\rPlease resubmit with at "
+     "least one area of information checked.",
+     "Look Where...?"},
+    {"No file was selected to queue.\rPlease highlight a file you wish to add to the download "
+     "queue.",
+     "No Selection"},
+    {"That file already appears within the download queue.\rYou may make another selection, or "
+     "exit Lorvex to initiate the download(s).",
+     "Multiple Selection"},
+    {"The requested file is a new upload. You do not have permission to download new files from "
+     "that library.\rPlease check with your SysOp on methods to increase your access.",
+     "Access Denied"},
+    {"You do not have permission to download files from that library.\rPlease check with your "
+     "SysOp on methods to increase your access.",
+     "Access Denied"},
+    {"No file was selected to preview.\rPlease highlight a file you wish to explore further.",
+     "No Selection"},
+    {"No file was selected for a full description.\rPlease highlight a file you wish to see more "
+     "information on.",
+     "No Selection"},
+    {"Download queue is empty.", ""},
+    {"No matches for specified search.", ""},
+};
+
+}  // namespace
+
+const MessageEntry& Message(int index) {
+  if (index < 1 || index > message::kCount) return kNone;
+  return kEntries[index - 1];
+}
+
+void LorvexFile::RequestMessage(std::int16_t index, std::int16_t style) {
+  returnState = static_cast<std::int16_t>(state);
+  messageIndex = index;
+  messageFlags = style;
+  state = 10;
+}

@@ -1,0 +1,200 @@
+// The plug-in's settings, the user's access keys and the paths of one use; the search
+// options' defaults.
+#include "lorvexfile/settings.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "lorvexf/host_services.h"
+#include "lorvexfile/lorvex_file.h"
+#include "platform/format.h"
+#include "platform/profile.h"
+
+namespace {
+
+constexpr const char* kPluginProfile = "VINTREL.INI";
+constexpr const char* kPluginSection = "Lorvex for File";
+constexpr const char* kHostProfile = "ZOVUD.INI";
+constexpr const char* kHostSection = "ZOVUD";
+
+// HostGetUserKey passes no size, so a key is fetched into this buffer first and copied into
+// the pool only when it fits. A host's key is a word of an access expression, a few dozen
+// characters; this buffer assumes the host writes fewer than 4096 bytes per key.
+constexpr std::size_t kKeyScratchSize = 4096;
+
+// Fetch calls stop here even if a host keeps answering (the index is 16-bit).
+constexpr int kMaxKeyIndex = INT16_MAX;
+
+// Copies text into a field when it fits with its NUL; otherwise the field is left empty.
+// Paths follow this rule so that an empty path, which no file service opens, stands for one
+// that does not fit: a cut path could name a different file, and the result file is
+// deleted by its path.
+template <std::size_t N>
+bool StoreText(char (&field)[N], const char* text) {
+  const std::size_t length = std::strlen(text);
+  if (length >= N) {
+    field[0] = '\0';
+    return false;
+  }
+  std::memcpy(field, text, length + 1);
+  return true;
+}
+
+// Formats one path into a buffer large enough for any formatted text, then stores it; a
+// path whose directory did not fit (base false) is stored empty.
+template <class... Args>
+void BuildPath(char (&path)[kPathSize], bool base, const char* format, const Args&... args) {
+  char text[platform::kFormatLimit + 1];
+  const std::size_t length = platform::Format(text, format, args...);
+  if (!base || length >= platform::kFormatLimit)
+    path[0] = '\0';  // at the formatter's limit the text may have been cut
+  else
+    StoreText(path, text);
+}
+
+// One work-file path: the host's directory for this user's work files and the file name.
+void BuildWorkPath(std::uint32_t hostHandle, char (&path)[kPathSize], const char* format) {
+  char work[kPathSize];
+  work[0] = '\0';
+  HostGetWorkDirectory(hostHandle, work, sizeof work);
+  work[sizeof work - 1] = '\0';
+  const bool fits = std::strlen(work) < sizeof work - 1;
+  TrimTrailing(work, '\\');
+  BuildPath(path, fits, format, work);
+}
+
+bool IsSeparator(char c) { return c == ';' || c == ' '; }
+
+}  // namespace
+
+std::int32_t ParseSignedDecimal(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Accumulate as a negative number so INT32_MIN is reachable; saturate beyond the range.
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 - (text[i] - '0');
+    if (value < INT32_MIN) {
+      value = INT32_MIN - std::int64_t{1};
+      break;
+    }
+  }
+  if (negative) return value < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(value);
+  return -value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(-value);
+}
+
+char* TrimTrailing(char* text, char c) {
+  std::size_t length = std::strlen(text);
+  while (length > 0 &&
+         static_cast<unsigned char>(text[length - 1]) == static_cast<unsigned char>(c))
+    text[--length] = '\0';
+  return text;
+}
+
+void LorvexFile::LoadSettings() {
+  // 1. Access keys, packed into the pool one after another. A key that does not fit in what
+  // is left of the pool is left out (the user then lacks it, which can only narrow access);
+  // fetching goes on with the next key. Fetching ends with the host's 0, or when all slots
+  // hold a key. The pool's last byte always stays NUL, so every empty slot can refer to a
+  // zero byte inside the pool.
+  userKeyCount = 0;
+  std::memset(userKeyPool, 0, sizeof userKeyPool);
+  std::size_t write = 0;
+  int stored = 0;
+  {
+    char scratch[kKeyScratchSize];
+    for (int index = 0; index <= kMaxKeyIndex && stored < kUserKeySlots; ++index) {
+      std::memset(scratch, 0, sizeof scratch);
+      if (HostGetUserKey(hostHandle, scratch, static_cast<std::int16_t>(index)) == 0) break;
+      const std::size_t length = strnlen(scratch, sizeof scratch - 1);
+      if (length + 1 > sizeof userKeyPool - 1 - write) continue;
+      std::memcpy(userKeyPool + write, scratch, length);
+      userKeys[stored++] = userKeyPool + write;
+      write += length + 1;
+    }
+  }
+  for (int slot = stored; slot < kUserKeySlots; ++slot) {
+    const std::size_t at = write + static_cast<std::size_t>(slot - stored);
+    userKeys[slot] = userKeyPool + (at < sizeof userKeyPool ? at : sizeof userKeyPool - 1);
+  }
+  // The host's count, kept within the slots: entries past the fetched keys are empty.
+  const std::int16_t count = HostGetUserKeyCount(hostHandle);
+  userKeyCount = count < 0 ? 0 : (count > kUserKeySlots ? kUserKeySlots : count);
+
+  // 2. The plug-in's settings. Directories are read into a buffer larger than their field,
+  // so that a value too long for it is seen as such rather than cut: a directory that does
+  // not fit is stored empty, and so is every path built on it.
+  char value[256];
+  char directory[1024];
+  platform::GetPrivateProfileString(kPluginSection, "ProgDir", "c:\\zavez", directory,
+                                    sizeof directory, kPluginProfile);
+  TrimTrailing(directory, '\\');
+  const bool progDirFits = StoreText(progDir, directory);
+
+  platform::GetPrivateProfileString(kPluginSection, "SearchHlpTxt1", "lffhelp1.txt", value,
+                                    sizeof value, kPluginProfile);
+  BuildPath(searchHelpPath, progDirFits, "%s\\%s", progDir, value);
+  platform::GetPrivateProfileString(kPluginSection, "SearchHlpTxt2", "lffhelp2.txt", value,
+                                    sizeof value, kPluginProfile);
+  BuildPath(resultsHelpPath, progDirFits, "%s\\%s", progDir, value);
+
+  platform::GetPrivateProfileString(kPluginSection, "MaxResults", "100", value, sizeof value,
+                                    kPluginProfile);
+  maxResults = ParseSignedDecimal(value);
+
+  // Room for 100 ids of any width and their separators; a value that fills the buffer may
+  // end in a cut id, which could name another library, so its last id is not read.
+  char banned[1024];
+  const std::size_t bannedLength = platform::GetPrivateProfileString(
+      kPluginSection, "BannedLibs", "", banned, sizeof banned, kPluginProfile);
+  if (bannedLength >= sizeof banned - 1) {
+    std::size_t keep = bannedLength;
+    while (keep > 0 && !IsSeparator(banned[keep - 1])) --keep;
+    banned[keep] = '\0';
+  }
+
+  // 3. The host's data directory and the database paths.
+  platform::GetPrivateProfileString(kHostSection, "DATA", "c:\\zavez\\data", directory,
+                                    sizeof directory, kHostProfile);
+  TrimTrailing(directory, '\\');
+  const bool dataDirFits = StoreText(dataDir, directory);
+  BuildPath(fileDbPath, dataDirFits, "%s\\file.hgd", dataDir);
+  BuildPath(libraryDbPath, dataDirFits, "%s\\library.hgd", dataDir);
+  BuildPath(confDbPath, dataDirFits, "%s\\conf.hgd", dataDir);
+  BuildPath(systemDbPath, dataDirFits, "%s\\system.hgd", dataDir);
+
+  // 4. Banned libraries: ids separated by runs of semicolons and blanks.
+  for (std::int32_t& slot : bannedLibraries) slot = kNoLibrary;
+  {
+    const std::string_view list(banned);
+    std::size_t pos = 0;
+    int filled = 0;
+    while (filled < kBannedSlots) {
+      while (pos < list.size() && IsSeparator(list[pos])) ++pos;
+      if (pos == list.size()) break;
+      std::size_t end = pos;
+      while (end < list.size() && !IsSeparator(list[end])) ++end;
+      bannedLibraries[filled++] = ParseSignedDecimal(list.substr(pos, end - pos));
+      pos = end;
+    }
+  }
+
+  // 5. The result and queue files in the host's directory for this user's work files. The
+  // host fills at most 128 bytes; a directory that fills them all may have been cut, so it
+  // counts as one that does not fit.
+  BuildWorkPath(hostHandle, resultPath, "%s\\lfresult.tmp");
+  BuildWorkPath(hostHandle, queuePath, "%s\\lfqueue.tmp");
+}
+
+void LorvexFile::ResetCriteria() {
+  criteria[0] = '\0';
+  optIncludeCdrom = 1;
+  optFileName = 1;
+  optShortDesc = 0;
+  optLongDesc = 0;
+  optNotifySound = 1;
+  optCaseSensitive = 0;
+}

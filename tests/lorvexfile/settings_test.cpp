@@ -1,0 +1,292 @@
+// Settings, access keys and paths of one use; the search options' defaults.
+#include "lorvexfile/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lorvexfile/lorvex_file.h"
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testutil::ScopedEnv;
+using testutil::TempDir;
+
+constexpr std::uint32_t kHandle = 7;
+
+// Writes the two profile files (a null text leaves that file out) into a directory that
+// the profile service looks in, and loads the settings of a fresh object.
+class SettingsTest : public ::testing::Test {
+ protected:
+  SettingsTest() : windir_("LORVEXF_WINDIR", dir_.path().c_str()) {
+    host_.workDirectory = "w:\\work";
+    host_.Clear();  // the object's creation
+  }
+
+  void Load(const char* plugin, const char* hostData) {
+    if (plugin) dir_.Write("VINTREL.INI", std::string("[Lorvex for File]\r\n") + plugin);
+    if (hostData) dir_.Write("ZOVUD.INI", std::string("[ZOVUD]\r\n") + hostData);
+    file_.LoadSettings();
+  }
+
+  std::vector<std::int32_t> Banned() const {
+    std::vector<std::int32_t> ids;
+    bool emptySeen = false;
+    for (std::int32_t id : file_.bannedLibraries) {
+      if (id == kNoLibrary) {
+        emptySeen = true;
+      } else {
+        EXPECT_FALSE(emptySeen) << "filled slots come first";
+        ids.push_back(id);
+      }
+    }
+    return ids;
+  }
+
+  TempDir dir_;
+  ScopedEnv windir_;
+  FakeHost host_;
+  LorvexFile file_{kHandle};
+};
+
+TEST_F(SettingsTest, DefaultsWithoutProfileFiles) {
+  Load(nullptr, nullptr);
+  EXPECT_STREQ(file_.progDir, "c:\\zavez");
+  EXPECT_STREQ(file_.searchHelpPath, "c:\\zavez\\lffhelp1.txt");
+  EXPECT_STREQ(file_.resultsHelpPath, "c:\\zavez\\lffhelp2.txt");
+  EXPECT_EQ(file_.maxResults, 100);
+  EXPECT_STREQ(file_.dataDir, "c:\\zavez\\data");
+  EXPECT_STREQ(file_.fileDbPath, "c:\\zavez\\data\\file.hgd");
+  EXPECT_STREQ(file_.libraryDbPath, "c:\\zavez\\data\\library.hgd");
+  EXPECT_STREQ(file_.confDbPath, "c:\\zavez\\data\\conf.hgd");
+  EXPECT_STREQ(file_.systemDbPath, "c:\\zavez\\data\\system.hgd");
+  EXPECT_STREQ(file_.resultPath, "w:\\work\\lfresult.tmp");
+  EXPECT_STREQ(file_.queuePath, "w:\\work\\lfqueue.tmp");
+  EXPECT_TRUE(Banned().empty());
+  // Keys first, then the count, then the work directory twice, at 128 bytes.
+  EXPECT_EQ(host_.Strings(), (std::vector<std::string>{
+                                 "HostGetUserKey(7, 0)", "HostGetUserKeyCount(7)",
+                                 "HostGetWorkDirectory(7, 128)", "HostGetWorkDirectory(7, 128)"}));
+}
+
+TEST_F(SettingsTest, ProgramDirectoryAndHelpFiles) {
+  struct Case {
+    const char* profile;
+    const char* progDir;
+    const char* searchHelp;
+    const char* resultsHelp;
+  } cases[] = {
+      {"ProgDir=c:\\bbs\\lorvex\\\\\r\n", "c:\\bbs\\lorvex", "c:\\bbs\\lorvex\\lffhelp1.txt",
+       "c:\\bbs\\lorvex\\lffhelp2.txt"},
+      {"ProgDir=\r\n", "", "\\lffhelp1.txt", "\\lffhelp2.txt"},
+      {"ProgDir=d:\\p\r\nSearchHlpTxt1=one.txt\r\nSearchHlpTxt2=sub\\two.txt\r\n", "d:\\p",
+       "d:\\p\\one.txt", "d:\\p\\sub\\two.txt"},
+      {"SearchHlpTxt1=\r\n", "c:\\zavez", "c:\\zavez\\", "c:\\zavez\\lffhelp2.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    Load(c.profile, nullptr);
+    EXPECT_STREQ(file_.progDir, c.progDir);
+    EXPECT_STREQ(file_.searchHelpPath, c.searchHelp);
+    EXPECT_STREQ(file_.resultsHelpPath, c.resultsHelp);
+  }
+}
+
+TEST_F(SettingsTest, MaxResults) {
+  struct Case {
+    const char* value;
+    std::int32_t expected;
+  } cases[] = {{"250", 250},
+               {"", 0},
+               {"none", 0},
+               {"  -7x", -7},
+               {"+12", 12},
+               {"3 4", 3},
+               {"99999999999", INT32_MAX},
+               {"-99999999999", INT32_MIN}};
+  for (const Case& c : cases) {
+    Load((std::string("MaxResults=") + c.value + "\r\n").c_str(), nullptr);
+    EXPECT_EQ(file_.maxResults, c.expected) << '"' << c.value << '"';
+  }
+}
+
+TEST_F(SettingsTest, BannedLibraries) {
+  std::string hundredAndOne;
+  std::vector<std::int32_t> hundred;
+  for (int id = 1000; id <= 1100; ++id) {
+    hundredAndOne += std::to_string(id) + (id % 2 ? " " : ";");
+    if (id < 1100) hundred.push_back(id);
+  }
+  // 1023 characters, the most the list is read with: the last id may have been cut.
+  const std::string full = std::string(1015, ';') + "12 34567";
+  struct Case {
+    std::string value;
+    std::vector<std::int32_t> ids;
+  } cases[] = {
+      {"12;7 9", {12, 7, 9}},
+      {" ;; 5 ; ", {5}},
+      {"", {}},
+      {";;  ;", {}},
+      {"-3;0;2147483647", {-3, 0, INT32_MAX}},
+      {"4x;;y 8", {4, 0, 8}},  // each id read like MaxResults
+      {hundredAndOne, hundred},
+      {full, {12}},
+      {full + "8", {12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Load(("BannedLibs=" + c.value + "\r\n").c_str(), nullptr);
+    EXPECT_EQ(Banned(), c.ids);
+  }
+}
+
+TEST_F(SettingsTest, DataDirectoryAndDatabasePaths) {
+  Load(nullptr, "DATA=d:\\host\\data\\\r\n");
+  EXPECT_STREQ(file_.dataDir, "d:\\host\\data");
+  EXPECT_STREQ(file_.fileDbPath, "d:\\host\\data\\file.hgd");
+  EXPECT_STREQ(file_.libraryDbPath, "d:\\host\\data\\library.hgd");
+  EXPECT_STREQ(file_.confDbPath, "d:\\host\\data\\conf.hgd");
+  EXPECT_STREQ(file_.systemDbPath, "d:\\host\\data\\system.hgd");
+}
+
+TEST_F(SettingsTest, WorkDirectoryWithTrailingBackslashes) {
+  host_.workDirectory = "w:\\users\\12\\\\";
+  Load(nullptr, nullptr);
+  EXPECT_STREQ(file_.resultPath, "w:\\users\\12\\lfresult.tmp");
+  EXPECT_STREQ(file_.queuePath, "w:\\users\\12\\lfqueue.tmp");
+}
+
+// A directory that would make a path longer than its 128 bytes leaves that path empty
+// rather than cut (a cut path could name another file); shorter ones fit exactly.
+TEST_F(SettingsTest, PathsThatDoNotFitAreEmpty) {
+  const std::string dir114 = "w:\\" + std::string(111, 'd');  // + "\lfresult.tmp" = 127
+  host_.workDirectory = dir114;
+  Load(nullptr, nullptr);
+  EXPECT_EQ(file_.resultPath, dir114 + "\\lfresult.tmp");
+  EXPECT_EQ(file_.queuePath, dir114 + "\\lfqueue.tmp");
+
+  host_.workDirectory = dir114 + "d";  // result path 128: too long; queue path 127
+  Load(nullptr, nullptr);
+  EXPECT_STREQ(file_.resultPath, "");
+  EXPECT_EQ(file_.queuePath, dir114 + "d\\lfqueue.tmp");
+
+  host_.workDirectory = std::string(300, 'w');  // the host cuts it at 127 characters
+  Load(nullptr, nullptr);
+  EXPECT_STREQ(file_.resultPath, "");
+  EXPECT_STREQ(file_.queuePath, "");
+
+  const std::string prog120 = "c:\\" + std::string(117, 'p');
+  Load(("ProgDir=" + prog120 + "\r\n").c_str(), nullptr);
+  EXPECT_EQ(file_.progDir, prog120);
+  EXPECT_STREQ(file_.searchHelpPath, "");
+  EXPECT_STREQ(file_.resultsHelpPath, "");
+
+  const std::string prog200 = "c:\\" + std::string(197, 'p');
+  Load(("ProgDir=" + prog200 + "\r\nSearchHlpTxt1=a\r\n").c_str(), nullptr);
+  EXPECT_STREQ(file_.progDir, "");
+  EXPECT_STREQ(file_.searchHelpPath, "");
+
+  const std::string data109 = "d:\\" + std::string(106, 'x');
+  Load(nullptr, ("DATA=" + data109 + "\r\n").c_str());
+  EXPECT_EQ(file_.dataDir, data109);
+  EXPECT_EQ(file_.libraryDbPath, data109 + "\\library.hgd");
+
+  Load(nullptr, ("DATA=" + data109 + "x\r\n").c_str());  // 110 characters: no room for the NUL
+  EXPECT_STREQ(file_.dataDir, "");
+  EXPECT_STREQ(file_.fileDbPath, "");
+  EXPECT_STREQ(file_.systemDbPath, "");
+}
+
+// Every slot refers to a text inside the pool; returns the slots as strings.
+std::vector<std::string> Slots(const LorvexFile& file) {
+  std::vector<std::string> slots;
+  for (const char* key : file.userKeys) {
+    EXPECT_GE(key, file.userKeyPool);
+    EXPECT_LT(key, file.userKeyPool + kUserKeyPoolSize);
+    EXPECT_NE(std::memchr(key, 0, file.userKeyPool + kUserKeyPoolSize - key), nullptr);
+    slots.emplace_back(key);
+  }
+  return slots;
+}
+
+TEST_F(SettingsTest, AccessKeys) {
+  const std::string long40(40, 'k');
+  std::vector<std::string> sixty;
+  for (int i = 0; i < 60; ++i) sixty.push_back("K" + std::to_string(i));
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    std::int16_t count;
+    std::vector<std::string> stored;  // the filled slots; the others are empty
+    std::int16_t userKeyCount;
+    std::size_t fetches;
+  } cases[] = {
+      {"no keys but a count", {}, 5, {}, 5, 1},
+      {"two keys", {"A", "SYSOP"}, 2, {"A", "SYSOP"}, 2, 3},
+      {"an empty key", {"", "B"}, 2, {"", "B"}, 2, 3},
+      {"more keys than slots", sixty, 60, {sixty.begin(), sixty.begin() + 51}, 51, 51},
+      {"a count below zero", {"A"}, -3, {"A"}, 0, 2},
+      {"a key longer than the pool is left out",
+       {"A", std::string(2000, 'x'), "B"},
+       3,
+       {"A", "B"},
+       3,
+       4},
+      // 24 keys of 41 bytes fill 984 bytes; the 25th would pass the pool's last byte.
+      {"keys that fill the pool", std::vector<std::string>(30, long40), 30,
+       std::vector<std::string>(24, long40), 30, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.Clear();
+    host_.userKeys = c.keys;
+    host_.userKeyCount = c.count;
+    Load(nullptr, nullptr);
+    std::vector<std::string> expected = c.stored;
+    expected.resize(kUserKeySlots);
+    EXPECT_EQ(Slots(file_), expected);
+    EXPECT_EQ(file_.userKeyCount, c.userKeyCount);
+    EXPECT_EQ(host_.Count("HostGetUserKey"), c.fetches);
+  }
+}
+
+TEST_F(SettingsTest, ResetCriteriaSetsTheDefaults) {
+  std::strcpy(file_.criteria, "zip");
+  file_.optIncludeCdrom = 0;
+  file_.optFileName = 0;
+  file_.optShortDesc = 5;
+  file_.optLongDesc = 1;
+  file_.optNotifySound = 0;
+  file_.optCaseSensitive = 1;
+  file_.ResetCriteria();
+  EXPECT_STREQ(file_.criteria, "");
+  EXPECT_EQ(file_.optIncludeCdrom, 1);
+  EXPECT_EQ(file_.optFileName, 1);
+  EXPECT_EQ(file_.optShortDesc, 0);
+  EXPECT_EQ(file_.optLongDesc, 0);
+  EXPECT_EQ(file_.optNotifySound, 1);
+  EXPECT_EQ(file_.optCaseSensitive, 0);
+}
+
+TEST(TrimTrailingTest, RemovesEveryTrailingOccurrence) {
+  struct Case {
+    const char* text;
+    char c;
+    const char* expected;
+  } cases[] = {
+      {"c:\\dir\\\\", '\\', "c:\\dir"}, {"\\\\\\", '\\', ""},       {"", '\\', ""},
+      {"a\\b", '\\', "a\\b"},           {"x\xE9\xE9", '\xE9', "x"}, {"\xE9x", '\xE9', "\xE9x"},
+  };
+  for (const Case& c : cases) {
+    char buffer[32];
+    std::strcpy(buffer, c.text);
+    EXPECT_EQ(TrimTrailing(buffer, c.c), buffer);
+    EXPECT_STREQ(buffer, c.expected) << c.text;
+  }
+}
+
+}  // namespace
