@@ -110,6 +110,57 @@ void PutInteger(Output& out, const Spec& spec, const FormatArg* arg, char type) 
   if (spec.left) out.Repeat(' ', fill);
 }
 
+// %[-][#][0][width][.precision][l|h], the flags in that order; f is left at the type letter.
+Spec ReadSpec(const char*& f) {
+  Spec spec;
+  if (*f == '-') spec.left = true, ++f;
+  if (*f == '#') spec.alternate = true, ++f;
+  if (*f == '0') spec.zero = true, ++f;
+  spec.width = ReadCount(f);
+  if (*f == '.') {
+    ++f;
+    spec.hasPrecision = true;
+    spec.precision = ReadCount(f);
+  }
+  if (*f == 'l') {
+    spec.isLong = true;
+    ++f;
+  } else if (*f == 'h') {
+    ++f;
+  }
+  return spec;
+}
+
+// One conversion of `type`; `arg` is its argument, null when none is left.
+void PutConversion(Output& out, const Spec& spec, char type, const FormatArg* arg) {
+  switch (type) {
+    case 's': {
+      const char* text =
+          arg != nullptr && arg->kind == FormatArg::Kind::kText ? arg->text : nullptr;
+      if (text == nullptr) text = "(null)";
+      const std::size_t limit = spec.hasPrecision ? spec.precision : kFormatLimit + 1;
+      Pad(out, spec, strnlen(text, limit), text);
+      break;
+    }
+    case 'c': {
+      // The low byte; a NUL is written and counted like any other character.
+      const char c = static_cast<char>(
+          arg != nullptr && arg->kind != FormatArg::Kind::kText ? arg->value & 0xFF : 0);
+      Pad(out, spec, 1, &c);
+      break;
+    }
+    default:
+      PutInteger(out, spec, arg, type);
+      break;
+  }
+}
+
+// Whether a conversion of `type` takes an argument.
+bool TakesArgument(char type) {
+  return type == 's' || type == 'c' || type == 'd' || type == 'i' || type == 'u' || type == 'x' ||
+         type == 'X';
+}
+
 }  // namespace
 
 std::size_t FormatArgs(char* buffer, std::size_t size, const char* format,
@@ -117,9 +168,6 @@ std::size_t FormatArgs(char* buffer, std::size_t size, const char* format,
   if (buffer == nullptr || size == 0) return 0;
   Output out(buffer, std::min(size - 1, kFormatLimit));
   std::size_t next = 0;
-  const auto take = [&]() -> const FormatArg* {
-    return next < args.size() ? &args[next++] : nullptr;
-  };
 
   const char* f = format != nullptr ? format : "";
   while (*f != '\0' && !out.Full()) {
@@ -133,57 +181,16 @@ std::size_t FormatArgs(char* buffer, std::size_t size, const char* format,
       ++f;
       continue;
     }
-    // %[-][#][0][width][.precision][l|h]type, the flags in that order.
-    Spec spec;
-    if (*f == '-') spec.left = true, ++f;
-    if (*f == '#') spec.alternate = true, ++f;
-    if (*f == '0') spec.zero = true, ++f;
-    spec.width = ReadCount(f);
-    if (*f == '.') {
-      ++f;
-      spec.hasPrecision = true;
-      spec.precision = ReadCount(f);
-    }
-    if (*f == 'l') {
-      spec.isLong = true;
-      ++f;
-    } else if (*f == 'h') {
-      ++f;
-    }
+    const Spec spec = ReadSpec(f);
     const char type = *f;
     if (type == '\0') break;  // a conversion cut off by the end of the format prints nothing
     ++f;
-
-    switch (type) {
-      case 's': {
-        const FormatArg* arg = take();
-        const char* text =
-            arg != nullptr && arg->kind == FormatArg::Kind::kText ? arg->text : nullptr;
-        if (text == nullptr) text = "(null)";
-        const std::size_t limit = spec.hasPrecision ? spec.precision : kFormatLimit + 1;
-        Pad(out, spec, strnlen(text, limit), text);
-        break;
-      }
-      case 'c': {
-        const FormatArg* arg = take();
-        // The low byte; a NUL is written and counted like any other character.
-        const char c = static_cast<char>(
-            arg != nullptr && arg->kind != FormatArg::Kind::kText ? arg->value & 0xFF : 0);
-        Pad(out, spec, 1, &c);
-        break;
-      }
-      case 'd':
-      case 'i':
-      case 'u':
-      case 'x':
-      case 'X':
-        PutInteger(out, spec, take(), type);
-        break;
-      default:
-        // An unsupported conversion, or a '%' after flags, takes no argument and prints its
-        // letter.
-        Pad(out, spec, 1, &type);
-        break;
+    if (TakesArgument(type)) {
+      PutConversion(out, spec, type, next < args.size() ? &args[next++] : nullptr);
+    } else {
+      // An unsupported conversion, or a '%' after flags, takes no argument and prints its
+      // letter.
+      Pad(out, spec, 1, &type);
     }
   }
   buffer[out.Used()] = '\0';

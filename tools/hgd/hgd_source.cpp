@@ -109,14 +109,6 @@ class Parser {
   }
 
   void ReadManifest(std::string_view manifest) {
-    static const std::map<std::string, std::set<std::string>> kKeys = {
-        {"system", {"name", "download", "upload", "list", "listnew", "downloadnew"}},
-        {"conference", {"name", "download", "upload", "list", "listnew", "downloadnew"}},
-        {"library",
-         {"conference", "cdrom", "flags", "name", "path", "download", "upload", "list", "listnew",
-          "downloadnew", "listing"}},
-    };
-    std::set<std::pair<std::string, std::uint32_t>> seen;
     Section* current = nullptr;
     bool inBadSection = false;  // its keys are not reported again
     int number = 0;
@@ -125,74 +117,89 @@ class Parser {
       const std::string_view line = Trim(raw);
       if (line.empty() || line.front() == ';' || line.front() == '#') continue;
       if (line.front() == '[') {
-        current = nullptr;
-        inBadSection = true;
-        if (line.back() != ']') {
-          Error(manifestName_, number, "section header without a closing ']'");
-          continue;
-        }
-        const std::string name = Lower(Trim(line.substr(1, line.size() - 2)));
-        Section s;
-        s.line = number;
-        const std::size_t blank = name.find_first_of(" \t");
-        s.kind = name.substr(0, blank);
-        const std::string_view idText = blank == std::string::npos
-                                            ? std::string_view{}
-                                            : Trim(std::string_view(name).substr(blank));
-        if (s.kind == "system" && idText.empty()) {
-          // the one system section
-        } else if ((s.kind == "conference" || s.kind == "library") && !idText.empty()) {
-          const auto id = ParseNumber<std::uint32_t>(idText);
-          if (!id) {
-            Error(manifestName_, number,
-                  "the id of [" + name + "] must be a number from 0 to 4294967295");
-            continue;
-          }
-          s.id = *id;
-        } else {
-          Error(manifestName_, number,
-                "unknown section [" + name + "]; expected [system], [conference N] or [library N]");
-          continue;
-        }
-        if (!seen.insert({s.kind, s.id}).second) {
-          Error(manifestName_, number, "section [" + name + "] is given twice");
-          continue;
-        }
-        sections_.push_back(std::move(s));
-        current = &sections_.back();
-        inBadSection = false;
-        continue;
+        current = ReadSectionHeader(line, number);
+        inBadSection = current == nullptr;
+      } else {
+        ReadKey(line, number, current, inBadSection);
       }
-      const std::size_t eq = line.find('=');
-      if (eq == std::string_view::npos) {
-        Error(manifestName_, number, "expected [section] or key = value");
-        continue;
-      }
-      const std::string key = Lower(Trim(line.substr(0, eq)));
-      std::string_view value = Trim(line.substr(eq + 1));
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-      }
-      if (key.empty()) {
-        Error(manifestName_, number, "key missing before '='");
-        continue;
-      }
-      if (current == nullptr) {
-        if (!inBadSection) Error(manifestName_, number, "key '" + key + "' outside a section");
-        continue;
-      }
-      if (kKeys.at(current->kind).count(key) == 0) {
-        Error(manifestName_, number, "unknown key '" + key + "' in [" + current->kind + "]");
-        continue;
-      }
-      if (current->values.count(key) != 0) {
-        Error(manifestName_, number, "key '" + key + "' is given twice in this section");
-        continue;
-      }
-      auto text = Text(manifestName_, number, value);
-      if (!text) continue;
-      current->values[key] = Value{std::move(*text), number};
     }
+  }
+
+  // A "[kind id]" line: the new section, or null (reported) when it is not one.
+  Section* ReadSectionHeader(std::string_view line, int number) {
+    if (line.back() != ']') {
+      Error(manifestName_, number, "section header without a closing ']'");
+      return nullptr;
+    }
+    const std::string name = Lower(Trim(line.substr(1, line.size() - 2)));
+    Section s;
+    s.line = number;
+    const std::size_t blank = name.find_first_of(" \t");
+    s.kind = name.substr(0, blank);
+    const std::string_view idText = blank == std::string::npos
+                                        ? std::string_view{}
+                                        : Trim(std::string_view(name).substr(blank));
+    if (s.kind == "system" && idText.empty()) {
+      // the one system section
+    } else if ((s.kind == "conference" || s.kind == "library") && !idText.empty()) {
+      const auto id = ParseNumber<std::uint32_t>(idText);
+      if (!id) {
+        Error(manifestName_, number,
+              "the id of [" + name + "] must be a number from 0 to 4294967295");
+        return nullptr;
+      }
+      s.id = *id;
+    } else {
+      Error(manifestName_, number,
+            "unknown section [" + name + "]; expected [system], [conference N] or [library N]");
+      return nullptr;
+    }
+    if (!seenSections_.insert({s.kind, s.id}).second) {
+      Error(manifestName_, number, "section [" + name + "] is given twice");
+      return nullptr;
+    }
+    sections_.push_back(std::move(s));
+    return &sections_.back();
+  }
+
+  // A "key = value" line of section `current` (null: none, or one that was refused).
+  void ReadKey(std::string_view line, int number, Section* current, bool inBadSection) {
+    static const std::map<std::string, std::set<std::string>> kKeys = {
+        {"system", {"name", "download", "upload", "list", "listnew", "downloadnew"}},
+        {"conference", {"name", "download", "upload", "list", "listnew", "downloadnew"}},
+        {"library",
+         {"conference", "cdrom", "flags", "name", "path", "download", "upload", "list", "listnew",
+          "downloadnew", "listing"}},
+    };
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      Error(manifestName_, number, "expected [section] or key = value");
+      return;
+    }
+    const std::string key = Lower(Trim(line.substr(0, eq)));
+    std::string_view value = Trim(line.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (key.empty()) {
+      Error(manifestName_, number, "key missing before '='");
+      return;
+    }
+    if (current == nullptr) {
+      if (!inBadSection) Error(manifestName_, number, "key '" + key + "' outside a section");
+      return;
+    }
+    if (kKeys.at(current->kind).count(key) == 0) {
+      Error(manifestName_, number, "unknown key '" + key + "' in [" + current->kind + "]");
+      return;
+    }
+    if (current->values.count(key) != 0) {
+      Error(manifestName_, number, "key '" + key + "' is given twice in this section");
+      return;
+    }
+    auto text = Text(manifestName_, number, value);
+    if (!text) return;
+    current->values[key] = Value{std::move(*text), number};
   }
 
   // The value of a key (empty when missing); checks the expressions' length.
@@ -428,6 +435,11 @@ class Parser {
       p.longLines.emplace_back(line);
       return;
     }
+    Attribute(p, file, number, line);
+  }
+
+  // An "@key=value" line of a file's description.
+  void Attribute(PendingFile& p, const std::string& file, int number, std::string_view line) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
       Error(file, number, "attribute '" + std::string(line) + "' must be written @key=value");
@@ -508,6 +520,8 @@ class Parser {
   const std::string manifestName_;
   const ListingReader& readListing_;
   std::vector<Section> sections_;
+  std::set<std::pair<std::string, std::uint32_t>>
+      seenSections_;  // kind and id of each section read
   SourceResult result_;
   std::set<std::uint32_t> usedIds_;
   std::uint32_t lastId_ = 0;
