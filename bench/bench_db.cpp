@@ -508,6 +508,131 @@ std::string Describe(const Model& m) {
   return out.str();
 }
 
+namespace {
+
+// Conferences 1..n; conference 1 holds the newcomer libraries and never has a rule.
+void AddConferences(const Model& m, Rng& rng, hgd::Database& db) {
+  for (std::uint32_t c = 1; c <= m.conferences; ++c) {
+    hgd::ConferenceEntry conf;
+    conf.conferenceId = c;
+    conf.name = "Conference " + std::to_string(c) + " - " + Words(rng, 12, 30, true);
+    if (c > 1 && rng.PerMille(m.conferenceListRules)) conf.access.list = "SYSOP, ADULT";
+    if (rng.PerMille(300)) conf.access.download = "DOWNLOAD";
+    // The last conference's record went missing; its libraries are never listed.
+    if (m.orphanConference && c == m.conferences && c > 1) continue;
+    db.conferences.push_back(conf);
+  }
+}
+
+// Library i, with gaps in the numbers as deletions leave them.
+hgd::LibraryEntry MakeLibrary(const Model& m, Rng& rng, std::uint32_t i, LibraryPlan& plan,
+                              Summary& summary) {
+  hgd::LibraryEntry lib;
+  plan.id = 1 + i + i / 9;
+  lib.libraryId = plan.id;
+  lib.conferenceId = 1 + rng.Below(m.conferences);
+  lib.name = Words(rng, 14, 40, true);
+  lib.path = "C:\\FILES\\LIB" + std::to_string(plan.id);
+  lib.isCdrom = rng.PerMille(m.cdromLibraries);
+  if (rng.PerMille(m.newcomerLibraries)) {
+    plan.kind = LibraryKind::kNewcomer;
+    lib.conferenceId = 1;
+    lib.isCdrom = false;
+    lib.access.list = "NEWUSER";
+    lib.access.download = "NEWUSER";
+    ++summary.newcomerLibraries;
+  } else if (rng.PerMille(m.libraryListRules)) {
+    plan.kind = LibraryKind::kRestricted;
+    static constexpr const char* kRules[] = {"SYSOP", "PAID VIP", "PAID,VIP,SYSOP", "ADULT"};
+    lib.access.list = kRules[rng.Below(4)];
+  }
+  if (!lib.access.list.empty()) ++summary.librariesWithListRule;
+  if (lib.isCdrom) ++summary.cdromLibraries;
+  if (rng.PerMille(m.hiddenNewUploads)) lib.access.listNew = "SYSOP";
+  if (rng.PerMille(200)) lib.access.download = "DOWNLOAD";
+  if (rng.PerMille(100)) lib.access.downloadNew = "SYSOP";
+  return lib;
+}
+
+// The libraries and their plans; then the libraries entered twice: the later record differs,
+// and the walk never sees it.
+std::vector<LibraryPlan> AddLibraries(const Model& m, Rng& rng, hgd::Database& db,
+                                      Summary& summary) {
+  std::vector<LibraryPlan> plans;
+  for (std::uint32_t i = 0; i < m.libraries; ++i) {
+    LibraryPlan plan;
+    db.libraries.push_back(MakeLibrary(m, rng, i, plan, summary));
+    plans.push_back(plan);
+  }
+  for (std::uint32_t i = 0; i < m.libraries; ++i) {
+    if (!rng.PerMille(m.duplicateLibraries)) continue;
+    hgd::LibraryEntry twin = db.libraries[i];
+    twin.isCdrom = !twin.isCdrom;
+    twin.access.list = twin.access.list.empty() ? "SYSOP" : "";
+    db.libraries.push_back(twin);
+  }
+  return plans;
+}
+
+// Files spread unevenly over the libraries: a weight per library, chosen by its running sum.
+struct LibraryWeights {
+  std::vector<double> cumulative;
+  double total = 0;
+
+  LibraryWeights(Rng& rng, std::size_t libraries) {
+    for (std::size_t i = 0; i < libraries; ++i) {
+      const double u = 0.05 + static_cast<double>(rng.Below(1000)) / 1000.0;
+      total += u * u * u;
+      cumulative.push_back(total);
+    }
+  }
+  std::size_t Pick(Rng& rng) const {
+    const double pick = static_cast<double>(rng.Next() >> 11) * 0x1.0p-53 * total;
+    return std::min(
+        cumulative.size() - 1,
+        static_cast<std::size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), pick) -
+                                 cumulative.begin()));
+  }
+};
+
+hgd::FileEntry MakeFile(const Model& m, Rng& rng, std::uint32_t fileId, const LibraryPlan& plan) {
+  hgd::FileEntry f;
+  f.fileId = fileId;
+  const bool newcomer = plan.kind == LibraryKind::kNewcomer;
+  f.libraryId = rng.PerMille(m.orphanFiles) ? 900'000 + rng.Below(1000) : plan.id;
+  f.downloadCount = static_cast<std::uint16_t>(rng.Skewed(2000));
+  f.uploaderNumber = rng.Between(1, 5000);
+  f.fileDate = kNewest - static_cast<std::int32_t>(rng.Below(kSpan));
+  f.uploadDate = std::min(kNewest, f.fileDate + static_cast<std::int32_t>(rng.Below(40'000)));
+  f.lastDownloadDate = f.downloadCount == 0 ? kNoDate : f.uploadDate;
+  f.fileSize = 1024 + rng.Skewed(4'000'000);
+  f.isNewUpload = rng.PerMille(m.newUploads);
+  f.isFree = rng.PerMille(50);
+  f.extraValue = static_cast<std::uint32_t>(rng.Next());
+  const char* extension =
+      newcomer ? kTextExtensions[rng.Below(static_cast<std::uint32_t>(std::size(kTextExtensions)))]
+               : kArchiveExtensions[rng.Below(
+                     static_cast<std::uint32_t>(std::size(kArchiveExtensions)))];
+  f.name = FileName(rng, extension, rng.PerMille(m.upperCaseNames));
+  // Short descriptions mostly fit the 60 characters of a result; a few run on.
+  f.shortDesc = Words(rng, rng.Between(18, 56), rng.PerMille(30) ? 90 : 60, true);
+  f.imageSize = ImageSize(rng);
+  f.longDesc = LongDescription(rng);
+  return f;
+}
+
+std::string WriteDatabase(const std::string& dir, const hgd::DbImage& files,
+                          const hgd::DatabaseImages& tables) {
+  for (auto [image, name] :
+       {std::pair<const hgd::DbImage*, const char*>{&files, "file.hgd"},
+        std::pair{&tables.library, "library.hgd"}, std::pair{&tables.conference, "conf.hgd"}}) {
+    if (std::string error = image->WriteTo(dir + "/" + name); !error.empty()) return error;
+  }
+  return hgd::WriteBytes(dir + "/system.hgd", tables.system);
+}
+
+}  // namespace
+
 std::string Generate(const Model& m, const std::string& dir, Summary* summaryOut) {
   if (std::string error = CheckVocabulary(); !error.empty()) return error;
   if (m.libraries == 0 || m.conferences == 0) return "the model needs libraries and conferences";
@@ -521,69 +646,11 @@ std::string Generate(const Model& m, const std::string& dir, Summary* summaryOut
                       .list = "VALIDATED",
                       .listNew = "VALIDATED",
                       .downloadNew = "VALIDATED"};
-
-  // Conferences 1..n; conference 1 holds the newcomer libraries and never has a rule.
-  for (std::uint32_t c = 1; c <= m.conferences; ++c) {
-    hgd::ConferenceEntry conf;
-    conf.conferenceId = c;
-    conf.name = "Conference " + std::to_string(c) + " - " + Words(rng, 12, 30, true);
-    if (c > 1 && rng.PerMille(m.conferenceListRules)) conf.access.list = "SYSOP, ADULT";
-    if (rng.PerMille(300)) conf.access.download = "DOWNLOAD";
-    // The last conference's record went missing; its libraries are never listed.
-    if (m.orphanConference && c == m.conferences && c > 1) continue;
-    db.conferences.push_back(conf);
-  }
+  AddConferences(m, rng, db);
   summary.conferences = static_cast<std::uint32_t>(db.conferences.size());
-
-  // Libraries, with gaps in their numbers as deletions leave them.
-  std::vector<LibraryPlan> plans;
-  for (std::uint32_t i = 0; i < m.libraries; ++i) {
-    hgd::LibraryEntry lib;
-    LibraryPlan plan;
-    plan.id = 1 + i + i / 9;
-    lib.libraryId = plan.id;
-    lib.conferenceId = 1 + rng.Below(m.conferences);
-    lib.name = Words(rng, 14, 40, true);
-    lib.path = "C:\\FILES\\LIB" + std::to_string(plan.id);
-    lib.isCdrom = rng.PerMille(m.cdromLibraries);
-    if (rng.PerMille(m.newcomerLibraries)) {
-      plan.kind = LibraryKind::kNewcomer;
-      lib.conferenceId = 1;
-      lib.isCdrom = false;
-      lib.access.list = "NEWUSER";
-      lib.access.download = "NEWUSER";
-      ++summary.newcomerLibraries;
-    } else if (rng.PerMille(m.libraryListRules)) {
-      plan.kind = LibraryKind::kRestricted;
-      static constexpr const char* kRules[] = {"SYSOP", "PAID VIP", "PAID,VIP,SYSOP", "ADULT"};
-      lib.access.list = kRules[rng.Below(4)];
-    }
-    if (!lib.access.list.empty()) ++summary.librariesWithListRule;
-    if (lib.isCdrom) ++summary.cdromLibraries;
-    if (rng.PerMille(m.hiddenNewUploads)) lib.access.listNew = "SYSOP";
-    if (rng.PerMille(200)) lib.access.download = "DOWNLOAD";
-    if (rng.PerMille(100)) lib.access.downloadNew = "SYSOP";
-    db.libraries.push_back(lib);
-    plans.push_back(plan);
-  }
-  // Libraries entered twice: the later record differs, and the walk never sees it.
-  for (std::uint32_t i = 0; i < m.libraries; ++i) {
-    if (!rng.PerMille(m.duplicateLibraries)) continue;
-    hgd::LibraryEntry twin = db.libraries[i];
-    twin.isCdrom = !twin.isCdrom;
-    twin.access.list = twin.access.list.empty() ? "SYSOP" : "";
-    db.libraries.push_back(twin);
-  }
+  const std::vector<LibraryPlan> plans = AddLibraries(m, rng, db, summary);
   summary.libraries = static_cast<std::uint32_t>(db.libraries.size());
-
-  // Files spread unevenly over the libraries: a weight per library, chosen by its sum.
-  std::vector<double> cumulative;
-  double total = 0;
-  for (std::size_t i = 0; i < plans.size(); ++i) {
-    const double u = 0.05 + static_cast<double>(rng.Below(1000)) / 1000.0;
-    total += u * u * u;
-    cumulative.push_back(total);
-  }
+  const LibraryWeights weights(rng, plans.size());
 
   const hgd::DatabaseImages tables = hgd::BuildImages(db);
   if (!tables.errors.empty()) return tables.errors.front();
@@ -591,35 +658,9 @@ std::string Generate(const Model& m, const std::string& dir, Summary* summaryOut
   hgd::DbImage files(filedb::kFileLayout);
   std::uint32_t fileId = 1000;
   for (std::uint32_t n = 0; n < m.files; ++n) {
-    hgd::FileEntry f;
     fileId += 1 + (rng.PerMille(20) ? rng.Below(5) : 0);
-    f.fileId = fileId;
-    const double pick = static_cast<double>(rng.Next() >> 11) * 0x1.0p-53 * total;
-    const std::size_t lib = std::min(
-        plans.size() - 1,
-        static_cast<std::size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), pick) -
-                                 cumulative.begin()));
-    const bool newcomer = plans[lib].kind == LibraryKind::kNewcomer;
-    f.libraryId = rng.PerMille(m.orphanFiles) ? 900'000 + rng.Below(1000) : plans[lib].id;
-    f.downloadCount = static_cast<std::uint16_t>(rng.Skewed(2000));
-    f.uploaderNumber = rng.Between(1, 5000);
-    f.fileDate = kNewest - static_cast<std::int32_t>(rng.Below(kSpan));
-    f.uploadDate = std::min(kNewest, f.fileDate + static_cast<std::int32_t>(rng.Below(40'000)));
-    f.lastDownloadDate = f.downloadCount == 0 ? kNoDate : f.uploadDate;
-    f.fileSize = 1024 + rng.Skewed(4'000'000);
-    f.isNewUpload = rng.PerMille(m.newUploads);
-    f.isFree = rng.PerMille(50);
-    f.extraValue = static_cast<std::uint32_t>(rng.Next());
-    const char* extension =
-        newcomer
-            ? kTextExtensions[rng.Below(static_cast<std::uint32_t>(std::size(kTextExtensions)))]
-            : kArchiveExtensions[rng.Below(
-                  static_cast<std::uint32_t>(std::size(kArchiveExtensions)))];
-    f.name = FileName(rng, extension, rng.PerMille(m.upperCaseNames));
-    // Short descriptions mostly fit the 60 characters of a result; a few run on.
-    f.shortDesc = Words(rng, rng.Between(18, 56), rng.PerMille(30) ? 90 : 60, true);
-    f.imageSize = ImageSize(rng);
-    f.longDesc = LongDescription(rng);
+    const std::size_t lib = weights.Pick(rng);
+    const hgd::FileEntry f = MakeFile(m, rng, fileId, plans[lib]);
     if (f.isNewUpload) ++summary.newUploads;
     if (f.name.find(kMostNamesText) != std::string::npos) ++summary.namesWithMostNamesText;
     if (!files.Add(hgd::EncodeFile(f))) return "file record " + std::to_string(n) + " too long";
@@ -628,14 +669,7 @@ std::string Generate(const Model& m, const std::string& dir, Summary* summaryOut
   summary.files = m.files;
   summary.fileBytes = files.size();
 
-  for (auto [image, name] :
-       {std::pair<const hgd::DbImage*, const char*>{&files, "file.hgd"},
-        std::pair{&tables.library, "library.hgd"}, std::pair{&tables.conference, "conf.hgd"}}) {
-    if (std::string error = image->WriteTo(dir + "/" + name); !error.empty()) return error;
-  }
-  if (std::string error = hgd::WriteBytes(dir + "/system.hgd", tables.system); !error.empty()) {
-    return error;
-  }
+  if (std::string error = WriteDatabase(dir, files, tables); !error.empty()) return error;
   if (summaryOut != nullptr) *summaryOut = summary;
   return {};
 }
