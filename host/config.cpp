@@ -1,5 +1,7 @@
 #include "host/config.h"
 
+#include <stdlib.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -156,7 +158,7 @@ HostConfig Parse(const IniDocument& doc, const Checker& check) {
   if (cfg.users.empty()) check.Fail(1, "no [user NAME] section");
   // Work directories become paths of this system through the drives, once all are known.
   for (auto& u : cfg.users) {
-    u.workDirectoryHostPath = cfg.HostPathOf(platform::Utf8FromCp1252(u.workDirectory));
+    u.workDirectoryHostPath = cfg.HostPathOf(u.workDirectory);
     if (u.workDirectoryHostPath.empty()) {
       const IniSection* s = doc.Find(u.section.empty() ? "user" : "user " + u.section);
       check.Fail(s && s->Find("workdir") ? s->Find("workdir")->line : 1,
@@ -175,17 +177,23 @@ const HostUser* HostConfig::FindUser(std::string_view section) const {
 }
 
 std::string HostConfig::HostPathOf(std::string_view dosPath) const {
-  if (!HasDrive(dosPath)) return std::string(dosPath);
-  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0])));
-  for (const auto& d : drives) {
-    if (d.letter != letter) continue;
-    std::string rest(dosPath.substr(2));
-    for (auto& c : rest)
-      if (c == '\\') c = '/';
-    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-    while (!rest.empty() && rest.back() == '/') rest.pop_back();
-    return rest.empty() ? d.path : d.path + "/" + rest;
-  }
+  return platform::MapDosPath(dosPath, ConfiguredDrives(drives));
+}
+
+std::vector<std::pair<std::string, std::string>> HostConfig::EnvironmentVariables() const {
+  std::vector<std::pair<std::string, std::string>> out{{"LORVEXF_WINDIR", winDir}};
+  for (const auto& d : drives) out.push_back({std::string("LORVEXF_DRIVE_") + d.letter, d.path});
+  if (debug) out.push_back({"LORVEXF_DEBUG", "1"});
+  return out;
+}
+
+void HostConfig::ExportEnvironment() const {
+  for (const auto& [name, value] : EnvironmentVariables()) setenv(name.c_str(), value.c_str(), 1);
+}
+
+std::string_view ConfiguredDrives::Folder(char letter) const {
+  for (const auto& d : drives_)
+    if (d.letter == letter) return d.path;
   return {};
 }
 

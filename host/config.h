@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/dos_path.h"
 
 namespace host {
 
@@ -44,9 +47,26 @@ struct HostConfig {
   std::string timeZone;  // TZ for the module's local time; empty: the environment's
 
   const HostUser* FindUser(std::string_view section) const;
-  // The path of this system that a DOS path names through the drive mappings (components
-  // kept as written); empty for an unknown drive. Paths without a drive pass unchanged.
+  // The path of this system that a DOS path (code page 1252) names through the drive
+  // mappings, resolved by the platform's DOS path resolver as the module resolves it once
+  // EnvironmentVariables are set; empty for an unknown drive.
   std::string HostPathOf(std::string_view dosPath) const;
+  // The variables through which the module (and the platform layer in this process) finds
+  // the profiles and the drives: LORVEXF_WINDIR, LORVEXF_DRIVE_X for each drive, and
+  // LORVEXF_DEBUG when debug is on.
+  std::vector<std::pair<std::string, std::string>> EnvironmentVariables() const;
+  // Sets EnvironmentVariables in this process's environment (before the module is loaded).
+  void ExportEnvironment() const;
+};
+
+// The drives of a configuration as the platform's resolver reads them.
+class ConfiguredDrives : public platform::DriveFolders {
+ public:
+  explicit ConfiguredDrives(const std::vector<DriveMapping>& drives) : drives_(drives) {}
+  std::string_view Folder(char letter) const override;
+
+ private:
+  const std::vector<DriveMapping>& drives_;
 };
 
 struct HostConfigResult {

@@ -1,5 +1,6 @@
-// A small INI reader for the host's own files (its configuration; the plug-in's profiles
-// when the host looks at them). Lines: "[section]", "key = value", comments starting with
+// A small strict INI reader for the host's own files (its configuration). The plug-in's
+// profiles are read through the platform's profile reader, as the plug-in reads them (see
+// module_profiles.h). Lines: "[section]", "key = value", comments starting with
 // ';' or '#'; a value in double quotes keeps its text exactly. Errors name the line.
 #pragma once
 

@@ -1,66 +1,16 @@
 // File services over DOS paths.
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <optional>
-#include <utility>
-#include <vector>
+#include <string>
 
 namespace platform {
 namespace {
-
-std::atomic<FileFaults*> gFaults{nullptr};
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// File names of this system are bytes in an unknown encoding, so only ASCII letters match
-// without regard to case.
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-bool EntryExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of directory that matches name without regard to case; of several, the first
-// in byte order, so the choice does not depend on the order of the listing.
-std::optional<std::string> FindNoCase(const std::string& directory, std::string_view name) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view candidate(entry->d_name);
-    if (SameNameNoCase(candidate, name) && (!best || candidate < *best)) best = candidate;
-  }
-  closedir(dir);
-  return best;
-}
-
-std::string Join(const std::string& directory, std::string_view name) {
-  if (directory.empty()) return std::string(name);
-  std::string path = directory;
-  if (path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
 
 int OpenFlags(OpenMode mode) {
   switch (mode) {
@@ -75,93 +25,6 @@ int OpenFlags(OpenMode mode) {
       return O_RDWR | O_CREAT | O_APPEND;
   }
   return -1;
-}
-
-// Takes the drive (if any) off the front of rest and writes the root its components are
-// looked up under to root: a drive's folder, this system's root, or nothing (the current
-// directory). False when the drive has no folder.
-bool TakeRoot(std::string_view& rest, std::string_view& root) {
-  const char letter = rest.size() >= 2 && rest[1] == ':' ? rest[0] : '\0';
-  if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
-    const char name[] = {'L', 'O', 'R', 'V', 'E',
-                         'X', 'F', '_', 'D', 'R',
-                         'I', 'V', 'E', '_', static_cast<char>(letter & ~0x20),
-                         '\0'};
-    const char* folder = std::getenv(name);
-    if (folder == nullptr || *folder == '\0') return false;
-    root = folder;  // valid while the environment is unchanged, as within one call
-    while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
-    rest.remove_prefix(2);
-  } else if (!rest.empty() && IsSeparator(rest[0])) {
-    root = "/";
-  }
-  return true;
-}
-
-// The next component of rest, taken off it; empty when none is left. Doubled and trailing
-// separators name no extra component.
-std::string_view TakeComponent(std::string_view& rest) {
-  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-  std::size_t end = 0;
-  while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-  const std::string_view component = rest.substr(0, end);
-  rest.remove_prefix(end);
-  return component;
-}
-
-// A path of this system built in a buffer of the caller's, without allocating.
-class PathBuffer {
- public:
-  PathBuffer() { text_[0] = '\0'; }
-  bool Append(std::string_view text) {
-    if (text.empty()) return true;  // an empty view may have no bytes to copy from
-    if (text.size() >= sizeof text_ - length_) return ok_ = false;
-    std::memcpy(text_ + length_, text.data(), text.size());
-    length_ += text.size();
-    text_[length_] = '\0';
-    return true;
-  }
-  // As Join does: a separator unless the path is empty or ends in one.
-  bool AppendComponent(std::string_view name) {
-    if (length_ > 0 && text_[length_ - 1] != '/' && !Append("/")) return false;
-    return Append(name);
-  }
-  bool ok() const { return ok_; }
-  const char* c_str() const { return text_; }
-
- private:
-  char text_[PATH_MAX];  // text_[length_] is always the NUL
-  std::size_t length_ = 0;
-  bool ok_ = true;
-};
-
-// The path as written, components joined with '/' under the root of its drive (or of this
-// system, or the current directory), when that path is sure to name what MapDosPath would
-// name whenever it exists: so for a path without "." and ".." components (whose DOS
-// meaning differs from this system's) that names at least one component. False otherwise.
-// When this path exists every one of its components exists exactly as written, and
-// MapDosPath keeps each of them.
-bool LiteralPath(const char* dosPath, PathBuffer& path) {
-  if (dosPath == nullptr || *dosPath == '\0') return false;
-  std::string_view rest(dosPath);
-  std::string_view root;
-  if (!TakeRoot(rest, root) || !path.Append(root)) return false;
-  bool any = false;
-  for (auto component = TakeComponent(rest); !component.empty(); component = TakeComponent(rest)) {
-    if (component == "." || component == ".." || !path.AppendComponent(component)) return false;
-    any = true;
-  }
-  return any && path.ok();
-}
-
-void ToIdentity(const struct stat& st, FileIdentity* identity) {
-  identity->device = static_cast<std::uint64_t>(st.st_dev);
-  identity->inode = static_cast<std::uint64_t>(st.st_ino);
-  identity->size = static_cast<std::int64_t>(st.st_size);
-  identity->modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  identity->modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-  identity->changedSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
-  identity->changedNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
 }
 
 // Opens `path` for a plain file (created when the mode says so and `create`); -1 when it
@@ -209,51 +72,6 @@ std::int64_t Repeat(std::size_t size, Transfer transfer) {
 
 }  // namespace
 
-std::string MapDosPath(const char* dosPath) {
-  if (dosPath == nullptr || *dosPath == '\0') return {};
-  std::string_view rest(dosPath);
-
-  std::string_view root;
-  if (!TakeRoot(rest, root)) return {};
-
-  // "." stays and ".." goes up one component, as in DOS: never above the root of a drive or
-  // of this system.
-  const bool rooted = !root.empty();
-  std::string path(root);
-  bool exists = true;  // whether path names an existing entry, so case matching is worth it
-  struct Level {
-    std::size_t pathLength;  // of path before this component
-    bool exists;             // exists before this component
-  };
-  std::vector<Level> levels;
-  std::size_t leadingUps = 0;  // ".." components that lead a relative path
-  for (auto component = TakeComponent(rest); !component.empty(); component = TakeComponent(rest)) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (levels.size() > leadingUps) {
-        path.resize(levels.back().pathLength);
-        exists = levels.back().exists;
-        levels.pop_back();
-        continue;
-      }
-      if (rooted) continue;
-      ++leadingUps;  // above the current directory: kept as it is
-    }
-    levels.push_back({path.size(), exists});
-    std::string exact = Join(path, component);
-    if (exists && !EntryExists(exact)) {
-      if (std::optional<std::string> found = FindNoCase(path, component)) {
-        path = Join(path, *found);
-        continue;
-      }
-      exists = false;  // nothing below a missing entry can exist
-    }
-    path = std::move(exact);
-  }
-  if (path.empty()) path = ".";  // a relative path that came back to the current directory
-  return path;
-}
-
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -268,22 +86,29 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::Open(const char* dosPath, OpenMode mode) {
-  FileFaults* faults = gFaults.load();
+  FileFaults* faults = InstalledFileFaults();
   if (faults != nullptr && faults->FailOpen(dosPath != nullptr ? dosPath : "", mode)) return {};
   // A file that exists as written is opened without looking for a match of each component
   // first. One that may be created is only opened so when it exists (without O_CREAT);
   // otherwise it must be matched first, or a second file could appear.
   {
-    PathBuffer literal;
-    if (LiteralPath(dosPath, literal)) {
-      if (const int fd = OpenPlain(literal.c_str(), mode, /*create=*/false); fd >= 0) {
-        return File(fd);
-      }
+    char literal[PATH_MAX];
+    if (LiteralDosPath(dosPath, literal)) {
+      if (const int fd = OpenPlain(literal, mode, /*create=*/false); fd >= 0) return File(fd);
     }
   }
   const std::string path = MapDosPath(dosPath);
   if (path.empty()) return {};
   const int fd = OpenPlain(path.c_str(), mode);
+  return fd >= 0 ? File(fd) : File();
+}
+
+File File::OpenHostPath(const char* hostPath, OpenMode mode, std::string_view faultName) {
+  if (hostPath == nullptr || *hostPath == '\0') return {};
+  FileFaults* faults = InstalledFileFaults();
+  if (faults != nullptr && faults->FailOpen(faultName.empty() ? hostPath : faultName, mode))
+    return {};
+  const int fd = OpenPlain(hostPath, mode);
   return fd >= 0 ? File(fd) : File();
 }
 
@@ -298,7 +123,7 @@ std::int64_t File::Seek(std::int64_t offset, SeekOrigin origin) {
 
 std::int64_t File::Read(void* buffer, std::size_t size) {
   if (fd_ < 0 || (buffer == nullptr && size != 0)) return -1;
-  if (FileFaults* faults = gFaults.load();
+  if (FileFaults* faults = InstalledFileFaults();
       faults != nullptr && !CutToLimit(faults->LimitRead(size), size))
     return -1;
   auto* bytes = static_cast<unsigned char*>(buffer);
@@ -307,7 +132,7 @@ std::int64_t File::Read(void* buffer, std::size_t size) {
 
 std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t size) {
   if (fd_ < 0 || offset < 0 || (buffer == nullptr && size != 0)) return -1;
-  if (FileFaults* faults = gFaults.load();
+  if (FileFaults* faults = InstalledFileFaults();
       faults != nullptr && !CutToLimit(faults->LimitRead(size), size))
     return -1;
   auto* bytes = static_cast<unsigned char*>(buffer);
@@ -319,7 +144,7 @@ std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t size) {
 
 std::int64_t File::Write(const void* buffer, std::size_t size) {
   if (fd_ < 0 || (buffer == nullptr && size != 0)) return -1;
-  if (FileFaults* faults = gFaults.load();
+  if (FileFaults* faults = InstalledFileFaults();
       faults != nullptr && !CutToLimit(faults->LimitWrite(size), size))
     return -1;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
@@ -328,7 +153,7 @@ std::int64_t File::Write(const void* buffer, std::size_t size) {
 
 bool File::Truncate(std::int64_t size) {
   if (fd_ < 0 || size < 0) return false;
-  if (FileFaults* faults = gFaults.load(); faults != nullptr && faults->FailTruncate())
+  if (FileFaults* faults = InstalledFileFaults(); faults != nullptr && faults->FailTruncate())
     return false;
   while (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     if (errno != EINTR) return false;
@@ -343,49 +168,14 @@ void File::Close() {
   }
 }
 
-bool File::Identity(FileIdentity* identity) const {
-  struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
-  ToIdentity(st, identity);
-  return true;
-}
-
-bool StatFile(const char* dosPath, FileIdentity* identity) {
-  struct stat st;
-  PathBuffer literal;
-  if (!LiteralPath(dosPath, literal) || stat(literal.c_str(), &st) != 0) {
-    const std::string path = MapDosPath(dosPath);
-    if (path.empty() || stat(path.c_str(), &st) != 0) return false;
-  }
-  if (!S_ISREG(st.st_mode)) return false;
-  ToIdentity(st, identity);
-  return true;
-}
-
-bool IsRacilyClean(const FileIdentity& identity, std::int64_t readSeconds,
-                   std::int64_t readNanoseconds) {
-  // Compared as (seconds, nanoseconds) pairs: a stamp later than the read less two seconds.
-  const std::pair<std::int64_t, std::int64_t> limit{
-      readSeconds > INT64_MIN + 2 ? readSeconds - 2 : INT64_MIN, readNanoseconds};
-  return std::pair{identity.modifiedSeconds, identity.modifiedNanoseconds} > limit ||
-         std::pair{identity.changedSeconds, identity.changedNanoseconds} > limit;
-}
-
-void WallClock(std::int64_t* seconds, std::int64_t* nanoseconds) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  *seconds = static_cast<std::int64_t>(now.tv_sec);
-  *nanoseconds = static_cast<std::int64_t>(now.tv_nsec);
-}
+bool File::Identity(FileIdentity* identity) const { return DescriptorIdentity(fd_, identity); }
 
 bool DeleteFile(const char* dosPath) {
-  FileFaults* faults = gFaults.load();
+  FileFaults* faults = InstalledFileFaults();
   if (faults != nullptr && faults->FailDelete(dosPath != nullptr ? dosPath : "")) return false;
   const std::string path = MapDosPath(dosPath);
   if (path.empty()) return false;
   return unlink(path.c_str()) == 0;
 }
-
-void SetFileFaults(FileFaults* faults) { gFaults.store(faults); }
 
 }  // namespace platform

@@ -194,9 +194,8 @@ std::string DecodeUtf16Le(std::string_view in) {
   return out;
 }
 
-// Reads a whole file (up to the limit); nullopt when it cannot be opened or read.
-std::optional<std::string> ReadProfileFile(const std::string& dosPath) {
-  File file = File::Open(dosPath.c_str(), OpenMode::kRead);
+// Reads a whole open file (up to the limit); nullopt when it is not open or cannot be read.
+std::optional<std::string> ReadProfileFile(File file) {
   if (!file.IsOpen()) return std::nullopt;
   std::string bytes;
   char chunk[65536];
@@ -210,18 +209,18 @@ std::optional<std::string> ReadProfileFile(const std::string& dosPath) {
   return bytes;
 }
 
-// The DOS path of a profile file: a bare name lives in the profile folder.
-std::string ProfilePath(const char* fileName) {
+// Opens a profile file: a bare name lives in the profile folder (a path of this system,
+// taken as it is), any other name is a DOS path.
+File OpenProfile(const char* fileName, const char* profileFolder) {
   const std::string_view name = fileName != nullptr ? fileName : "WIN.INI";
   const bool bare =
       name.find_first_of("\\/") == std::string_view::npos && !(name.size() >= 2 && name[1] == ':');
-  if (!bare) return std::string(name);
-  const char* folder = std::getenv("LORVEXF_WINDIR");
-  if (folder == nullptr || *folder == '\0') return std::string(name);
-  std::string path = folder;
-  path.push_back('/');
-  path.append(name);
-  return path;
+  const std::string_view folder = profileFolder != nullptr ? profileFolder : "";
+  if (!bare || folder.empty()) return File::Open(std::string(name).c_str(), OpenMode::kRead);
+  std::string shown(folder);  // what the fault hook is asked with
+  shown.push_back('/');
+  shown.append(name);
+  return File::OpenHostPath(MapDosPathUnder(folder, name).c_str(), OpenMode::kRead, shown);
 }
 
 }  // namespace
@@ -280,9 +279,17 @@ std::size_t ProfileStringFromBytes(std::optional<std::string_view> fileBytes, co
 
 std::size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                                     char* buffer, std::size_t size, const char* fileName) {
+  return GetPrivateProfileStringIn(std::getenv("LORVEXF_WINDIR"), section, key, defaultValue,
+                                   buffer, size, fileName);
+}
+
+std::size_t GetPrivateProfileStringIn(const char* profileFolder, const char* section,
+                                      const char* key, const char* defaultValue, char* buffer,
+                                      std::size_t size, const char* fileName) {
   if (buffer == nullptr || size == 0) return 0;
   std::optional<std::string> bytes;
-  if (fileName == nullptr || *fileName != '\0') bytes = ReadProfileFile(ProfilePath(fileName));
+  if (fileName == nullptr || *fileName != '\0')
+    bytes = ReadProfileFile(OpenProfile(fileName, profileFolder));
   return ProfileStringFromBytes(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt,
                                 section, key, defaultValue, buffer, size);
 }

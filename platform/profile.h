@@ -21,6 +21,12 @@ namespace platform {
 std::size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                                     char* buffer, std::size_t size, const char* fileName);
 
+// The same with bare names looked up in profileFolder, a path of this system (null or empty:
+// the current directory), for a host that reads the module's profiles where it will.
+std::size_t GetPrivateProfileStringIn(const char* profileFolder, const char* section,
+                                      const char* key, const char* defaultValue, char* buffer,
+                                      std::size_t size, const char* fileName);
+
 // The same over the bytes of a profile file already read (nullopt: there is no file).
 std::size_t ProfileStringFromBytes(std::optional<std::string_view> fileBytes, const char* section,
                                    const char* key, const char* defaultValue, char* buffer,

@@ -8,6 +8,11 @@ namespace {
 struct BlockFile {
   std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(8192, 0);
   std::size_t pos = 4096;
+  // Goes on at the start of the next block (the rest of this one stays zero: its end).
+  void NextBlock() {
+    pos = (pos / 4096 + 1) * 4096;
+    bytes.resize(pos + 4096, 0);
+  }
   void Record(const std::vector<std::uint8_t>& r) {
     bytes[pos] = static_cast<std::uint8_t>(r.size());
     bytes[pos + 1] = static_cast<std::uint8_t>(r.size() >> 8);
@@ -30,11 +35,16 @@ std::vector<std::uint8_t> FileRecord(std::uint32_t id, std::uint32_t lib,
   return r;
 }
 
-TEST(FilePreview, FindsTheRecordByIdAndSkipsDamage) {
+TEST(FilePreview, FindsTheRecordByIdAsThePluginWalksTheBlocks) {
   BlockFile f;
   f.Record(FileRecord(5, 10, std::string("a.zip\0first\0\0long\0", 19)));
-  f.Record(FileRecord(6, 10, std::string("b.zip\0no terminator", 19)));  // damaged: passed over
+  // Damaged (a string without its NUL): the plug-in's walk ends the block here, so the
+  // records after it in this block are never seen.
+  f.Record(FileRecord(6, 10, std::string("b.zip\0no terminator", 19)));
   f.Record(FileRecord(6, 11, std::string("c.zip\0second\0\0\0", 16)));
+  f.Record(FileRecord(8, 11, std::string("d.zip\0\0\0\0", 9)));
+  f.NextBlock();
+  f.Record(FileRecord(6, 12, std::string("e.zip\0next block\0\0\0", 19)));
   auto a = host::FindFileRecord(f.bytes, 5);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->name, "a.zip");
@@ -42,10 +52,11 @@ TEST(FilePreview, FindsTheRecordByIdAndSkipsDamage) {
   EXPECT_EQ(a->longDesc, "long");
   EXPECT_EQ(a->fileSize, 0x1010u);
   EXPECT_TRUE(a->isFree);
-  auto c = host::FindFileRecord(f.bytes, 6);
-  ASSERT_TRUE(c);
-  EXPECT_EQ(c->name, "c.zip");
-  EXPECT_EQ(c->libraryId, 11u);
+  auto e = host::FindFileRecord(f.bytes, 6);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->name, "e.zip");  // not c.zip, which lies after the damage
+  EXPECT_EQ(e->libraryId, 12u);
+  EXPECT_FALSE(host::FindFileRecord(f.bytes, 8));
   EXPECT_FALSE(host::FindFileRecord(f.bytes, 7));
   // A file cut inside a record, or only its first block, yields nothing and reads nothing past.
   for (std::size_t n : {std::size_t{0}, std::size_t{4096}, std::size_t{4100}, std::size_t{4130}}) {
@@ -53,6 +64,30 @@ TEST(FilePreview, FindsTheRecordByIdAndSkipsDamage) {
                                   f.bytes.begin() + static_cast<std::ptrdiff_t>(n));
     EXPECT_FALSE(host::FindFileRecord(cut, 5)) << n;
   }
+}
+
+std::vector<std::uint8_t> LibraryRecord(std::uint32_t id, const std::string& strings) {
+  std::vector<std::uint8_t> r(10, 0);
+  r[0] = static_cast<std::uint8_t>(id);
+  r[4] = 3;  // conference 3
+  r[9] = 1;  // CD-ROM
+  r.insert(r.end(), strings.begin(), strings.end());
+  return r;
+}
+
+TEST(FilePreview, FindsALibraryRecordOnlyWithAllItsStrings) {
+  BlockFile f;
+  // Name and path only: the plug-in reads seven strings, so this record is damage.
+  f.Record(LibraryRecord(4, std::string("Short\0c:\\short\0", 15)));
+  f.NextBlock();
+  f.Record(LibraryRecord(4, std::string("Games\0c:\\games\0\0\0\0\0\0", 20)));
+  auto lib = host::FindLibraryRecord(f.bytes, 4);
+  ASSERT_TRUE(lib);
+  EXPECT_EQ(lib->name, "Games");
+  EXPECT_EQ(lib->path, "c:\\games");
+  EXPECT_EQ(lib->conferenceId, 3u);
+  EXPECT_TRUE(lib->isCdrom);
+  EXPECT_FALSE(host::FindLibraryRecord(f.bytes, 5));
 }
 
 TEST(FilePreview, StampsAndFirstBytes) {

@@ -3,15 +3,13 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <span>
 
 #include "filedb/access.h"
 #include "filedb/block_walk.h"
 #include "filedb/records.h"
+#include "platform/files.h"
 #include "platform/text_codec.h"
 #include "tools/hgd/hgd_source.h"
 #include "tools/hgd/hgd_writer.h"
@@ -19,26 +17,19 @@
 namespace hgd {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::optional<std::string> ReadNamed(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
-  fs::path path = dir / name;
-  if (!fs::exists(path, ec)) {
-    // The platform matches names without regard to case; so does the tool.
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      std::string found = entry.path().filename().string();
-      std::string lower = found;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (lower == name) {
-        path = entry.path();
-        break;
-      }
-    }
+// The bytes of database file `name` in `dir`, named through the platform's DOS path
+// resolver as the plug-in names it (so without regard to case).
+std::optional<std::string> ReadNamed(const std::string& dir, const char* name) {
+  const std::string path = platform::MapDosPathUnder(dir.empty() ? "." : dir, name);
+  platform::File file = platform::File::OpenHostPath(path.c_str(), platform::OpenMode::kRead);
+  if (!file.IsOpen()) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  for (std::int64_t n; (n = file.Read(chunk, sizeof chunk)) != 0;) {
+    if (n < 0) return std::nullopt;
+    bytes.append(chunk, static_cast<std::size_t>(n));
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return bytes;
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {

@@ -27,12 +27,7 @@ const char kUsage[] =
 
 void SetEnvironment(const host::HostConfig& c) {
   // The module reads its profiles and DOS drives from these (set before it is loaded).
-  setenv("LORVEXF_WINDIR", c.winDir.c_str(), 1);
-  for (const auto& d : c.drives) {
-    std::string name = std::string("LORVEXF_DRIVE_") + d.letter;
-    setenv(name.c_str(), d.path.c_str(), 1);
-  }
-  if (c.debug) setenv("LORVEXF_DEBUG", "1", 1);
+  c.ExportEnvironment();
   if (!c.timeZone.empty()) {
     setenv("TZ", c.timeZone.c_str(), 1);
     tzset();

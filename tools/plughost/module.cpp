@@ -106,8 +106,9 @@ UseResult RunUse(const Module& m, host::HostCore& core, std::uint32_t handle,
   UseResult result;
   // The host gives every user a work directory that outlives the use.
   std::error_code ec;
-  std::string dir = host::ResolveCaseInsensitive(user.workDirectoryHostPath);
-  if (dir.empty()) std::filesystem::create_directories(user.workDirectoryHostPath, ec);
+  // (The configuration resolved the folder through the drives, as the module resolves it.)
+  if (std::error_code probe; !std::filesystem::exists(user.workDirectoryHostPath, probe))
+    std::filesystem::create_directories(user.workDirectoryHostPath, ec);
   if (ec) {
     front.Error("cannot create the work directory " + user.workDirectoryHostPath + ": " +
                 ec.message());

@@ -1,0 +1,60 @@
+// The file behind a file id, found as the module finds it: the record in file.hgd (the
+// module's block walk), its library's record in library.hgd, and the library folder's entry
+// for the file's name (the platform's DOS path resolver).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "filedb/block_walk.h"
+#include "host/config.h"
+
+namespace host {
+
+struct FileInfo {
+  std::uint32_t fileId = 0;
+  std::uint32_t libraryId = 0;
+  std::uint16_t downloadCount = 0;
+  std::int32_t fileDate = 0;
+  std::int32_t uploadDate = 0;
+  std::uint32_t fileSize = 0;
+  bool isNewUpload = false;
+  bool isFree = false;
+  std::string name, shortDesc, imageSize, longDesc;  // code page 1252
+};
+
+struct LibraryInfo {
+  std::uint32_t libraryId = 0;
+  std::uint32_t conferenceId = 0;
+  bool isCdrom = false;
+  std::string name, path;  // code page 1252; path is a DOS directory
+};
+
+// The first record with that id, walking the blocks as the plug-in does: damage that ends a
+// block there hides the rest of the block, damage that ends the file the rest of the file.
+std::optional<FileInfo> FindFileRecord(filedb::ByteSource& fileHgd, std::uint32_t fileId);
+std::optional<FileInfo> FindFileRecord(std::span<const std::uint8_t> fileHgd, std::uint32_t fileId);
+std::optional<LibraryInfo> FindLibraryRecord(filedb::ByteSource& libraryHgd,
+                                             std::uint32_t libraryId);
+std::optional<LibraryInfo> FindLibraryRecord(std::span<const std::uint8_t> libraryHgd,
+                                             std::uint32_t libraryId);
+
+// Where the host database lives and how to reach the library folders.
+struct FileLookup {
+  // The data folder as the module names it (ZOVUD.INI, read as the module reads it); nothing
+  // when it does not fit the module's field.
+  std::optional<std::string> dataDosDir;
+  std::string dataDir;  // the same as a path of this system (for messages); empty when none
+  const HostConfig* config = nullptr;
+
+  static FileLookup From(const HostConfig& config);
+  std::optional<FileInfo> File(std::uint32_t fileId) const;
+  std::optional<LibraryInfo> Library(std::uint32_t libraryId) const;
+  // The existing entry of this system that the file's name names in its library's folder;
+  // nothing when there is none.
+  std::optional<std::string> HostPathOf(const FileInfo& file, const LibraryInfo& library) const;
+};
+
+}  // namespace host

@@ -1,0 +1,138 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names on disk are UTF-8; DOS paths are code page 1252 ("\xC4" is Ä, "\xE4" is ä).
+class DosPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_.path() /
+                           "B\xC3\xBC"
+                           "cher");  // "Bücher"
+    dir_.Write(
+        "B\xC3\xBC"
+        "cher/\xC3\xA4rger.zip",
+        "grudge");  // "ärger.zip"
+    dir_.Write(
+        "B\xC3\xBC"
+        "cher/ARGER.ZIP",
+        "plain");
+    dir_.Write(
+        "B\xC3\xBC"
+        "cher/\xD1\x84.txt",
+        "cyrillic");  // outside the code page
+    dir_.Write(
+        "B\xC3\xBC"
+        "cher/\xE4.raw",
+        "not UTF-8");  // a name that is no UTF-8
+  }
+  std::string At(const std::string& relative) const { return (dir_.path() / relative).string(); }
+
+  testutil::TempDir dir_;
+  testutil::ScopedEnv drive_{"LORVEXF_DRIVE_C", dir_.path().c_str()};
+};
+
+TEST_F(DosPathTest, ComponentsAreCodePageNamesMatchedByItsCaseMapping) {
+  const std::string books =
+      "B\xC3\xBC"
+      "cher/";
+  const struct {
+    const char* dosPath;
+    std::string expected;  // MapDosPath's result
+  } rows[] = {
+      {"C:\\B\xFC"
+       "cher\\\xE4rger.zip",
+       At(books + "\xC3\xA4rger.zip")},  // exact
+      {"c:\\B\xDC"
+       "CHER\\\xC4RGER.ZIP",
+       At(books + "\xC3\xA4rger.zip")},  // by the case mapping
+      {"C:\\b\xFC"
+       "cher\\arger.zip",
+       At(books + "ARGER.ZIP")},  // Ä is no A
+      {"C:\\b\xFC"
+       "cher\\?.TXT",
+       At(books + "?.TXT")},  // nothing outside the code page matches
+      {"C:\\b\xFC"
+       "cher\\\xC4.RAW",
+       At(books + "\xC3\x84.RAW")},                       // nor a name that is no UTF-8
+      {"C:\\NEU\\N\xC9U.TXT", At("NEU/N\xC3\x89U.TXT")},  // missing: as written, in UTF-8
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(platform::MapDosPath(rows[i].dosPath), rows[i].expected) << "row " << i;
+}
+
+TEST_F(DosPathTest, FileServicesOpenWhatTheResolverNames) {
+  platform::File file = platform::File::Open(
+      "C:\\B\xDC"
+      "CHER\\\xC4RGER.ZIP",
+      platform::OpenMode::kRead);
+  char bytes[16] = {};
+  ASSERT_EQ(file.Read(bytes, sizeof bytes), 6);
+  EXPECT_STREQ(bytes, "grudge");
+  // A new file is created with its name as written, in UTF-8.
+  ASSERT_TRUE(platform::File::Open("C:\\B\xFC"
+                                   "cher\\N\xE9U.TXT",
+                                   platform::OpenMode::kReadWriteCreate)
+                  .IsOpen());
+  EXPECT_TRUE(
+      fs::exists(At("B\xC3\xBC"
+                    "cher/N\xC3\xA9U.TXT")));
+  platform::FileIdentity identity;
+  EXPECT_TRUE(
+      platform::StatFile("C:\\b\xFC"
+                         "cher\\n\xE9u.txt",
+                         &identity));
+}
+
+TEST_F(DosPathTest, ResolvingGivesOnlyExistingEntriesAndTakesTheDrivesGiven) {
+  EXPECT_EQ(platform::ResolveDosPath("C:\\B\xDC"
+                                     "CHER"),
+            At("B\xC3\xBC"
+               "cher"));
+  EXPECT_FALSE(
+      platform::ResolveDosPath("C:\\B\xDC"
+                               "CHER\\MISSING.ZIP"));
+  EXPECT_FALSE(
+      platform::ResolveDosPath("Q:\\B\xDC"
+                               "CHER"));  // no such drive
+  EXPECT_FALSE(platform::ResolveDosPath(""));
+
+  class OneDrive : public platform::DriveFolders {
+   public:
+    explicit OneDrive(std::string folder) : folder_(std::move(folder)) {}
+    std::string_view Folder(char letter) const override {
+      return letter == 'Q' ? std::string_view(folder_) : std::string_view();
+    }
+
+   private:
+    std::string folder_;
+  } drives(dir_.path().string() + "/");
+  EXPECT_EQ(platform::ResolveDosPath("q:\\B\xDC"
+                                     "CHER\\\xC4RGER.ZIP",
+                                     drives),
+            At("B\xC3\xBC"
+               "cher/\xC3\xA4rger.zip"));
+  EXPECT_FALSE(
+      platform::ResolveDosPath("C:\\B\xDC"
+                               "CHER",
+                               drives));
+
+  // Under a folder of this system, taken as it is; ".." stays inside it.
+  EXPECT_EQ(platform::MapDosPathUnder(At("B\xC3\xBC"
+                                         "cher"),
+                                      "..\\\xC4RGER.ZIP"),
+            At("B\xC3\xBC"
+               "cher/\xC3\xA4rger.zip"));
+  EXPECT_EQ(platform::MapDosPathUnder("", "A.TXT"), "");
+}
+
+}  // namespace
