@@ -31,8 +31,8 @@ void HostSetPluginName(uint32_t handle, const char *name);
  * from HostGetPluginObject until the use ends with PLUGDESTROY. */
 void HostSetPluginObject(uint32_t handle, void *object);
 
-/* The object bound to handle, or NULL when none is. Called at the start of every entry
- * point; NULL makes the entry point answer for an unbound handle. */
+/* The object bound to handle, or NULL when none is. Called first by every entry point that
+ * takes a handle, PLUGTYPE excepted; NULL makes it answer for an unbound handle. */
 void *HostGetPluginObject(uint32_t handle);
 
 /* Called from PLUGDESTROY when the object's release flag is set, before the object is
@@ -107,7 +107,8 @@ void HostGetWorkDirectory(uint32_t handle, char *buffer, uint16_t size);
  * PLUGPROCESS. */
 int16_t HostGetUserKey(uint32_t handle, char *buffer, int16_t index);
 
-/* The number of the user's access keys; the module keeps a count within 0 to 51. */
+/* The number of the user's access keys; the module keeps a count within 0 to 51. Called
+ * during PLUGPROCESS. */
 int16_t HostGetUserKeyCount(uint32_t handle);
 
 /* The number of the user this handle serves. Called during PLUGBROADCAST. */
