@@ -12,19 +12,17 @@
 #include "bench/lookup_mode.h"
 #include "lorvexf/entry_points.h"
 #include "lorvexf/host_services.h"
+#include "lorvexfile/ids.h"
 
 namespace benchhost {
 namespace {
 
 constexpr std::uint32_t kHandle = 7;
 
-// Answers of message boxes and dialogs.
-constexpr std::uint16_t kOk = 1;
-constexpr std::uint16_t kCancel = 2;
-constexpr std::uint16_t kYes = 6;
-constexpr std::uint16_t kNo = 7;
-constexpr std::uint32_t kSearchDialog = 100;
-constexpr std::uint32_t kResultsDialog = 200;
+// The check boxes are kept by their offset from the first one.
+constexpr std::size_t Box(std::int16_t control) {
+  return static_cast<std::size_t>(control - control::kSearchFileName);
+}
 
 // Every use is cut off after this many calls, so that a module that loops ends the run.
 constexpr int kCallLimit = 10'000'000;
@@ -71,11 +69,11 @@ SearchRun RunUse(const SearchSpec& spec, Goal goal) {
   s.keys = spec.keys;
   s.criteria = spec.text;
   std::memset(s.checked, 0, sizeof s.checked);
-  s.checked[113 - 113] = spec.fileName;
-  s.checked[114 - 113] = spec.shortDesc;
-  s.checked[115 - 113] = spec.longDesc;
-  s.checked[117 - 113] = spec.includeCdrom;
-  s.checked[118 - 113] = spec.caseSensitive;
+  s.checked[Box(control::kSearchFileName)] = spec.fileName;
+  s.checked[Box(control::kSearchShortDesc)] = spec.shortDesc;
+  s.checked[Box(control::kSearchLongDesc)] = spec.longDesc;
+  s.checked[Box(control::kIncludeCdrom)] = spec.includeCdrom;
+  s.checked[Box(control::kCaseSensitive)] = spec.caseSensitive;
   std::error_code ignored;
   if (goal == Goal::kSearch) {
     std::filesystem::remove(s.workDirectory + "/lfresult.tmp", ignored);
@@ -101,7 +99,7 @@ SearchRun RunUse(const SearchSpec& spec, Goal goal) {
       run.completed = true;
       break;
     }
-    if (s.lastDialog == kResultsDialog) {
+    if (s.lastDialog == dialog::kResults) {
       searching = false;
       resultsShown = true;
       run.resultsStepNs = took;
@@ -115,7 +113,7 @@ SearchRun RunUse(const SearchSpec& spec, Goal goal) {
       run.stepNs.push_back(took);
       if (spec.afterStep) spec.afterStep(run.steps - 1);
       if (spec.stopAfterSteps > 0 && run.steps >= spec.stopAfterSteps) {
-        PLUGDIALOG(kHandle, kCancel);  // in the search: the use goes to its end
+        PLUGDIALOG(kHandle, control::kCancel);  // in the search: the use goes to its end
         searching = false;
       }
     }
@@ -123,17 +121,17 @@ SearchRun RunUse(const SearchSpec& spec, Goal goal) {
     // Something waits for an answer.
     if (s.messageBox) {
       // The resume prompt, and the queue prompt at the end.
-      PLUGDIALOG(kHandle, goal == Goal::kResume && !resultsShown ? kYes : kNo);
-    } else if (s.lastDialog == kSearchDialog) {
+      PLUGDIALOG(kHandle, goal == Goal::kResume && !resultsShown ? control::kYes : control::kNo);
+    } else if (s.lastDialog == dialog::kSearch) {
       // Shown again after OK: the module refused the input; the use ends.
       if (goal == Goal::kResume || resultsShown || ++searchDialogs > 1) {
-        PLUGDIALOG(kHandle, kCancel);
+        PLUGDIALOG(kHandle, control::kCancel);
       } else {
-        PLUGDIALOG(kHandle, kOk);
+        PLUGDIALOG(kHandle, control::kOk);
         searching = true;
       }
     } else {
-      PLUGDIALOG(kHandle, kOk);  // the results dialog, or anything else: done with it
+      PLUGDIALOG(kHandle, control::kOk);  // the results dialog, or anything else: done with it
     }
   }
   PLUGDESTROY(kHandle);
@@ -203,10 +201,14 @@ void HostSetListSelection(uint32_t, int16_t, int16_t) {}
 void HostShowDialog(uint32_t) {}
 
 void HostGetItemText(uint32_t, int16_t control, char* buffer, uint16_t size) {
-  benchhost::CopyOut(buffer, size, control == 110 ? Current().criteria : std::string());
+  benchhost::CopyOut(buffer, size,
+                     control == control::kCriteria ? Current().criteria : std::string());
 }
 uint16_t HostIsItemChecked(uint32_t, int16_t control) {
-  return control >= 113 && control <= 120 && Current().checked[control - 113] ? 1 : 0;
+  return control >= control::kSearchFileName && control <= control::kSearchFileName + 7 &&
+                 Current().checked[benchhost::Box(control)]
+             ? 1
+             : 0;
 }
 int16_t HostGetListSelection(uint32_t, int16_t) { return -1; }
 

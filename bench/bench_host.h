@@ -19,8 +19,8 @@ struct Session {
   void* object = nullptr;
   std::string workDirectory;
   std::vector<std::string> keys;
-  std::string criteria;  // the text of edit 110 of the search dialog
-  bool checked[8] = {};  // boxes 113..118 (index control - 113); 117 CD-ROM
+  std::string criteria;  // the text of control::kCriteria of the search dialog
+  bool checked[8] = {};  // the check boxes, by offset from control::kSearchFileName
   // Seen.
   std::uint32_t lastDialog = 0;  // template of the last HostCreateDialog
   bool messageBox = false;       // a message box is the last thing shown

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/support/object_setup.h"
+#include "lorvexfile/ids.h"
 #include "support/fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,9 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeHost host;
   LorvexFile object(7);
   fuzz::PointAtScratch(object);
-  object.state = 2;
-  object.OnDialog(998);
-  fuzz::Check(object.state == 9 && object.returnState == 2, "help comes from the search dialog");
+  object.state = state::kSearchDialog;
+  object.OnDialog(control::kHelp);
+  fuzz::Check(object.state == state::kHelp && object.returnState == state::kSearchDialog,
+              "help comes from the search dialog");
   host.Clear();
   fuzz::Check(object.Process() == 0, "the help dialog waits for the user");
 
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t lines = 0;
   int emptyInRow = 0;
   for (const fakehost::Call& call : host.CallsNamed("HostAddListItem")) {
-    fuzz::Check(call.Number(1) == 401, "help lines go to list 401");
+    fuzz::Check(call.Number(1) == control::kHelpList, "help lines go to the help list");
     const std::string& line = call.Text(2);
     fuzz::Check(line.find('\r') == std::string::npos && line.find('\n') == std::string::npos,
                 "no line holds a line end");
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(wholeText || cutAtEmpties, "the lines spell the text");
   fuzz::Check(emptyInRow == 5 || listed.size() + 1 >= kHelpTextSize,
               "the listing ends at five empty lines or at the buffer's end");
-  object.OnDialog(1);
-  fuzz::Check(object.state == 2, "back to the search dialog");
+  object.OnDialog(control::kOk);
+  fuzz::Check(object.state == state::kSearchDialog, "back to the search dialog");
   return 0;
 }

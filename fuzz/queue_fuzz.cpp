@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "fuzz/support/object_setup.h"
+#include "lorvexfile/ids.h"
 #include "results/queue_file.h"
 #include "results/result_file.h"
 #include "support/fake_host.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeHost host;
   LorvexFile object(7);
   fuzz::PointAtScratch(object);
-  object.state = 4;
+  object.state = state::kResults;
   const int descriptors = fuzz::OpenDescriptors();
   const std::string queuePath = scratch.Path("lfqueue.tmp");
 
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::int16_t n = op % 16;
     const auto record = ReadResultRecord(object.resultPath, n);
-    object.state = 4;
+    object.state = state::kResults;
     const std::int16_t queued = object.QueueResult(n);
     const std::vector<std::uint8_t> afterBytes = fuzz::ReadWholeFile(queuePath);
     const std::vector<std::uint32_t> after = Entries(afterBytes);

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "fuzz/support/object_setup.h"
+#include "lorvexfile/ids.h"
 #include "lorvexfile/message_table.h"
 #include "results/result_file.h"
 #include "support/fake_host.h"
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The results dialog lists every whole record; the full description of each number
   // shown fits its controls.
   host.Clear();
-  object.state = 4;
+  object.state = state::kResults;
   fuzz::Check(object.Process() == 0, "the results dialog waits for the user");
   const auto lines = host.CallsNamed("HostAddListItem");
   fuzz::Check(static_cast<std::int64_t>(lines.size()) == whole, "one line per whole record");
@@ -91,12 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (std::int32_t n : numbers) {
     host.Clear();
-    object.state = 7;
+    object.state = state::kFullDescription;
     object.selectedIndex = static_cast<std::int16_t>(n);
     fuzz::Check(object.Process() == 0, "the full description waits for the user");
     for (const fakehost::Call& set : host.CallsNamed("HostSetItemText")) {
       fuzz::Check(set.Text(2).size() < 256, "a text fits its buffer");
-      if (set.Number(1) == 322) {
+      if (set.Number(1) == control::kLongDesc) {
         fuzz::Check(
             set.Text(2).size() <= 248 || set.Text(2) == Message(message::kRecordUnreadable).text,
             "the long description is cut after 248 characters");

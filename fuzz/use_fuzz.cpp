@@ -16,6 +16,7 @@
 #include <set>
 
 #include "fuzz/support/object_setup.h"
+#include "lorvexfile/ids.h"
 #include "plugin/module_instance.h"
 #include "support/fake_host.h"
 
@@ -30,7 +31,9 @@ std::vector<std::uint32_t> QueueEntries(const std::vector<std::uint8_t>& bytes) 
   return out;
 }
 
-constexpr std::uint16_t kIds[] = {1, 2, 6, 7, 220, 223, 224, 226, 998};
+constexpr std::uint16_t kIds[] = {control::kOk,      control::kCancel,    control::kYes,
+                                  control::kNo,      control::kNewSearch, control::kQueue,
+                                  control::kPreview, control::kFullDesc,  control::kHelp};
 
 }  // namespace
 
@@ -85,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       host.Clear();
       const std::uint16_t result = object.Process();
       fuzz::Check(result <= 2, "Process gives 0, 1 or 2");
-      static const std::set<std::uint16_t> kStates = {0, 2, 3, 4, 7, 9, 10, 13, 14};
+      static const std::set<std::uint16_t> kStates = {
+          state::kStart,   state::kSearchDialog,    state::kSearching,
+          state::kResults, state::kFullDescription, state::kHelp,
+          state::kMessage, state::kQueuePrompt,     state::kFinished};
       fuzz::Check(kStates.count(object.state) == 1, "a state of the machine");
       if (result == 2) {
         ended = true;
@@ -101,14 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (op & 0x10) {
           const std::uint8_t boxes = answers.U8();
           for (int i = 0; i < 6; ++i)
-            host.checkedItems[static_cast<std::int16_t>(113 + i)] = boxes >> i & 1;
+            host.checkedItems[static_cast<std::int16_t>(control::kSearchFileName + i)] =
+                boxes >> i & 1;
         }
-        if (op & 0x20) host.itemTexts[110] = answers.Text(80);
-        host.listSelections[210] = static_cast<std::int8_t>(answers.U8());
+        if (op & 0x20) host.itemTexts[control::kCriteria] = answers.Text(80);
+        host.listSelections[control::kResultsList] = static_cast<std::int8_t>(answers.U8());
       } else {
-        id = object.state == 2 ? 2 : object.state == 13 ? 7 : 1;
+        id = object.state == state::kSearchDialog  ? control::kCancel
+             : object.state == state::kQueuePrompt ? control::kNo
+                                                   : control::kOk;
       }
-      if (object.state == 13 && id == 2) discarded = true;
+      if (object.state == state::kQueuePrompt && id == control::kCancel) discarded = true;
       host.Clear();
       fuzz::Check(object.OnDialog(id) == 1, "OnDialog gives 1");
       for (const fakehost::Call& call : host.CallsNamed("HostQueueDownload")) {

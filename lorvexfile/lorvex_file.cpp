@@ -2,11 +2,12 @@
 #include "lorvexfile/lorvex_file.h"
 
 #include "lorvexf/host_services.h"
+#include "lorvexfile/ids.h"
 
 // Only state is set here; every other field keeps its initialiser until the first Process
 // step reads the settings.
 LorvexFile::LorvexFile(std::uint32_t handle) : Plugin(handle) {
-  state = 0;
+  state = state::kStart;
   HostSetPluginName(handle, "Lorvex for File");
 }
 

@@ -7,6 +7,7 @@
 
 #include "filedb/records.h"
 #include "filedb/search_lookups.h"
+#include "lorvexfile/ids.h"
 #include "plugin/plugin.h"
 #include "results/result_record.h"
 #include "util/host_date.h"
@@ -122,7 +123,7 @@ class LorvexFile : public Plugin {
   filedb::SearchLookups lookups;
 
   std::int32_t scanBlock = 0;
-  std::uint16_t state = 0;
+  std::uint16_t state = state::kStart;
   std::int16_t returnState = 0;
   std::int16_t messageIndex = 0;
   std::int16_t messageFlags = 0;

@@ -1,6 +1,7 @@
 // The message table and the way an operation asks the state machine for a message box.
 #include "lorvexfile/message_table.h"
 
+#include "lorvexfile/ids.h"
 #include "lorvexfile/lorvex_file.h"
 
 namespace {
@@ -51,5 +52,5 @@ void LorvexFile::RequestMessage(std::int16_t index, std::int16_t style) {
   returnState = static_cast<std::int16_t>(state);
   messageIndex = index;
   messageFlags = style;
-  state = 10;
+  state = state::kMessage;
 }

@@ -66,6 +66,103 @@ void BuildWorkPath(std::uint32_t hostHandle, char (&path)[kPathSize], const char
 
 bool IsSeparator(char c) { return c == ';' || c == ' '; }
 
+// The access keys, packed into the pool one after another. A key that does not fit in what
+// is left of the pool is left out (the user then lacks it, which can only narrow access);
+// fetching goes on with the next key. Fetching ends with the host's 0, or when all slots
+// hold a key. The pool's last byte always stays NUL, so every empty slot can refer to a
+// zero byte inside the pool.
+void LoadUserKeys(LorvexFile& self) {
+  self.userKeyCount = 0;
+  std::memset(self.userKeyPool, 0, sizeof self.userKeyPool);
+  std::size_t write = 0;
+  int stored = 0;
+  {
+    char scratch[kKeyScratchSize];
+    for (int index = 0; index <= kMaxKeyIndex && stored < kUserKeySlots; ++index) {
+      std::memset(scratch, 0, sizeof scratch);
+      if (HostGetUserKey(self.hostHandle, scratch, static_cast<std::int16_t>(index)) == 0) break;
+      const std::size_t length = strnlen(scratch, sizeof scratch - 1);
+      if (length + 1 > sizeof self.userKeyPool - 1 - write) continue;
+      std::memcpy(self.userKeyPool + write, scratch, length);
+      self.userKeys[stored++] = self.userKeyPool + write;
+      write += length + 1;
+    }
+  }
+  for (int slot = stored; slot < kUserKeySlots; ++slot) {
+    const std::size_t at = write + static_cast<std::size_t>(slot - stored);
+    self.userKeys[slot] =
+        self.userKeyPool + (at < sizeof self.userKeyPool ? at : sizeof self.userKeyPool - 1);
+  }
+  // The host's count, kept within the slots: entries past the fetched keys are empty.
+  const std::int16_t count = HostGetUserKeyCount(self.hostHandle);
+  self.userKeyCount = count < 0 ? 0 : (count > kUserKeySlots ? kUserKeySlots : count);
+}
+
+// Banned libraries: ids separated by runs of semicolons and blanks. Room for 100 ids of any
+// width and their separators; a value that fills the buffer may end in a cut id, which
+// could name another library, so its last id is not read.
+void LoadBannedLibraries(LorvexFile& self) {
+  char banned[1024];
+  const std::size_t bannedLength = platform::GetPrivateProfileString(
+      kPluginSection, "BannedLibs", "", banned, sizeof banned, kPluginProfile);
+  if (bannedLength >= sizeof banned - 1) {
+    std::size_t keep = bannedLength;
+    while (keep > 0 && !IsSeparator(banned[keep - 1])) --keep;
+    banned[keep] = '\0';
+  }
+
+  for (std::int32_t& slot : self.bannedLibraries) slot = kNoLibrary;
+  const std::string_view list(banned);
+  std::size_t pos = 0;
+  int filled = 0;
+  while (filled < kBannedSlots) {
+    while (pos < list.size() && IsSeparator(list[pos])) ++pos;
+    if (pos == list.size()) break;
+    std::size_t end = pos;
+    while (end < list.size() && !IsSeparator(list[end])) ++end;
+    self.bannedLibraries[filled++] = ParseSignedDecimal(list.substr(pos, end - pos));
+    pos = end;
+  }
+}
+
+// The plug-in's settings. Directories are read into a buffer larger than their field, so
+// that a value too long for it is seen as such rather than cut: a directory that does not
+// fit is stored empty, and so is every path built on it.
+void LoadPluginSettings(LorvexFile& self) {
+  char value[256];
+  char directory[1024];
+  platform::GetPrivateProfileString(kPluginSection, "ProgDir", "c:\\zavez", directory,
+                                    sizeof directory, kPluginProfile);
+  TrimTrailing(directory, '\\');
+  const bool progDirFits = StoreText(self.progDir, directory);
+
+  platform::GetPrivateProfileString(kPluginSection, "SearchHlpTxt1", "lffhelp1.txt", value,
+                                    sizeof value, kPluginProfile);
+  BuildPath(self.searchHelpPath, progDirFits, "%s\\%s", self.progDir, value);
+  platform::GetPrivateProfileString(kPluginSection, "SearchHlpTxt2", "lffhelp2.txt", value,
+                                    sizeof value, kPluginProfile);
+  BuildPath(self.resultsHelpPath, progDirFits, "%s\\%s", self.progDir, value);
+
+  platform::GetPrivateProfileString(kPluginSection, "MaxResults", "100", value, sizeof value,
+                                    kPluginProfile);
+  self.maxResults = ParseSignedDecimal(value);
+
+  LoadBannedLibraries(self);
+}
+
+// The host's data directory and the database paths.
+void LoadDatabasePaths(LorvexFile& self) {
+  char directory[1024];
+  platform::GetPrivateProfileString(kHostSection, "DATA", "c:\\zavez\\data", directory,
+                                    sizeof directory, kHostProfile);
+  TrimTrailing(directory, '\\');
+  const bool dataDirFits = StoreText(self.dataDir, directory);
+  BuildPath(self.fileDbPath, dataDirFits, "%s\\file.hgd", self.dataDir);
+  BuildPath(self.libraryDbPath, dataDirFits, "%s\\library.hgd", self.dataDir);
+  BuildPath(self.confDbPath, dataDirFits, "%s\\conf.hgd", self.dataDir);
+  BuildPath(self.systemDbPath, dataDirFits, "%s\\system.hgd", self.dataDir);
+}
+
 }  // namespace
 
 std::int32_t ParseSignedDecimal(std::string_view text) {
@@ -95,94 +192,10 @@ char* TrimTrailing(char* text, char c) {
 }
 
 void LorvexFile::LoadSettings() {
-  // 1. Access keys, packed into the pool one after another. A key that does not fit in what
-  // is left of the pool is left out (the user then lacks it, which can only narrow access);
-  // fetching goes on with the next key. Fetching ends with the host's 0, or when all slots
-  // hold a key. The pool's last byte always stays NUL, so every empty slot can refer to a
-  // zero byte inside the pool.
-  userKeyCount = 0;
-  std::memset(userKeyPool, 0, sizeof userKeyPool);
-  std::size_t write = 0;
-  int stored = 0;
-  {
-    char scratch[kKeyScratchSize];
-    for (int index = 0; index <= kMaxKeyIndex && stored < kUserKeySlots; ++index) {
-      std::memset(scratch, 0, sizeof scratch);
-      if (HostGetUserKey(hostHandle, scratch, static_cast<std::int16_t>(index)) == 0) break;
-      const std::size_t length = strnlen(scratch, sizeof scratch - 1);
-      if (length + 1 > sizeof userKeyPool - 1 - write) continue;
-      std::memcpy(userKeyPool + write, scratch, length);
-      userKeys[stored++] = userKeyPool + write;
-      write += length + 1;
-    }
-  }
-  for (int slot = stored; slot < kUserKeySlots; ++slot) {
-    const std::size_t at = write + static_cast<std::size_t>(slot - stored);
-    userKeys[slot] = userKeyPool + (at < sizeof userKeyPool ? at : sizeof userKeyPool - 1);
-  }
-  // The host's count, kept within the slots: entries past the fetched keys are empty.
-  const std::int16_t count = HostGetUserKeyCount(hostHandle);
-  userKeyCount = count < 0 ? 0 : (count > kUserKeySlots ? kUserKeySlots : count);
-
-  // 2. The plug-in's settings. Directories are read into a buffer larger than their field,
-  // so that a value too long for it is seen as such rather than cut: a directory that does
-  // not fit is stored empty, and so is every path built on it.
-  char value[256];
-  char directory[1024];
-  platform::GetPrivateProfileString(kPluginSection, "ProgDir", "c:\\zavez", directory,
-                                    sizeof directory, kPluginProfile);
-  TrimTrailing(directory, '\\');
-  const bool progDirFits = StoreText(progDir, directory);
-
-  platform::GetPrivateProfileString(kPluginSection, "SearchHlpTxt1", "lffhelp1.txt", value,
-                                    sizeof value, kPluginProfile);
-  BuildPath(searchHelpPath, progDirFits, "%s\\%s", progDir, value);
-  platform::GetPrivateProfileString(kPluginSection, "SearchHlpTxt2", "lffhelp2.txt", value,
-                                    sizeof value, kPluginProfile);
-  BuildPath(resultsHelpPath, progDirFits, "%s\\%s", progDir, value);
-
-  platform::GetPrivateProfileString(kPluginSection, "MaxResults", "100", value, sizeof value,
-                                    kPluginProfile);
-  maxResults = ParseSignedDecimal(value);
-
-  // Room for 100 ids of any width and their separators; a value that fills the buffer may
-  // end in a cut id, which could name another library, so its last id is not read.
-  char banned[1024];
-  const std::size_t bannedLength = platform::GetPrivateProfileString(
-      kPluginSection, "BannedLibs", "", banned, sizeof banned, kPluginProfile);
-  if (bannedLength >= sizeof banned - 1) {
-    std::size_t keep = bannedLength;
-    while (keep > 0 && !IsSeparator(banned[keep - 1])) --keep;
-    banned[keep] = '\0';
-  }
-
-  // 3. The host's data directory and the database paths.
-  platform::GetPrivateProfileString(kHostSection, "DATA", "c:\\zavez\\data", directory,
-                                    sizeof directory, kHostProfile);
-  TrimTrailing(directory, '\\');
-  const bool dataDirFits = StoreText(dataDir, directory);
-  BuildPath(fileDbPath, dataDirFits, "%s\\file.hgd", dataDir);
-  BuildPath(libraryDbPath, dataDirFits, "%s\\library.hgd", dataDir);
-  BuildPath(confDbPath, dataDirFits, "%s\\conf.hgd", dataDir);
-  BuildPath(systemDbPath, dataDirFits, "%s\\system.hgd", dataDir);
-
-  // 4. Banned libraries: ids separated by runs of semicolons and blanks.
-  for (std::int32_t& slot : bannedLibraries) slot = kNoLibrary;
-  {
-    const std::string_view list(banned);
-    std::size_t pos = 0;
-    int filled = 0;
-    while (filled < kBannedSlots) {
-      while (pos < list.size() && IsSeparator(list[pos])) ++pos;
-      if (pos == list.size()) break;
-      std::size_t end = pos;
-      while (end < list.size() && !IsSeparator(list[end])) ++end;
-      bannedLibraries[filled++] = ParseSignedDecimal(list.substr(pos, end - pos));
-      pos = end;
-    }
-  }
-
-  // 5. The result and queue files in the host's directory for this user's work files. The
+  LoadUserKeys(*this);
+  LoadPluginSettings(*this);
+  LoadDatabasePaths(*this);
+  // The result and queue files in the host's directory for this user's work files. The
   // host fills at most 128 bytes; a directory that fills them all may have been cut, so it
   // counts as one that does not fit.
   BuildWorkPath(hostHandle, resultPath, "%s\\lfresult.tmp");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lorvexf/host_services.h"
+#include "lorvexfile/ids.h"
 #include "lorvexfile/lorvex_file.h"
 #include "lorvexfile/message_table.h"
 #include "platform/debug.h"
@@ -13,45 +14,7 @@
 
 namespace {
 
-// States.
-constexpr std::uint16_t kStart = 0;
-constexpr std::uint16_t kSearchDialog = 2;
-constexpr std::uint16_t kSearching = 3;
-constexpr std::uint16_t kResults = 4;
-constexpr std::uint16_t kFullDescription = 7;
-constexpr std::uint16_t kHelp = 9;
-constexpr std::uint16_t kMessage = 10;
-constexpr std::uint16_t kQueuePrompt = 13;
-constexpr std::uint16_t kFinished = 14;
-
-// Results of Process.
-constexpr std::uint16_t kWaitForAnswer = 0;
-constexpr std::uint16_t kCallAgain = 1;
-constexpr std::uint16_t kUseOver = 2;
-
-// Answers: message-box buttons and dialog controls.
-constexpr std::uint16_t kOk = 1;
-constexpr std::uint16_t kCancel = 2;
-constexpr std::uint16_t kYes = 6;
-constexpr std::uint16_t kNo = 7;
-constexpr std::uint16_t kNewSearch = 220;
-constexpr std::uint16_t kQueueButton = 223;
-constexpr std::uint16_t kPreviewButton = 224;
-constexpr std::uint16_t kFullDescButton = 226;
-constexpr std::uint16_t kHelpButton = 998;
-
-// Dialogs and their controls.
-constexpr std::uint32_t kSearchDialogId = 100;
-constexpr std::uint32_t kResultsDialogId = 200;
-constexpr std::uint32_t kFullDescDialogId = 300;
-constexpr std::int16_t kHelpDialogId = 400;
-constexpr std::int16_t kCriteriaEdit = 110;
 constexpr std::uint16_t kCriteriaLimit = 64;
-constexpr std::int16_t kResultsList = 210;
-constexpr std::int16_t kSearchStatusText = 227;
-constexpr std::int16_t kQueueStatusText = 228;
-constexpr std::int16_t kHelpList = 401;
-
 constexpr int kStandardBeep = -1;
 constexpr std::size_t kListLineSize = 256;
 constexpr std::size_t kLongDescShown = 248;
@@ -70,7 +33,7 @@ std::int64_t FileSize(const char* path) {
 }
 
 void ShowResultsDialog(LorvexFile& self) {
-  HostCreateDialog(self.hostHandle, kResultsDialogId, ModuleInstance());
+  HostCreateDialog(self.hostHandle, dialog::kResults, ModuleInstance());
   {
     platform::File file = platform::File::Open(self.resultPath, platform::OpenMode::kRead);
     if (!file.IsOpen()) {
@@ -86,42 +49,43 @@ void ShowResultsDialog(LorvexFile& self) {
                          date.c_str(),
                          static_cast<std::uint32_t>(self.currentResult.fileSize / 1024), "Kb",
                          self.currentResult.isFree != 0 ? "y" : "n", self.currentResult.shortDesc);
-        HostAddListItem(self.hostHandle, kResultsList, line);
+        HostAddListItem(self.hostHandle, control::kResultsList, line);
       }
     }
   }
-  HostSetItemText(self.hostHandle, kSearchStatusText, self.searchStatus);
-  HostSetItemText(self.hostHandle, kQueueStatusText, self.queueStatus);
-  HostSetListSelection(self.hostHandle, kResultsList, self.selectedIndex);
+  HostSetItemText(self.hostHandle, control::kSearchStatus, self.searchStatus);
+  HostSetItemText(self.hostHandle, control::kQueueStatus, self.queueStatus);
+  HostSetListSelection(self.hostHandle, control::kResultsList, self.selectedIndex);
   HostShowDialog(self.hostHandle);
 }
 
 void ShowFullDescription(LorvexFile& self) {
-  HostCreateDialog(self.hostHandle, kFullDescDialogId, ModuleInstance());
+  HostCreateDialog(self.hostHandle, dialog::kFullDescription, ModuleInstance());
   if (self.LoadResultFile(self.selectedIndex) != 0) {
-    HostSetItemText(self.hostHandle, 323, self.fileHeader.isNewUpload != 0 ? "*New Upload" : "");
-    HostSetItemText(self.hostHandle, 320, TextOrEmpty(self.fileName));
-    HostSetItemText(self.hostHandle, 321, TextOrEmpty(self.fileShortDesc));
+    HostSetItemText(self.hostHandle, control::kNewUpload,
+                    self.fileHeader.isNewUpload != 0 ? "*New Upload" : "");
+    HostSetItemText(self.hostHandle, control::kFileName, TextOrEmpty(self.fileName));
+    HostSetItemText(self.hostHandle, control::kShortDesc, TextOrEmpty(self.fileShortDesc));
 
     char longDesc[kLongDescShown + 1];
     const char* fullLongDesc = TextOrEmpty(self.fileLongDesc);
     const std::size_t shown = strnlen(fullLongDesc, kLongDescShown);
     std::memcpy(longDesc, fullLongDesc, shown);
     longDesc[shown] = '\0';
-    HostSetItemText(self.hostHandle, 322, longDesc);
+    HostSetItemText(self.hostHandle, control::kLongDesc, longDesc);
 
     char text[kListLineSize];
     platform::Format(text, "Image Size:\r%s", TextOrEmpty(self.fileImageSize));
-    HostSetItemText(self.hostHandle, 325, text);
+    HostSetItemText(self.hostHandle, control::kImageSize, text);
     platform::Format(text, "File Date: %s", FormatHostDate(self.fileHeader.fileDate, 9).c_str());
-    HostSetItemText(self.hostHandle, 324, text);
+    HostSetItemText(self.hostHandle, control::kFileDate, text);
     platform::Format(text, "%lu", self.fileHeader.fileSize);
-    HostSetItemText(self.hostHandle, 326, text);
+    HostSetItemText(self.hostHandle, control::kFileSize, text);
     platform::Format(text, "%s\r%u\r%s", FormatHostDate(self.fileHeader.uploadDate, 8).c_str(),
                      self.fileHeader.downloadCount, self.fileHeader.isFree != 0 ? "no" : "yes");
-    HostSetItemText(self.hostHandle, 327, text);
+    HostSetItemText(self.hostHandle, control::kUploadFacts, text);
   } else {
-    HostSetItemText(self.hostHandle, 322, Message(message::kRecordUnreadable).text);
+    HostSetItemText(self.hostHandle, control::kLongDesc, Message(message::kRecordUnreadable).text);
   }
   HostShowDialog(self.hostHandle);
 }
@@ -149,12 +113,12 @@ void ShowHelp(LorvexFile& self) {
   while (pos < kHelpTextSize && emptyInRow < kEmptyLinesEndingHelp) {
     const std::size_t length = strnlen(self.helpText + pos, kHelpTextSize - pos);
     if (pos + length < kHelpTextSize) {
-      HostAddListItem(self.hostHandle, kHelpList, self.helpText + pos);
+      HostAddListItem(self.hostHandle, control::kHelpList, self.helpText + pos);
     } else {
       char last[kHelpTextSize + 1];
       std::memcpy(last, self.helpText + pos, length);
       last[length] = '\0';
-      HostAddListItem(self.hostHandle, kHelpList, last);
+      HostAddListItem(self.hostHandle, control::kHelpList, last);
     }
     emptyInRow = length == 0 ? emptyInRow + 1 : 0;
     pos += length + 1;
@@ -180,198 +144,231 @@ void LoadHelp(LorvexFile& self, const char* path) {
       std::memcpy(self.helpText, kDefaultHelp, sizeof kDefaultHelp);
   }
   self.returnState = static_cast<std::int16_t>(self.state);
-  self.helpDialogId = kHelpDialogId;
-  self.state = kHelp;
+  self.helpDialogId = dialog::kHelp;
+  self.state = state::kHelp;
+}
+
+// --- Process: one step per state. ---
+
+// Reads the settings and the system defaults, then offers to resume when an earlier search
+// left results behind.
+std::uint16_t StartUse(LorvexFile& self) {
+  self.LoadSettings();
+  self.LoadSystemDefaults();
+  self.ResetCriteria();
+  if (FileSize(self.resultPath) > 0) {
+    const MessageEntry& prompt = Message(message::kResumePrompt);
+    HostMessageBox(self.hostHandle, prompt.text, prompt.caption, message::kStyleYesNo);
+    return process::kWaitForAnswer;
+  }
+  self.state = state::kSearchDialog;
+  return process::kCallAgain;
+}
+
+std::uint16_t ShowSearchDialog(LorvexFile& self) {
+  self.resultCount = 0;
+  HostCreateDialog(self.hostHandle, dialog::kSearch, ModuleInstance());
+  HostSetItemText(self.hostHandle, control::kCriteria, self.criteria);
+  HostLimitItemText(self.hostHandle, control::kCriteria, kCriteriaLimit);
+  const struct {
+    std::int16_t control;
+    std::int16_t value;
+  } boxes[] = {{control::kIncludeCdrom, self.optIncludeCdrom},
+               {control::kSearchFileName, self.optFileName},
+               {control::kSearchShortDesc, self.optShortDesc},
+               {control::kSearchLongDesc, self.optLongDesc},
+               {control::kNotifySound, self.optNotifySound},
+               {control::kCaseSensitive, self.optCaseSensitive}};
+  for (const auto& box : boxes)
+    if (box.value != 0) HostCheckItem(self.hostHandle, box.control);
+  HostShowDialog(self.hostHandle);
+  return process::kWaitForAnswer;
+}
+
+// One block of the search; the search ends when the walk makes no progress or the results
+// are full.
+std::uint16_t SearchOneStep(LorvexFile& self) {
+  const std::int32_t next = self.SearchStep(self.scanBlock);
+  if (next == self.scanBlock || self.resultCount >= self.maxResults) {
+    if (self.optNotifySound != 0) HostPlaySound(self.hostHandle, "filedone.wav");
+    self.UpdateStatusLines();
+    self.state = state::kResults;
+  } else {
+    self.scanBlock = next;
+  }
+  return process::kCallAgain;
+}
+
+std::uint16_t ShowMessage(const LorvexFile& self) {
+  const MessageEntry& entry = Message(self.messageIndex);
+  HostMessageBox(self.hostHandle, entry.text, entry.caption,
+                 static_cast<std::uint16_t>(self.messageFlags));
+  return process::kWaitForAnswer;
+}
+
+// Offers to start the queued downloads; with no queue the use is over.
+std::uint16_t OfferQueuedDownloads(const LorvexFile& self) {
+  if (FileSize(self.queuePath) > 0) {
+    const MessageEntry& prompt = Message(message::kQueuePrompt);
+    HostMessageBox(self.hostHandle, prompt.text, prompt.caption, message::kStyleYesNoCancel);
+    return process::kWaitForAnswer;
+  }
+  return process::kUseOver;
+}
+
+// --- OnDialog: the answer to each dialog and prompt. ---
+
+// The resume prompt: Yes shows the earlier results, No discards them, anything else ends.
+void AnswerResumePrompt(LorvexFile& self, std::uint16_t id) {
+  if (id == control::kYes) {
+    self.UpdateStatusLines();
+    self.state = state::kResults;
+  } else if (id == control::kNo) {
+    DiscardResults(self.resultPath);
+    self.state = state::kSearchDialog;
+  } else {
+    self.state = state::kQueuePrompt;
+  }
+}
+
+void AnswerSearchDialog(LorvexFile& self, std::uint16_t id) {
+  self.ReadSearchDialog();
+  if (id == control::kOk) {
+    if (std::strlen(self.criteria) < 3)
+      self.RequestMessage(message::kTooObscure, message::kStyleStop);
+    else if (self.optFileName == 0 && self.optShortDesc == 0 && self.optLongDesc == 0)
+      self.RequestMessage(message::kNoArea, message::kStyleStop);
+    else
+      self.state = state::kSearching;
+  } else if (id == control::kHelp) {
+    LoadHelp(self, self.searchHelpPath);
+  } else {
+    self.state = state::kQueuePrompt;  // Cancel, or a control that has no meaning here
+  }
+}
+
+void AnswerResultsDialog(LorvexFile& self, std::uint16_t id) {
+  self.ReadSelection();
+  switch (id) {
+    case control::kOk:
+      self.state = state::kQueuePrompt;
+      break;
+    case control::kNewSearch:
+      DiscardResults(self.resultPath);
+      self.ResetCriteria();
+      self.state = state::kSearchDialog;
+      break;
+    case control::kQueue:
+      if (self.selectedIndex < 0)
+        self.RequestMessage(message::kNoSelectionQueue, message::kStyleStop);
+      else
+        self.QueueResult(self.selectedIndex);
+      break;
+    case control::kPreview:
+      if (self.selectedIndex < 0)
+        self.RequestMessage(message::kNoSelectionPreview, message::kStyleStop);
+      else
+        self.PreviewResult(self.selectedIndex);
+      break;
+    case control::kFullDesc:
+      if (self.selectedIndex < 0)
+        self.RequestMessage(message::kNoSelectionFullDesc, message::kStyleStop);
+      else
+        self.state = state::kFullDescription;
+      break;
+    case control::kHelp:
+      LoadHelp(self, self.resultsHelpPath);
+      break;
+    default:
+      self.state = state::kQueuePrompt;
+      break;
+  }
+}
+
+void AnswerFullDescription(LorvexFile& self, std::uint16_t id) {
+  if (id == control::kCancel) {  // the Preview button of dialog 300
+    self.PreviewResult(self.selectedIndex);
+  } else if (id == control::kYes) {
+    platform::MessageBeep(kStandardBeep);
+    self.QueueResult(self.selectedIndex);
+  } else if (id == control::kNo) {
+    platform::MessageBeep(kStandardBeep);
+    self.state = state::kResults;
+  } else {
+    self.state = state::kResults;  // Ok, or any other control
+  }
+}
+
+// The queue prompt: Yes starts the downloads, Cancel drops the queue file, No keeps it.
+void AnswerQueuePrompt(LorvexFile& self, std::uint16_t id) {
+  if (id == control::kYes) {
+    self.StartQueuedDownloads();
+  } else if (id == control::kCancel) {
+    platform::DeleteFile(self.queuePath);
+    self.state = state::kFinished;
+  } else {
+    self.state = state::kFinished;  // No or any other answer keeps the queue file
+  }
 }
 
 }  // namespace
 
 std::uint16_t LorvexFile::Process() {
   switch (state) {
-    case kStart: {
-      LoadSettings();
-      LoadSystemDefaults();
-      ResetCriteria();
-      if (FileSize(resultPath) > 0) {
-        const MessageEntry& prompt = Message(message::kResumePrompt);
-        HostMessageBox(hostHandle, prompt.text, prompt.caption, message::kStyleYesNo);
-        return kWaitForAnswer;
-      }
-      state = kSearchDialog;
-      return kCallAgain;
-    }
-
-    case kSearchDialog: {
-      resultCount = 0;
-      HostCreateDialog(hostHandle, kSearchDialogId, ModuleInstance());
-      HostSetItemText(hostHandle, kCriteriaEdit, criteria);
-      HostLimitItemText(hostHandle, kCriteriaEdit, kCriteriaLimit);
-      const struct {
-        std::int16_t control;
-        std::int16_t value;
-      } boxes[] = {{117, optIncludeCdrom}, {113, optFileName},    {114, optShortDesc},
-                   {115, optLongDesc},     {116, optNotifySound}, {118, optCaseSensitive}};
-      for (const auto& box : boxes)
-        if (box.value != 0) HostCheckItem(hostHandle, box.control);
-      HostShowDialog(hostHandle);
-      return kWaitForAnswer;
-    }
-
-    case kSearching: {
-      const std::int32_t next = SearchStep(scanBlock);
-      if (next == scanBlock || resultCount >= maxResults) {
-        if (optNotifySound != 0) HostPlaySound(hostHandle, "filedone.wav");
-        UpdateStatusLines();
-        state = kResults;
-      } else {
-        scanBlock = next;
-      }
-      return kCallAgain;
-    }
-
-    case kResults:
+    case state::kStart:
+      return StartUse(*this);
+    case state::kSearchDialog:
+      return ShowSearchDialog(*this);
+    case state::kSearching:
+      return SearchOneStep(*this);
+    case state::kResults:
       ShowResultsDialog(*this);
-      return kWaitForAnswer;
-
-    case kFullDescription:
+      return process::kWaitForAnswer;
+    case state::kFullDescription:
       ShowFullDescription(*this);
-      return kWaitForAnswer;
-
-    case kHelp:
+      return process::kWaitForAnswer;
+    case state::kHelp:
       ShowHelp(*this);
-      return kWaitForAnswer;
-
-    case kMessage: {
-      const MessageEntry& entry = Message(messageIndex);
-      HostMessageBox(hostHandle, entry.text, entry.caption,
-                     static_cast<std::uint16_t>(messageFlags));
-      return kWaitForAnswer;
-    }
-
-    case kQueuePrompt: {
-      if (FileSize(queuePath) > 0) {
-        const MessageEntry& prompt = Message(message::kQueuePrompt);
-        HostMessageBox(hostHandle, prompt.text, prompt.caption, message::kStyleYesNoCancel);
-        return kWaitForAnswer;
-      }
-      return kUseOver;
-    }
-
-    case kFinished:
-      return kUseOver;
-
+      return process::kWaitForAnswer;
+    case state::kMessage:
+      return ShowMessage(*this);
+    case state::kQueuePrompt:
+      return OfferQueuedDownloads(*this);
+    case state::kFinished:
+      return process::kUseOver;
     default:
       // No step leads to any other state; should one appear, the use ends rather than loop.
-      return kUseOver;
+      return process::kUseOver;
   }
 }
 
 std::uint16_t LorvexFile::OnDialog(std::uint16_t id) {
   switch (state) {
-    case kStart:
-      if (id == kYes) {
-        UpdateStatusLines();
-        state = kResults;
-      } else if (id == kNo) {
-        DiscardResults(resultPath);
-        state = kSearchDialog;
-      } else {
-        state = kQueuePrompt;
-      }
+    case state::kStart:
+      AnswerResumePrompt(*this, id);
       break;
-
-    case kSearchDialog:
-      ReadSearchDialog();
-      if (id == kOk) {
-        if (std::strlen(criteria) < 3)
-          RequestMessage(message::kTooObscure, message::kStyleStop);
-        else if (optFileName == 0 && optShortDesc == 0 && optLongDesc == 0)
-          RequestMessage(message::kNoArea, message::kStyleStop);
-        else
-          state = kSearching;
-      } else if (id == kHelpButton) {
-        LoadHelp(*this, searchHelpPath);
-      } else {
-        state = kQueuePrompt;  // Cancel, or a control that has no meaning here
-      }
+    case state::kSearchDialog:
+      AnswerSearchDialog(*this, id);
       break;
-
-    case kSearching:
-      state = kQueuePrompt;
+    case state::kSearching:
+      state = state::kQueuePrompt;
       break;
-
-    case kResults:
-      ReadSelection();
-      switch (id) {
-        case kOk:
-          state = kQueuePrompt;
-          break;
-        case kNewSearch:
-          DiscardResults(resultPath);
-          ResetCriteria();
-          state = kSearchDialog;
-          break;
-        case kQueueButton:
-          if (selectedIndex < 0)
-            RequestMessage(message::kNoSelectionQueue, message::kStyleStop);
-          else
-            QueueResult(selectedIndex);
-          break;
-        case kPreviewButton:
-          if (selectedIndex < 0)
-            RequestMessage(message::kNoSelectionPreview, message::kStyleStop);
-          else
-            PreviewResult(selectedIndex);
-          break;
-        case kFullDescButton:
-          if (selectedIndex < 0)
-            RequestMessage(message::kNoSelectionFullDesc, message::kStyleStop);
-          else
-            state = kFullDescription;
-          break;
-        case kHelpButton:
-          LoadHelp(*this, resultsHelpPath);
-          break;
-        default:
-          state = kQueuePrompt;
-          break;
-      }
+    case state::kResults:
+      AnswerResultsDialog(*this, id);
       break;
-
-    case kFullDescription:
-      if (id == kCancel) {  // the Preview button of dialog 300
-        PreviewResult(selectedIndex);
-      } else if (id == kYes) {
-        platform::MessageBeep(kStandardBeep);
-        QueueResult(selectedIndex);
-      } else if (id == kNo) {
-        platform::MessageBeep(kStandardBeep);
-        state = kResults;
-      } else {
-        state = kResults;  // Ok, or any other control
-      }
+    case state::kFullDescription:
+      AnswerFullDescription(*this, id);
       break;
-
-    case kHelp:
-    case kMessage:
+    case state::kHelp:
+    case state::kMessage:
       state = static_cast<std::uint16_t>(returnState);
       break;
-
-    case kQueuePrompt:
-      if (id == kYes) {
-        StartQueuedDownloads();
-      } else if (id == kCancel) {
-        platform::DeleteFile(queuePath);
-        state = kFinished;
-      } else {
-        state = kFinished;  // No or any other answer keeps the queue file
-      }
+    case state::kQueuePrompt:
+      AnswerQueuePrompt(*this, id);
       break;
-
-    case kFinished:
-      state = kQueuePrompt;
+    case state::kFinished:
+      state = state::kQueuePrompt;
       break;
-
     default:
       break;
   }

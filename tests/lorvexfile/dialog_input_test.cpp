@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lorvexfile/ids.h"
 #include "lorvexfile/lorvex_file.h"
 #include "support/fake_host.h"
 
@@ -18,8 +19,10 @@ TEST(DialogInputTest, SearchDialogIsReadInItsOrder) {
   plugin.optNotifySound = 1;
   plugin.scanBlock = 12;
   host.Clear();
-  host.itemTexts[110] = "dos games";
-  host.checkedItems = {{117, 1}, {114, 0x8000}, {118, 2}};
+  host.itemTexts[control::kCriteria] = "dos games";
+  host.checkedItems = {{control::kIncludeCdrom, 1},
+                       {control::kSearchShortDesc, 0x8000},
+                       {control::kCaseSensitive, 2}};
   plugin.ReadSearchDialog();
   EXPECT_EQ(host.Strings(), (Strings{"HostGetItemText(7, 110, 64)", "HostIsItemChecked(7, 117)",
                                      "HostIsItemChecked(7, 113)", "HostIsItemChecked(7, 114)",
@@ -38,7 +41,7 @@ TEST(DialogInputTest, SearchDialogIsReadInItsOrder) {
 TEST(DialogInputTest, SearchTextIsCutToItsBuffer) {
   FakeHost host;
   LorvexFile plugin(7);
-  host.itemTexts[110] = std::string(100, 'a');
+  host.itemTexts[control::kCriteria] = std::string(100, 'a');
   plugin.ReadSearchDialog();
   EXPECT_EQ(std::string(plugin.criteria), std::string(63, 'a'));
 }
@@ -48,7 +51,7 @@ TEST(DialogInputTest, SelectionOfTheResultsList) {
   LorvexFile plugin(7);
   host.Clear();
   for (std::int16_t selection : {3, 0, -1}) {
-    host.listSelections[210] = selection;
+    host.listSelections[control::kResultsList] = selection;
     plugin.ReadSelection();
     EXPECT_EQ(plugin.selectedIndex, selection);
   }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "lorvexfile/ids.h"
 #include "lorvexfile/lorvex_file.h"
 #include "support/fake_host.h"
 
@@ -74,7 +75,7 @@ TEST(MessageTableTest, RequestRecordsTheStateToComeBackTo) {
     LorvexFile file(7);
     file.state = from;
     file.RequestMessage(message::kAlreadyQueued, message::kStyleInfo);
-    EXPECT_EQ(file.state, 10);
+    EXPECT_EQ(file.state, state::kMessage);
     EXPECT_EQ(file.returnState, from);
     EXPECT_EQ(file.messageIndex, 7);
     EXPECT_EQ(file.messageFlags, 64);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lorvexfile/ids.h"
 #include "lorvexfile/message_table.h"
 #include "platform/files.h"
 #include "support/flow_fixture.h"
@@ -42,10 +43,10 @@ TEST_F(FlowTest, StartWithoutEarlierResultsShowsNoPrompt) {
   for (bool emptyFile : {false, true}) {
     SCOPED_TRACE(emptyFile ? "empty result file" : "no result file");
     if (emptyFile) bbs.Write("work/lfresult.tmp", Bytes{});
-    plugin->state = 0;
+    plugin->state = state::kStart;
     Step(1);
     EXPECT_EQ(host.Count("HostMessageBox"), 0u);
-    EXPECT_EQ(plugin->state, 2);
+    EXPECT_EQ(plugin->state, state::kSearchDialog);
     // The settings were loaded and the options reset on the way.
     EXPECT_STREQ(plugin->searchHelpPath, (bbs.Path("prog") + "\\lffhelp1.txt").c_str());
     EXPECT_EQ(plugin->optFileName, 1);
@@ -57,21 +58,25 @@ TEST_F(FlowTest, ResumePromptAndItsAnswers) {
     std::uint16_t answer;
     std::uint16_t state;
     bool resultFileKept;
-  } cases[] = {{6, 4, true}, {7, 2, false}, {2, 13, true}, {1, 13, true}, {99, 13, true}};
+  } cases[] = {{control::kYes, state::kResults, true},
+               {control::kNo, state::kSearchDialog, false},
+               {control::kCancel, state::kQueuePrompt, true},
+               {control::kOk, state::kQueuePrompt, true},
+               {99, state::kQueuePrompt, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     bbs.Write("work/lfresult.tmp", ResultFile(kTwoResults));
-    plugin->state = 0;
+    plugin->state = state::kStart;
     const Strings calls = Step(0);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), MessageBoxCall(1, 36));
-    EXPECT_EQ(plugin->state, 0);
+    EXPECT_EQ(calls.back(), MessageBoxCall(message::kResumePrompt, message::kStyleYesNo));
+    EXPECT_EQ(plugin->state, state::kStart);
 
     plugin->selectedIndex = 3;
     Answer(c.answer);
     EXPECT_EQ(plugin->state, c.state);
     EXPECT_EQ(bbs.Exists("work/lfresult.tmp"), c.resultFileKept);
-    if (c.answer == 6) {  // resumed: status lines counted, nothing selected
+    if (c.answer == control::kYes) {  // resumed: status lines counted, nothing selected
       EXPECT_STREQ(plugin->searchStatus, "Search netted 2 matches.");
       EXPECT_STREQ(plugin->queueStatus, "Download queue is empty.");
       EXPECT_EQ(plugin->selectedIndex, -1);
@@ -82,10 +87,10 @@ TEST_F(FlowTest, ResumePromptAndItsAnswers) {
 // --- State 2: the search dialog. ---
 
 TEST_F(FlowTest, SearchDialogIsBuiltFromTextAndOptions) {
-  StartIn(2);
+  StartIn(state::kSearchDialog);
   plugin->resultCount = 9;
   EXPECT_EQ(Step(0),
-            (Strings{DialogCall(100), R"(HostSetItemText(7, 110, ""))",
+            (Strings{DialogCall(dialog::kSearch), R"(HostSetItemText(7, 110, ""))",
                      "HostLimitItemText(7, 110, 64)", "HostCheckItem(7, 117)",
                      "HostCheckItem(7, 113)", "HostCheckItem(7, 116)", "HostShowDialog(7)"}));
   EXPECT_EQ(plugin->resultCount, 0);
@@ -94,7 +99,7 @@ TEST_F(FlowTest, SearchDialogIsBuiltFromTextAndOptions) {
   plugin->optFileName = plugin->optShortDesc = plugin->optLongDesc = 1;
   plugin->optNotifySound = plugin->optIncludeCdrom = plugin->optCaseSensitive = -5;
   EXPECT_EQ(Step(0),
-            (Strings{DialogCall(100), R"(HostSetItemText(7, 110, "zip"))",
+            (Strings{DialogCall(dialog::kSearch), R"(HostSetItemText(7, 110, "zip"))",
                      "HostLimitItemText(7, 110, 64)", "HostCheckItem(7, 117)",
                      "HostCheckItem(7, 113)", "HostCheckItem(7, 114)", "HostCheckItem(7, 115)",
                      "HostCheckItem(7, 116)", "HostCheckItem(7, 118)", "HostShowDialog(7)"}));
@@ -108,50 +113,62 @@ TEST_F(FlowTest, SearchDialogAnswers) {
     std::uint16_t state;
     std::int16_t message;  // when state 10
   } cases[] = {
-      {"ab", {{113, 1}}, 1, 10, 4},                       // too short
-      {"a b", {{113, 1}}, 1, 3, 0},                       // blanks count
-      {"  x", {{114, 1}}, 1, 3, 0},                       //
-      {"abc", {{115, 1}}, 1, 3, 0},                       //
-      {"abc", {{117, 1}, {118, 1}, {116, 1}}, 1, 10, 5},  // no area to search
-      {"", {}, 1, 10, 4},                                 // the length is checked first
-      {"abc", {{113, 1}}, 2, 13, 0},                      // Cancel
-      {"abc", {{113, 1}}, 998, 9, 0},                     // Help
-      {"abc", {{113, 1}}, 555, 13, 0},                    // a control with no meaning here
+      {"ab",
+       {{control::kSearchFileName, 1}},
+       control::kOk,
+       state::kMessage,
+       message::kTooObscure},                                                        // too short
+      {"a b", {{control::kSearchFileName, 1}}, control::kOk, state::kSearching, 0},  // blanks count
+      {"  x", {{control::kSearchShortDesc, 1}}, control::kOk, state::kSearching, 0},  //
+      {"abc", {{control::kSearchLongDesc, 1}}, control::kOk, state::kSearching, 0},   //
+      {"abc",
+       {{control::kIncludeCdrom, 1}, {control::kCaseSensitive, 1}, {control::kNotifySound, 1}},
+       control::kOk,
+       state::kMessage,
+       message::kNoArea},                                             // no area to search
+      {"", {}, control::kOk, state::kMessage, message::kTooObscure},  // the length is checked first
+      {"abc", {{control::kSearchFileName, 1}}, control::kCancel, state::kQueuePrompt, 0},  // Cancel
+      {"abc", {{control::kSearchFileName, 1}}, control::kHelp, state::kHelp, 0},           // Help
+      {"abc",
+       {{control::kSearchFileName, 1}},
+       555,
+       state::kQueuePrompt,
+       0},  // a control with no meaning here
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.answer));
-    StartIn(2);
+    StartIn(state::kSearchDialog);
     plugin->scanBlock = 5;
-    host.itemTexts[110] = c.text;
+    host.itemTexts[control::kCriteria] = c.text;
     host.checkedItems = c.ticked;
     Answer(c.answer);
     EXPECT_EQ(Calls(), kReadSearchDialog);
     EXPECT_EQ(plugin->state, c.state);
     EXPECT_STREQ(plugin->criteria, c.text);
     EXPECT_EQ(plugin->scanBlock, 0);
-    EXPECT_EQ(plugin->optFileName, c.ticked.contains(113) ? 1 : 0);
-    if (c.state == 10) {
+    EXPECT_EQ(plugin->optFileName, c.ticked.contains(control::kSearchFileName) ? 1 : 0);
+    if (c.state == state::kMessage) {
       EXPECT_EQ(plugin->messageIndex, c.message);
-      EXPECT_EQ(plugin->messageFlags, 16);
-      EXPECT_EQ(plugin->returnState, 2);
+      EXPECT_EQ(plugin->messageFlags, message::kStyleStop);
+      EXPECT_EQ(plugin->returnState, state::kSearchDialog);
     }
-    if (c.state == 9) {
-      EXPECT_EQ(plugin->returnState, 2);
-      EXPECT_EQ(plugin->helpDialogId, 400);
+    if (c.state == state::kHelp) {
+      EXPECT_EQ(plugin->returnState, state::kSearchDialog);
+      EXPECT_EQ(plugin->helpDialogId, dialog::kHelp);
     }
   }
 }
 
 // A refused search text comes back in the dialog as entered, boxes included.
 TEST_F(FlowTest, MessageFromSearchDialogReturnsToItAsEntered) {
-  StartIn(2);
-  host.itemTexts[110] = "ab";
-  host.checkedItems = {{114, 1}, {118, 1}};
-  Answer(1);
-  EXPECT_EQ(Step(0), (Strings{MessageBoxCall(4, 16)}));
-  Answer(1);
-  EXPECT_EQ(plugin->state, 2);
-  EXPECT_EQ(Step(0), (Strings{DialogCall(100), R"(HostSetItemText(7, 110, "ab"))",
+  StartIn(state::kSearchDialog);
+  host.itemTexts[control::kCriteria] = "ab";
+  host.checkedItems = {{control::kSearchShortDesc, 1}, {control::kCaseSensitive, 1}};
+  Answer(control::kOk);
+  EXPECT_EQ(Step(0), (Strings{MessageBoxCall(message::kTooObscure, message::kStyleStop)}));
+  Answer(control::kOk);
+  EXPECT_EQ(plugin->state, state::kSearchDialog);
+  EXPECT_EQ(Step(0), (Strings{DialogCall(dialog::kSearch), R"(HostSetItemText(7, 110, "ab"))",
                               "HostLimitItemText(7, 110, 64)", "HostCheckItem(7, 114)",
                               "HostCheckItem(7, 118)", "HostShowDialog(7)"}));
 }
@@ -165,21 +182,21 @@ TEST_F(FlowTest, SearchOfSeveralBlocksEndsWithResultsAndSound) {
                        {{.fileId = 12, .name = "TWO.TXT", .shortDesc = "no match"}},
                        {{.fileId = 13, .name = "THREE.ZIP", .shortDesc = "another zip"}}});
     std::filesystem::remove(bbs.Path("work/lfresult.tmp"));
-    StartIn(2);
-    host.itemTexts[110] = "zip";
-    host.checkedItems = {{114, 1}, {116, sound ? 1 : 0}};
+    StartIn(state::kSearchDialog);
+    host.itemTexts[control::kCriteria] = "zip";
+    host.checkedItems = {{control::kSearchShortDesc, 1}, {control::kNotifySound, sound ? 1 : 0}};
     plugin->Process();  // shows the dialog: no results counted
-    Answer(1);
-    ASSERT_EQ(plugin->state, 3);
+    Answer(control::kOk);
+    ASSERT_EQ(plugin->state, state::kSearching);
 
     // One block per step: blocks 0, 1 and 2, then the end of the file.
     for (int block = 0; block < 3; ++block) {
       EXPECT_EQ(Step(1), Strings{});
-      EXPECT_EQ(plugin->state, 3);
+      EXPECT_EQ(plugin->state, state::kSearching);
       EXPECT_EQ(plugin->scanBlock, block + 1);
     }
     const Strings last = Step(1);
-    EXPECT_EQ(plugin->state, 4);
+    EXPECT_EQ(plugin->state, state::kResults);
     EXPECT_EQ(last, sound ? Strings{R"(HostPlaySound(7, "filedone.wav"))"} : Strings{});
     EXPECT_STREQ(plugin->searchStatus, "Search netted 2 matches.");
     EXPECT_EQ(plugin->selectedIndex, -1);
@@ -201,23 +218,23 @@ TEST_F(FlowTest, SearchEndsAtTheResultCap) {
                         {.fileId = 12, .name = "B.ZIP", .shortDesc = "zip"}},
                        {{.fileId = 13, .name = "C.ZIP", .shortDesc = "zip"}}});
     std::filesystem::remove(bbs.Path("work/lfresult.tmp"));
-    StartIn(2);
+    StartIn(state::kSearchDialog);
     plugin->Process();
-    host.itemTexts[110] = "zip";
-    host.checkedItems = {{114, 1}, {116, 1}};
-    Answer(1);
+    host.itemTexts[control::kCriteria] = "zip";
+    host.checkedItems = {{control::kSearchShortDesc, 1}, {control::kNotifySound, 1}};
+    Answer(control::kOk);
     EXPECT_EQ(Step(1), (Strings{R"(HostPlaySound(7, "filedone.wav"))"}));
-    EXPECT_EQ(plugin->state, 4);
+    EXPECT_EQ(plugin->state, state::kResults);
     EXPECT_EQ(bbs.Read("work/lfresult.tmp").size(), c.records * ResultRecord::kSize);
   }
 }
 
 TEST_F(FlowTest, AnyAnswerWhileSearchingStopsTheSearch) {
-  for (std::uint16_t id : {1, 2, 6, 220}) {
-    StartIn(3);
+  for (std::uint16_t id : {control::kOk, control::kCancel, control::kYes, control::kNewSearch}) {
+    StartIn(state::kSearching);
     Answer(id);
     EXPECT_EQ(Calls(), Strings{});
-    EXPECT_EQ(plugin->state, 13);
+    EXPECT_EQ(plugin->state, state::kQueuePrompt);
   }
 }
 
@@ -227,14 +244,14 @@ TEST_F(FlowTest, ResultsDialogListsEveryRecordOfTheResultFile) {
   Bytes file = ResultFile(kTwoResults);
   file.resize(file.size() + 50, 0xEE);  // a trailing piece shorter than a record is not listed
   bbs.Write("work/lfresult.tmp", file);
-  StartIn(4);
+  StartIn(state::kResults);
   std::strcpy(plugin->searchStatus, "Search netted 2 matches.");
   std::strcpy(plugin->queueStatus, "Download queue is empty.");
   plugin->selectedIndex = 1;
   EXPECT_EQ(
       Step(0),
       (Strings{
-          DialogCall(200),
+          DialogCall(dialog::kResults),
           R"(HostAddListItem(7, 210, "GAME.ZIP    \t09/05/96\t        1Kb     \ty    A game"))",
           R"(HostAddListItem(7, 210, "TINY.TXT    \t<no date avail>\t        0Kb     \tn    Tiny"))",
           R"(HostSetItemText(7, 227, "Search netted 2 matches."))",
@@ -248,20 +265,20 @@ TEST_F(FlowTest, ResultsLineFieldsAtTheirWidths) {
       ResultFile({{.name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345",  // 32 characters: no cut
                    .shortDesc = "012345678901234567890123456789012345678901234567890123456789",
                    .fileSize = 0xFFFFFFFFu}}));
-  StartIn(4);
+  StartIn(state::kResults);
   Step(0);
-  EXPECT_EQ(ListItems(210),
+  EXPECT_EQ(ListItems(control::kResultsList),
             (Strings{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\t09/05/96\t        4194303Kb     \tn    "
                      "012345678901234567890123456789012345678901234567890123456789"}));
 }
 
 TEST_F(FlowTest, ResultsDialogWithoutResultFileBeepsAndShowsAnEmptyList) {
-  StartIn(4);
+  StartIn(state::kResults);
   plugin->selectedIndex = -1;
   testing::internal::CaptureStderr();
   const Strings calls = Step(0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\a");
-  EXPECT_EQ(calls, (Strings{DialogCall(200), R"(HostSetItemText(7, 227, ""))",
+  EXPECT_EQ(calls, (Strings{DialogCall(dialog::kResults), R"(HostSetItemText(7, 227, ""))",
                             R"(HostSetItemText(7, 228, ""))", "HostSetListSelection(7, 210, -1)",
                             "HostShowDialog(7)"}));
 }
@@ -273,46 +290,57 @@ TEST_F(FlowTest, ResultsDialogAnswers) {
     std::uint16_t state;
     std::int16_t message;  // when state 10
   } cases[] = {
-      {1, -1, 13, 0}, {1, 0, 13, 0},   {223, -1, 10, 6}, {224, -1, 10, 10}, {226, -1, 10, 11},
-      {223, 1, 4, 0}, {224, 1, 4, 0},  {226, 1, 7, 0},   {998, -1, 9, 0},   {998, 1, 9, 0},
-      {220, 1, 2, 0}, {220, -1, 2, 0}, {4711, 1, 13, 0}, {2, 0, 13, 0},
+      {control::kOk, -1, state::kQueuePrompt, 0},
+      {control::kOk, 0, state::kQueuePrompt, 0},
+      {control::kQueue, -1, state::kMessage, message::kNoSelectionQueue},
+      {control::kPreview, -1, state::kMessage, message::kNoSelectionPreview},
+      {control::kFullDesc, -1, state::kMessage, message::kNoSelectionFullDesc},
+      {control::kQueue, 1, state::kResults, 0},
+      {control::kPreview, 1, state::kResults, 0},
+      {control::kFullDesc, 1, state::kFullDescription, 0},
+      {control::kHelp, -1, state::kHelp, 0},
+      {control::kHelp, 1, state::kHelp, 0},
+      {control::kNewSearch, 1, state::kSearchDialog, 0},
+      {control::kNewSearch, -1, state::kSearchDialog, 0},
+      {4711, 1, state::kQueuePrompt, 0},
+      {control::kCancel, 0, state::kQueuePrompt, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.answer) + " with selection " + std::to_string(c.selection));
     bbs.Write("work/lfresult.tmp", ResultFile(kTwoResults));
     std::filesystem::remove(bbs.Path("work/lfqueue.tmp"));
-    StartIn(4);
+    StartIn(state::kResults);
     std::strcpy(plugin->criteria, "old");
     plugin->optShortDesc = 1;
     if (c.selection >= 0)
-      host.listSelections[210] = c.selection;
+      host.listSelections[control::kResultsList] = c.selection;
     else
-      host.listSelections.erase(210);
+      host.listSelections.erase(control::kResultsList);
     Answer(c.answer);
     const Strings calls = Calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "HostGetListSelection(7, 210)");
     EXPECT_EQ(plugin->selectedIndex, c.selection);
     EXPECT_EQ(plugin->state, c.state);
-    if (c.state == 10) {
+    if (c.state == state::kMessage) {
       EXPECT_EQ(plugin->messageIndex, c.message);
-      EXPECT_EQ(plugin->messageFlags, 16);
-      EXPECT_EQ(plugin->returnState, 4);
+      EXPECT_EQ(plugin->messageFlags, message::kStyleStop);
+      EXPECT_EQ(plugin->returnState, state::kResults);
     }
-    if (c.state == 9) {
-      EXPECT_EQ(plugin->returnState, 4);
+    if (c.state == state::kHelp) {
+      EXPECT_EQ(plugin->returnState, state::kResults);
     }
     // Only New Lorvex deletes the results and resets the search.
     EXPECT_EQ(bbs.Exists("work/lfresult.tmp"), c.answer != 220);
-    EXPECT_STREQ(plugin->criteria, c.answer == 220 ? "" : "old");
-    EXPECT_EQ(plugin->optShortDesc, c.answer == 220 ? 0 : 1);
+    EXPECT_STREQ(plugin->criteria, c.answer == control::kNewSearch ? "" : "old");
+    EXPECT_EQ(plugin->optShortDesc, c.answer == control::kNewSearch ? 0 : 1);
     // The file actions, for the selected line only.
-    const bool queued = c.answer == 223 && c.selection >= 0;
+    const bool queued = c.answer == control::kQueue && c.selection >= 0;
     EXPECT_EQ(bbs.Read("work/lfqueue.tmp"), queued ? QueueFile({502}) : Bytes{});
     if (queued) {
       EXPECT_STREQ(plugin->queueStatus, "There is 1 file in the download queue.");
     }
-    const bool previewed = c.answer == 224 && c.selection >= 0;
+    const bool previewed = c.answer == control::kPreview && c.selection >= 0;
     EXPECT_EQ(calls.back(), previewed ? "HostPreviewFile(7, 502)" : "HostGetListSelection(7, 210)");
   }
 }
@@ -325,25 +353,27 @@ TEST_F(FlowTest, MessagesFromResultsReturnToTheRebuiltList) {
     std::int16_t accessDownload;
     std::string box;
   } cases[] = {
-      {226, -1, 1, MessageBoxCall(11, 16)},
-      {224, -1, 1, MessageBoxCall(10, 16)},
-      {223, -1, 1, MessageBoxCall(6, 16)},
-      {223, 0, 0, MessageBoxCall(9, 16)},  // refused by QueueResult
+      {control::kFullDesc, -1, 1,
+       MessageBoxCall(message::kNoSelectionFullDesc, message::kStyleStop)},
+      {control::kPreview, -1, 1, MessageBoxCall(message::kNoSelectionPreview, message::kStyleStop)},
+      {control::kQueue, -1, 1, MessageBoxCall(message::kNoSelectionQueue, message::kStyleStop)},
+      {control::kQueue, 0, 0,
+       MessageBoxCall(message::kNoDownload, message::kStyleStop)},  // refused by QueueResult
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     std::vector<Result> results = kTwoResults;
     results[0].accessDownload = c.accessDownload;
     bbs.Write("work/lfresult.tmp", ResultFile(results));
-    StartIn(4);
-    host.listSelections[210] = c.selection;
+    StartIn(state::kResults);
+    host.listSelections[control::kResultsList] = c.selection;
     Answer(c.answer);
-    ASSERT_EQ(plugin->state, 10);
+    ASSERT_EQ(plugin->state, state::kMessage);
     EXPECT_EQ(Step(0), (Strings{c.box}));
-    Answer(1);
-    EXPECT_EQ(plugin->state, 4);
+    Answer(control::kOk);
+    EXPECT_EQ(plugin->state, state::kResults);
     const Strings calls = Step(0);
-    EXPECT_EQ(ListItems(210).size(), 2u);
+    EXPECT_EQ(ListItems(control::kResultsList).size(), 2u);
     EXPECT_EQ(calls.back(), "HostShowDialog(7)");
     EXPECT_EQ(calls[calls.size() - 2],
               "HostSetListSelection(7, 210, " + std::to_string(c.selection) + ")");
@@ -376,11 +406,11 @@ TEST_F(FullDescriptionTest, ShowsTheFileRecord) {
                   .isNewUpload = true,
                   .isFree = false};
   Write(entry, 77);
-  StartIn(7);
+  StartIn(state::kFullDescription);
   plugin->selectedIndex = 0;
   EXPECT_EQ(
       Step(0),
-      (Strings{DialogCall(300), R"(HostSetItemText(7, 323, "*New Upload"))",
+      (Strings{DialogCall(dialog::kFullDescription), R"(HostSetItemText(7, 323, "*New Upload"))",
                R"(HostSetItemText(7, 320, "GAME.ZIP"))", R"(HostSetItemText(7, 321, "A game"))",
                R"(HostSetItemText(7, 322, ")" + std::string(248, 'L') + R"("))",
                R"(HostSetItemText(7, 325, "Image Size:\r21234"))",
@@ -401,10 +431,10 @@ TEST_F(FullDescriptionTest, ShowsTheFileRecord) {
 
 TEST_F(FullDescriptionTest, ChangedRecordShowsTheErrorText) {
   Write({.fileId = 78, .name = "OTHER.ZIP"}, 77);  // the record now holds another file
-  StartIn(7);
+  StartIn(state::kFullDescription);
   plugin->selectedIndex = 0;
   const Strings calls = Step(0);
-  EXPECT_EQ(calls, (Strings{DialogCall(300),
+  EXPECT_EQ(calls, (Strings{DialogCall(dialog::kFullDescription),
                             fakehost::Call{"HostSetItemText",
                                            {fakehost::Arg::Number(7), fakehost::Arg::Number(322),
                                             fakehost::Arg::Text(Message(2).text)}}
@@ -421,19 +451,20 @@ TEST_F(FullDescriptionTest, Answers) {
     Strings calls;
     std::vector<std::uint32_t> queue;
   } cases[] = {
-      {1, 1, 4, false, {}, {}},
-      {2, 1, 7, false, {"HostPreviewFile(7, 77)"}, {}},
-      {6, 1, 7, true, {}, {77}},
-      {6, 0, 10, true, {}, {}},  // refused: message 9, then back to the full description
-      {7, 1, 4, true, {}, {}},
-      {42, 1, 4, false, {}, {}},
+      {control::kOk, 1, state::kResults, false, {}, {}},
+      {control::kCancel, 1, state::kFullDescription, false, {"HostPreviewFile(7, 77)"}, {}},
+      {control::kYes, 1, state::kFullDescription, true, {}, {77}},
+      {control::kYes, 0, state::kMessage, true, {}, {}},  // refused: kNoDownload, then back to the
+                                                          // full description
+      {control::kNo, 1, state::kResults, true, {}, {}},
+      {42, 1, state::kResults, false, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     bbs.Write("work/lfresult.tmp",
               ResultFile({{.fileId = 77, .accessDownload = c.accessDownload}}));
     std::filesystem::remove(bbs.Path("work/lfqueue.tmp"));
-    StartIn(7);
+    StartIn(state::kFullDescription);
     plugin->selectedIndex = 0;
     testing::internal::CaptureStderr();
     Answer(c.answer);
@@ -441,11 +472,11 @@ TEST_F(FullDescriptionTest, Answers) {
     EXPECT_EQ(Calls(), c.calls);
     EXPECT_EQ(plugin->state, c.state);
     EXPECT_EQ(bbs.Read("work/lfqueue.tmp"), QueueFile(c.queue));
-    if (c.state == 10) {
+    if (c.state == state::kMessage) {
       EXPECT_EQ(plugin->messageIndex, 9);
-      EXPECT_EQ(plugin->returnState, 7);
-      Answer(1);
-      EXPECT_EQ(plugin->state, 7);
+      EXPECT_EQ(plugin->returnState, state::kFullDescription);
+      Answer(control::kOk);
+      EXPECT_EQ(plugin->state, state::kFullDescription);
     }
   }
 }
@@ -473,14 +504,14 @@ TEST_F(FlowTest, HelpFilesAreSplitAndListed) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(bbs.Path("prog/lffhelp1.txt"));
     if (c.file) bbs.Write("prog/lffhelp1.txt", *c.file);
-    StartIn(2);
-    Answer(998);
-    ASSERT_EQ(plugin->state, 9);
+    StartIn(state::kSearchDialog);
+    Answer(control::kHelp);
+    ASSERT_EQ(plugin->state, state::kHelp);
     const Strings calls = Step(0);
-    EXPECT_EQ(calls.front(), DialogCall(400));
+    EXPECT_EQ(calls.front(), DialogCall(dialog::kHelp));
     EXPECT_EQ(calls.back(), "HostShowDialog(7)");
     EXPECT_EQ(calls.size(), c.lines.size() + 2);
-    EXPECT_EQ(ListItems(401), c.lines);
+    EXPECT_EQ(ListItems(control::kHelpList), c.lines);
   }
 }
 
@@ -501,10 +532,10 @@ TEST_F(FlowTest, HelpTextFillingTheBufferEndsAtItsEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bbs.Write("prog/lffhelp1.txt", c.file);
-    StartIn(2);
-    Answer(998);
+    StartIn(state::kSearchDialog);
+    Answer(control::kHelp);
     Step(0);
-    EXPECT_EQ(ListItems(401), c.lines);
+    EXPECT_EQ(ListItems(control::kHelpList), c.lines);
   }
 }
 
@@ -513,27 +544,27 @@ TEST_F(FlowTest, HelpReturnsToTheDialogItCameFrom) {
   bbs.Write("prog/lffhelp2.txt", "results help\r\n");
   bbs.Write("work/lfresult.tmp", ResultFile(kTwoResults));
 
-  StartIn(2);
-  host.itemTexts[110] = "game";
-  host.checkedItems = {{115, 1}};
-  Answer(998);
+  StartIn(state::kSearchDialog);
+  host.itemTexts[control::kCriteria] = "game";
+  host.checkedItems = {{control::kSearchLongDesc, 1}};
+  Answer(control::kHelp);
   Step(0);
-  EXPECT_EQ(ListItems(401).front(), "search help");
-  Answer(1);
-  EXPECT_EQ(plugin->state, 2);
-  EXPECT_EQ(Step(0), (Strings{DialogCall(100), R"(HostSetItemText(7, 110, "game"))",
+  EXPECT_EQ(ListItems(control::kHelpList).front(), "search help");
+  Answer(control::kOk);
+  EXPECT_EQ(plugin->state, state::kSearchDialog);
+  EXPECT_EQ(Step(0), (Strings{DialogCall(dialog::kSearch), R"(HostSetItemText(7, 110, "game"))",
                               "HostLimitItemText(7, 110, 64)", "HostCheckItem(7, 115)",
                               "HostShowDialog(7)"}));
 
-  plugin->state = 4;
-  host.listSelections[210] = 1;
-  Answer(998);
+  plugin->state = state::kResults;
+  host.listSelections[control::kResultsList] = 1;
+  Answer(control::kHelp);
   Step(0);
-  EXPECT_EQ(ListItems(401).front(), "results help");
-  Answer(1);
-  EXPECT_EQ(plugin->state, 4);
+  EXPECT_EQ(ListItems(control::kHelpList).front(), "results help");
+  Answer(control::kOk);
+  EXPECT_EQ(plugin->state, state::kResults);
   Step(0);
-  EXPECT_EQ(ListItems(210).size(), 2u);
+  EXPECT_EQ(ListItems(control::kResultsList).size(), 2u);
   EXPECT_EQ(host.CallsNamed("HostSetListSelection").at(0).Number(2), 1);
 }
 
@@ -548,17 +579,17 @@ TEST_F(FlowTest, FailedReadsOfHelpAndResults) {
   } faults;
   bbs.Write("prog/lffhelp1.txt", "search help\r\n");
   bbs.Write("work/lfresult.tmp", ResultFile(kTwoResults));
-  StartIn(2);
+  StartIn(state::kSearchDialog);
   platform::SetFileFaults(&faults);
-  Answer(998);
+  Answer(control::kHelp);
   Step(0);
-  EXPECT_EQ(ListItems(401), (Strings{kDefaultHelp, "", "", "", "", ""}));
+  EXPECT_EQ(ListItems(control::kHelpList), (Strings{kDefaultHelp, "", "", "", "", ""}));
 
-  plugin->state = 4;
+  plugin->state = state::kResults;
   const Strings calls = Step(0);
   platform::SetFileFaults(nullptr);
-  EXPECT_EQ(ListItems(210), Strings{});
-  EXPECT_EQ(calls.front(), DialogCall(200));
+  EXPECT_EQ(ListItems(control::kResultsList), Strings{});
+  EXPECT_EQ(calls.front(), DialogCall(dialog::kResults));
   EXPECT_EQ(calls.back(), "HostShowDialog(7)");
 }
 
@@ -571,17 +602,21 @@ TEST_F(FlowTest, QueuePromptAnswers) {
     Strings calls;
     bool queueKept;
   } cases[] = {
-      {6, 13, {"HostQueueDownload(7, 31)", "HostQueueDownload(7, 32)"}, false},
-      {7, 14, {}, true},
-      {2, 14, {}, false},
-      {1, 14, {}, true},
+      {control::kYes,
+       state::kQueuePrompt,
+       {"HostQueueDownload(7, 31)", "HostQueueDownload(7, 32)"},
+       false},
+      {control::kNo, state::kFinished, {}, true},
+      {control::kCancel, state::kFinished, {}, false},
+      {control::kOk, state::kFinished, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     bbs.Write("work/lfqueue.tmp", QueueFile({31, 32}));
-    StartIn(13);
-    EXPECT_EQ(Step(0), (Strings{MessageBoxCall(3, 35)}));
-    EXPECT_EQ(plugin->state, 13);
+    StartIn(state::kQueuePrompt);
+    EXPECT_EQ(Step(0),
+              (Strings{MessageBoxCall(message::kQueuePrompt, message::kStyleYesNoCancel)}));
+    EXPECT_EQ(plugin->state, state::kQueuePrompt);
     Answer(c.answer);
     EXPECT_EQ(Calls(), c.calls);
     EXPECT_EQ(plugin->state, c.state);
@@ -594,13 +629,13 @@ TEST_F(FlowTest, UseEndsWithoutPromptWhenTheQueueIsEmpty) {
   for (bool emptyFile : {false, true}) {
     SCOPED_TRACE(emptyFile ? "empty queue file" : "no queue file");
     if (emptyFile) bbs.Write("work/lfqueue.tmp", Bytes{});
-    StartIn(13);
+    StartIn(state::kQueuePrompt);
     EXPECT_EQ(Step(2), Strings{});
   }
-  StartIn(14);
+  StartIn(state::kFinished);
   EXPECT_EQ(Step(2), Strings{});
-  Answer(1);
-  EXPECT_EQ(plugin->state, 13);
+  Answer(control::kOk);
+  EXPECT_EQ(plugin->state, state::kQueuePrompt);
 }
 
 // --- One whole use, through the steps a host makes. ---
@@ -609,37 +644,38 @@ TEST_F(FlowTest, WholeUseFromSearchToDownload) {
   bbs.WriteDatabase(
       {{{.fileId = 21, .name = "DOOM.ZIP", .shortDesc = "A game", .fileSize = 4096}},
        {{.fileId = 22, .name = "DOOM2.ZIP", .shortDesc = "Another game", .fileSize = 8192}}});
-  plugin->state = 0;
+  plugin->state = state::kStart;
   EXPECT_EQ(RunUntilWait(), 0);  // the search dialog
-  host.itemTexts[110] = "doom";
-  host.checkedItems = {{113, 1}, {114, 1}};
-  Answer(1);
+  host.itemTexts[control::kCriteria] = "doom";
+  host.checkedItems = {{control::kSearchFileName, 1}, {control::kSearchShortDesc, 1}};
+  Answer(control::kOk);
   host.Clear();
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunUntilWait(), 0);                             // searched, then the results dialog
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\a");  // no match: no result file
-  EXPECT_EQ(ListItems(210).size(), 0u);  // names are upper case: "doom" is no substring of them
-  EXPECT_EQ(plugin->state, 4);
+  EXPECT_EQ(ListItems(control::kResultsList).size(),
+            0u);  // names are upper case: "doom" is no substring of them
+  EXPECT_EQ(plugin->state, state::kResults);
 
-  Answer(220);  // New Lorvex
+  Answer(control::kNewSearch);  // New Lorvex
   EXPECT_EQ(RunUntilWait(), 0);
-  host.itemTexts[110] = "game";
-  Answer(1);
+  host.itemTexts[control::kCriteria] = "game";
+  Answer(control::kOk);
   host.Clear();
   EXPECT_EQ(RunUntilWait(), 0);
-  EXPECT_EQ(ListItems(210),
+  EXPECT_EQ(ListItems(control::kResultsList),
             (Strings{"DOOM.ZIP    \t09/05/96\t        4Kb     \tn    A game",
                      "DOOM2.ZIP   \t09/05/96\t        8Kb     \tn    Another game"}));
-  host.listSelections[210] = 1;
-  Answer(223);  // queue DOOM2.ZIP
-  EXPECT_EQ(plugin->state, 4);
+  host.listSelections[control::kResultsList] = 1;
+  Answer(control::kQueue);  // queue DOOM2.ZIP
+  EXPECT_EQ(plugin->state, state::kResults);
   host.Clear();
   EXPECT_EQ(RunUntilWait(), 0);
   EXPECT_EQ(host.CallsNamed("HostSetItemText").at(1).Text(2),
             "There is 1 file in the download queue.");
-  Answer(1);  // leave
-  EXPECT_EQ(Step(0), (Strings{MessageBoxCall(3, 35)}));
-  Answer(6);
+  Answer(control::kOk);  // leave
+  EXPECT_EQ(Step(0), (Strings{MessageBoxCall(message::kQueuePrompt, message::kStyleYesNoCancel)}));
+  Answer(control::kYes);
   EXPECT_EQ(Calls(), (Strings{"HostQueueDownload(7, 22)"}));
   EXPECT_EQ(Step(2), Strings{});
   EXPECT_TRUE(bbs.Exists("work/lfresult.tmp"));  // kept for the next use

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lorvexfile/ids.h"
 #include "lorvexfile/lorvex_file.h"
 #include "support/fake_host.h"
 
@@ -84,7 +85,7 @@ TEST(LorvexFileTest, NamesItselfAndGivesItsIdentity) {
   FakeHost host;
   auto* file = new LorvexFile(3);
   EXPECT_EQ(host.Strings(), Strings{R"(HostSetPluginName(3, "Lorvex for File"))"});
-  EXPECT_EQ(file->state, 0);
+  EXPECT_EQ(file->state, state::kStart);
   EXPECT_EQ(file->hostHandle, 3u);
   EXPECT_EQ(file->releaseFlag, 0);
   EXPECT_STREQ(file->GetVendor(), "Vintrelsoft");

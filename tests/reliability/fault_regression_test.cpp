@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "lorvexfile/ids.h"
 #include "platform/files.h"
 #include "plugin/module_instance.h"
 #include "reliability/use_driver.h"
@@ -72,18 +73,18 @@ TEST_F(FaultRegression, QueueThatCannotBeReadIsKeptAndOfferedAgain) {
   for (FileFault::Kind kind : {FileFault::kOpen, FileFault::kRead, FileFault::kHalfRead}) {
     SCOPED_TRACE(kind);
     driver.Reset();
-    object->state = 13;
+    object->state = state::kQueuePrompt;
     ASSERT_EQ(object->Process(), 0);  // the prompt
     FileFault fault("lfqueue.tmp", kind);
     platform::SetFileFaults(&fault);
     host.Clear();
-    object->OnDialog(6);
+    object->OnDialog(control::kYes);
     platform::SetFileFaults(nullptr);
     EXPECT_EQ(QueueEntries(driver.bbs().Read("work/lfqueue.tmp")), UseDriver::InitialQueue());
 
     ASSERT_EQ(object->Process(), 0) << "the prompt again";
     host.Clear();
-    object->OnDialog(6);
+    object->OnDialog(control::kYes);
     EXPECT_EQ(host.Strings(), (Strings{"HostQueueDownload(7, 31)", "HostQueueDownload(7, 32)"}));
     EXPECT_FALSE(driver.bbs().Exists("work/lfqueue.tmp"));
     EXPECT_EQ(object->Process(), 2);
@@ -108,7 +109,7 @@ TEST_F(FaultRegression, ResultFileThatCannotBeDeletedIsEmptiedForTheNewSearch) {
     platform::SetFileFaults(&fault);
     object->OnDialog(c.answer);
     platform::SetFileFaults(nullptr);
-    EXPECT_EQ(object->state, 2);
+    EXPECT_EQ(object->state, state::kSearchDialog);
     EXPECT_TRUE(driver.bbs().Exists("work/lfresult.tmp"));
     EXPECT_EQ(driver.bbs().Read("work/lfresult.tmp").size(), 0u);
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lorvexf/entry_points.h"
+#include "lorvexfile/ids.h"
 #include "plugin/module_instance.h"
 #include "plugin/plugin.h"
 #include "reliability/use_driver.h"
@@ -154,24 +155,28 @@ class LoadRun {
     } else {
       Plugin* object = static_cast<Plugin*>(host.objects[use.handle]);
       const std::uint16_t state = static_cast<LorvexFile*>(object)->state;
-      std::uint16_t answer = 1;
+      std::uint16_t answer = control::kOk;
       std::int16_t select = -1;
-      if (state == 2) {
+      if (state == state::kSearchDialog) {
         const User& u = kUsers[use.user];
-        host.itemTexts[110] = u.criteria;
+        host.itemTexts[control::kCriteria] = u.criteria;
         const auto box = [&](unsigned bit) {
           return static_cast<std::uint16_t>((u.areas >> bit) & 1);
         };
-        host.checkedItems = {{113, box(0)}, {114, box(1)}, {115, box(2)}, {118, box(3)}};
-      } else if (state == 4) {
-        static constexpr std::uint16_t kResultsAnswers[] = {226, 223, 1};
+        host.checkedItems = {{control::kSearchFileName, box(0)},
+                             {control::kSearchShortDesc, box(1)},
+                             {control::kSearchLongDesc, box(2)},
+                             {control::kCaseSensitive, box(3)}};
+      } else if (state == state::kResults) {
+        static constexpr std::uint16_t kResultsAnswers[] = {control::kFullDesc, control::kQueue,
+                                                            control::kOk};
         answer = kResultsAnswers[std::min(use.resultsVisits++, 2)];
         select = 0;
         if (use.resultsVisits == 2) Broadcast(host, use, Leave(901));
-      } else if (state == 13) {
-        answer = 6;
+      } else if (state == state::kQueuePrompt) {
+        answer = control::kYes;
       }
-      host.listSelections[210] = select;
+      host.listSelections[control::kResultsList] = select;
       host.Clear();
       PLUGDIALOG(use.handle, answer);
       use.waiting = false;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "filedb/records.h"
+#include "lorvexfile/ids.h"
 #include "plugin/module_instance.h"
 #include "results/result_record.h"
 
@@ -147,10 +148,10 @@ Outcome UseDriver::Run(const Script& script, std::uint32_t handle, int stepLimit
         const std::size_t n = visits[state]++;
         answer = it->second[std::min(n, it->second.size() - 1)];
       }
-      host.listSelections[210] = answer.select;
-      if (state == 2) {
-        host.itemTexts[110] = answer.criteria;
-        host.checkedItems = {{113, 1}, {114, 1}};
+      host.listSelections[control::kResultsList] = answer.select;
+      if (state == state::kSearchDialog) {
+        host.itemTexts[control::kCriteria] = answer.criteria;
+        host.checkedItems = {{control::kSearchFileName, 1}, {control::kSearchShortDesc, 1}};
       }
       if (onAnswer) onAnswer(state, answer.id);
       host.Clear();
@@ -178,24 +179,31 @@ Outcome UseDriver::Run(const Script& script, std::uint32_t handle, int stepLimit
 
 const Script& NewSearchScript() {
   static const Script script = {
-      {0, {Answer(7)}},  // no earlier results are expected; if asked, start afresh
-      {2, {Answer(998), Answer(1, -1, "game")}},
-      {4,
-       {Answer(226, 1), Answer(223, 0), Answer(224, 2), Answer(998, 2), Answer(220), Answer(223, 3),
-        Answer(1)}},
-      {7, {Answer(2), Answer(1)}},
-      {9, {Answer(1)}},
-      {10, {Answer(1)}},
-      {13, {Answer(6)}},
+      {state::kStart,
+       {Answer(control::kNo)}},  // no earlier results are expected; if asked, start afresh
+      {state::kSearchDialog, {Answer(control::kHelp), Answer(control::kOk, -1, "game")}},
+      {state::kResults,
+       {Answer(control::kFullDesc, 1), Answer(control::kQueue, 0), Answer(control::kPreview, 2),
+        Answer(control::kHelp, 2), Answer(control::kNewSearch), Answer(control::kQueue, 3),
+        Answer(control::kOk)}},
+      {state::kFullDescription, {Answer(control::kCancel), Answer(control::kOk)}},
+      {state::kHelp, {Answer(control::kOk)}},
+      {state::kMessage, {Answer(control::kOk)}},
+      {state::kQueuePrompt, {Answer(control::kYes)}},
   };
   return script;
 }
 
 const Script& ResumeScript() {
   static const Script script = {
-      {0, {Answer(6)}},  {2, {Answer(2)}}, {4, {Answer(226, 0), Answer(223, 2), Answer(1)}},
-      {7, {Answer(1)}},  {9, {Answer(1)}}, {10, {Answer(1)}},
-      {13, {Answer(7)}},
+      {state::kStart, {Answer(control::kYes)}},
+      {state::kSearchDialog, {Answer(control::kCancel)}},
+      {state::kResults,
+       {Answer(control::kFullDesc, 0), Answer(control::kQueue, 2), Answer(control::kOk)}},
+      {state::kFullDescription, {Answer(control::kOk)}},
+      {state::kHelp, {Answer(control::kOk)}},
+      {state::kMessage, {Answer(control::kOk)}},
+      {state::kQueuePrompt, {Answer(control::kNo)}},
   };
   return script;
 }

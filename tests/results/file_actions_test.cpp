@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lorvexfile/ids.h"
 #include "lorvexfile/lorvex_file.h"
 #include "platform/files.h"
 #include "results/queue_file.h"
@@ -59,8 +60,8 @@ class FileActionsTest : public ::testing::Test {
     std::strcpy(file_.resultPath, dir_.File("lfresult.tmp").c_str());
     std::strcpy(file_.queuePath, dir_.File("lfqueue.tmp").c_str());
     std::strcpy(file_.queueStatus, kSentinelStatus);
-    file_.state = 4;  // the results dialog
-    host_.Clear();    // the object's creation
+    file_.state = state::kResults;  // the results dialog
+    host_.Clear();                  // the object's creation
   }
 
   std::optional<std::string> Queue() const { return dir_.Read("lfqueue.tmp"); }
@@ -68,7 +69,7 @@ class FileActionsTest : public ::testing::Test {
   // Nothing happened: no host call, no message, queue and its line as they were.
   void ExpectUntouched(const std::optional<std::string>& queueBefore) {
     EXPECT_TRUE(host_.calls().empty());
-    EXPECT_EQ(file_.state, 4);
+    EXPECT_EQ(file_.state, state::kResults);
     EXPECT_EQ(Queue(), queueBefore);
     EXPECT_STREQ(file_.queueStatus, kSentinelStatus);
   }
@@ -96,17 +97,17 @@ TEST_F(FileActionsTest, DownloadRightDecidesByTheUploadKind) {
     std::filesystem::remove(dir_.File("lfqueue.tmp"));
     dir_.Write("lfresult.tmp", ResultFile({{5}, c.result}));
     std::strcpy(file_.queueStatus, kSentinelStatus);
-    file_.state = 4;
+    file_.state = state::kResults;
     const std::int16_t queued = file_.QueueResult(1);
     if (c.message == 0) {
       EXPECT_EQ(queued, 1);
-      EXPECT_EQ(file_.state, 4);
+      EXPECT_EQ(file_.state, state::kResults);
       EXPECT_EQ(Queue(), QueueFile({11}));
       EXPECT_STREQ(file_.queueStatus, "There is 1 file in the download queue.");
     } else {
       EXPECT_EQ(queued, 0);
-      EXPECT_EQ(file_.state, 10);
-      EXPECT_EQ(file_.returnState, 4);
+      EXPECT_EQ(file_.state, state::kMessage);
+      EXPECT_EQ(file_.returnState, state::kResults);
       EXPECT_EQ(file_.messageIndex, c.message);
       EXPECT_EQ(file_.messageFlags, 16);
       EXPECT_EQ(Queue(), std::nullopt);
@@ -123,7 +124,7 @@ TEST_F(FileActionsTest, QueueGrowsInTheOrderOfQueueing) {
   EXPECT_EQ(file_.QueueResult(2), 1);
   EXPECT_STREQ(file_.queueStatus, "There are 2 files in the download queue.");
   EXPECT_EQ(Queue(), std::string("\x0D\x0C\x0B\x0A\x03\x00\x00\x00", 8));
-  EXPECT_EQ(file_.state, 4);
+  EXPECT_EQ(file_.state, state::kResults);
   EXPECT_TRUE(host_.calls().empty());
 }
 
@@ -133,10 +134,10 @@ TEST_F(FileActionsTest, AFileQueuedAlreadyGivesMessage7) {
   for (std::int16_t n : {0, 1, 2}) {  // the first, a middle and the last entry
     SCOPED_TRACE(n);
     dir_.Write("lfqueue.tmp", queue);
-    file_.state = 7;  // from the full description
+    file_.state = state::kFullDescription;  // from the full description
     EXPECT_EQ(file_.QueueResult(n), 0);
-    EXPECT_EQ(file_.state, 10);
-    EXPECT_EQ(file_.returnState, 7);
+    EXPECT_EQ(file_.state, state::kMessage);
+    EXPECT_EQ(file_.returnState, state::kFullDescription);
     EXPECT_EQ(file_.messageIndex, 7);
     EXPECT_EQ(file_.messageFlags, 64);
     EXPECT_EQ(Queue(), queue);
@@ -176,7 +177,7 @@ TEST_F(FileActionsTest, PreviewHandsTheHostTheRecordsFileId) {
   file_.PreviewResult(0);
   EXPECT_EQ(host_.Strings(), (std::vector<std::string>{"HostPreviewFile(7, 4275878552)",
                                                        "HostPreviewFile(7, 101)"}));
-  EXPECT_EQ(file_.state, 4);
+  EXPECT_EQ(file_.state, state::kResults);
 }
 
 // A queue file with a partial entry at its end: only whole entries count, and the new entry

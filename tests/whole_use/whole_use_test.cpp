@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lorvexfile/ids.h"
 #include "support/bbs_fixture.h"
 #include "support/fake_host.h"
 
@@ -153,9 +154,10 @@ TEST_F(WholeUseTest, SearchResultsFullDescriptionQueueAndDownload) {
       {"the end", 0, 2, {bound}},
   };
 
-  host.itemTexts[110] = "game";
-  host.checkedItems = {{114, 1}, {116, 1}};
-  host.listSelections[210] = 0;  // the user picks the first line before each results button
+  host.itemTexts[control::kCriteria] = "game";
+  host.checkedItems = {{control::kSearchShortDesc, 1}, {control::kNotifySound, 1}};
+  host.listSelections[control::kResultsList] =
+      0;  // the user picks the first line before each results button
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     const std::uint16_t result =
