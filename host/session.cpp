@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/dialog_from_template.h"
 #include "platform/text_codec.h"
 
 namespace host {

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "host/dialog_model.h"
 #include "host/ini_file.h"
+#include "host/message_box.h"
 
 namespace host {
 namespace {

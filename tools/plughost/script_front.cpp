@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "host/dialog_layout.h"
 #include "host/dialog_render.h"
+#include "host/message_box.h"
+#include "host/script_actions.h"
 #include "platform/text_codec.h"
 #include "tools/plughost/services.h"
 
