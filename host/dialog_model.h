@@ -99,7 +99,8 @@ int NextFocus(const Dialog& d, int from, int step);
 unsigned char TypedChar(const Control& c, unsigned char ch);
 
 // List boxes: the lines shown (inside the border, when there is room for one), and the first
-// line shown once `selection` is brought into view (the top as it is before the layout).
+// line shown once `selection` is brought into view (the top as it is while the list has no
+// cells yet: the layout brings it into view then).
 int ListRows(const Control& c);
 int TopShowing(const Control& c, int selection);
 inline constexpr int kListTabStop = 8;  // 32 dialog units, the list box's standard tab stops
