@@ -94,7 +94,7 @@ DialogAction EditKey(const Control& c, int index, const KeyEvent& e) {
       return EditChar(c, index, e.ch);
     case Key::kBackspace: {
       const std::size_t at = std::min(c.caret, c.text.size());
-      if (fixed || c.caret == 0 || at == 0) return Stay();
+      if (fixed || at == 0) return Stay();
       return On(Kind::kErase, index, Column(at - 1));
     }
     case Key::kDelete:
