@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "fuzz/support/fuzz_support.h"
-#include "host/dialog_model.h"
+#include "host/dialog_from_template.h"
+#include "host/dialog_input.h"
+#include "host/dialog_layout.h"
 #include "host/dialog_render.h"
 #include "host/dialog_template.h"
 

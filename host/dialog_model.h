@@ -1,15 +1,12 @@
 // A dialog on the user's screen as the host keeps it: the controls of a template (or of a
-// message box) with their live values, focus, and what the user's keys and clicks do to
-// them. Pure: no terminal, no module; the terminal and the script front ends both drive it.
+// message box) with their live values and the focus. Pure: no terminal, no module; the
+// terminal and the script front ends both drive it (dialog_input.h, script_actions.h).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "host/dialog_template.h"
 
 namespace host {
 
@@ -94,67 +91,23 @@ struct Dialog {
   }
 };
 
-// The controls of a template, classified; focus on the first control that takes it.
-Dialog DialogFromTemplate(const DialogTemplate& t, int number);
+// The next control after `from` that takes the focus, stepping by `step` and wrapping round;
+// -1 in a dialog without controls, `from` when no control takes it.
+int NextFocus(const Dialog& d, int from, int step);
 
-// A message box with the buttons and icon its style names; laid out in cells at once.
-// Buttons carry the answer codes as ids (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes,
-// 7 No).
-Dialog MessageBoxDialog(std::string_view text, std::string_view caption, std::uint16_t style,
-                        int maxWidth);
-// "OK", "Yes", ... for an answer code; empty for others.
-std::string AnswerName(std::uint16_t code);
-std::optional<std::uint16_t> AnswerCode(std::string_view name);
+// A character typed into edit box c as the box takes it (its case rule applied).
+unsigned char TypedChar(const Control& c, unsigned char ch);
 
-// List boxes insert by their sort style; edits take text as the module sets it.
+// List boxes: the lines shown (inside the border, when there is room for one), and the first
+// line shown once `selection` is brought into view (the top as it is while the list has no
+// cells yet: the layout brings it into view then).
+int ListRows(const Control& c);
+int TopShowing(const Control& c, int selection);
+inline constexpr int kListTabStop = 8;  // 32 dialog units, the list box's standard tab stops
+
+// List boxes insert by their sort style; the selection is brought into view.
 void AddListItem(Control& c, std::string item);
 void SetListSelection(Control& c, int index);
-
-enum class Key {
-  kChar,
-  kTab,
-  kBackTab,
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kHome,
-  kEnd,
-  kPageUp,
-  kPageDown,
-  kEnter,
-  kEscape,
-  kBackspace,
-  kDelete,
-  kHelp,
-};
-
-struct KeyEvent {
-  Key key = Key::kChar;
-  unsigned char ch = 0;  // kChar: the code page 1252 character
-};
-
-struct MouseEvent {
-  enum class Kind { kPress, kWheelUp, kWheelDown };
-  Kind kind = Kind::kPress;
-  int x = 0, y = 0;  // screen cells
-};
-
-struct InputResult {
-  bool handled = false;
-  std::optional<std::uint16_t> answer;  // the dialog ends with this code
-  std::string note;                     // for the status line
-};
-
-InputResult HandleKey(Dialog& d, const KeyEvent& e);
-InputResult HandleMouse(Dialog& d, const MouseEvent& e);
-
-// The user actions of a script, each an error text or empty.
-std::string TypeInto(Dialog& d, std::int32_t id, std::string_view cp1252);
-std::string SetChecked(Dialog& d, std::int32_t id, bool checked);
-std::string SelectLine(Dialog& d, std::int32_t id, int index);
-// The answer code of pressing the button, or an error.
-std::optional<std::uint16_t> PressButton(Dialog& d, std::int32_t id, std::string& error);
 
 // Splits at CR LF, CR or LF.
 std::vector<std::string> SplitLines(std::string_view text);

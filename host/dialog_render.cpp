@@ -1,8 +1,8 @@
 #include "host/dialog_render.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "host/message_box.h"
 #include "platform/cp1252.h"
 #include "platform/text_codec.h"
 
@@ -89,10 +89,6 @@ class Painter {
   int ox_, oy_, w_, h_;
   std::vector<bool> reserved_;
 };
-
-int Scale(int du, int cells, int duTotal, double (*round)(double)) {
-  return static_cast<int>(round(static_cast<double>(du) * cells / duTotal));
-}
 
 // Where one line of a static text goes: its own cells, widened over empty neighbours when
 // the text is longer (a label runs on over free space, never over another control); what
@@ -225,42 +221,70 @@ void DrawList(Painter& p, const Control& c, bool focused) {
   if (bar) p.ScrollBar(in.x + in.w - 1, in.y, in.h, c.top, in.h, total);
 }
 
-bool Overlap(const CellRect& a, const CellRect& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+// The window's double border with the caption centred in its top edge, over a blank client
+// area.
+void DrawWindow(const Dialog& d, Grid& g, bool active) {
+  const CellRect& f = d.frame;
+  g.Fill(f.x, f.y, f.w, f.h, U' ', Attr::kDialog);
+  const Attr frame = active ? Attr::kFrame : Attr::kInactive;
+  for (int i = 1; i < f.w - 1; ++i) {
+    g.Put(f.x + i, f.y, U'═', frame);
+    g.Put(f.x + i, f.y + f.h - 1, U'═', frame);
+  }
+  for (int j = 1; j < f.h - 1; ++j) {
+    g.Put(f.x, f.y + j, U'║', frame);
+    g.Put(f.x + f.w - 1, f.y + j, U'║', frame);
+  }
+  g.Put(f.x, f.y, U'╔', frame);
+  g.Put(f.x + f.w - 1, f.y, U'╗', frame);
+  g.Put(f.x, f.y + f.h - 1, U'╚', frame);
+  g.Put(f.x + f.w - 1, f.y + f.h - 1, U'╝', frame);
+  if (!d.caption.empty() && f.w > 6) {
+    std::string cap = " " + d.caption + " ";
+    int len = std::min(static_cast<int>(cap.size()), f.w - 4);
+    g.Text(f.x + (f.w - len) / 2, f.y, cap, active ? Attr::kCaption : Attr::kInactive, len);
+  }
 }
 
-bool DuOverlap(const Control& a, const Control& b) {
-  return a.duX < b.duX + b.duW && b.duX < a.duX + a.duW && a.duY < b.duY + b.duH &&
-         b.duY < a.duY + a.duH;
+// The cells of the controls the user works with, which labels never run on over.
+void ReserveWorkControls(Painter& p, const Dialog& d) {
+  for (const auto& c : d.controls) {
+    if (!c.visible) continue;
+    if (c.kind == ControlKind::kEdit || c.kind == ControlKind::kListBox ||
+        c.kind == ControlKind::kCheckBox)
+      p.Reserve(c.cell);
+    if (c.kind == ControlKind::kPushButton) p.Reserve(c.FaceRect());
+  }
 }
 
-bool OneRowText(const Control& c) {
-  return c.visible && c.cell.h == 1 &&
-         (c.kind == ControlKind::kStatic || c.kind == ControlKind::kCheckBox);
+void DrawFrameOrLine(Painter& p, const Control& c) {
+  if (c.kind == ControlKind::kGroupBox) {
+    p.Box(c.cell, Attr::kBox);
+    if (c.titled && c.cell.w > 4)
+      p.Text(c.cell.x + 1, c.cell.y, " " + c.text + " ", Attr::kBox, c.cell.x + c.cell.w - 1);
+  } else if (c.kind == ControlKind::kHLine) {
+    for (int i = 0; i < c.cell.w; ++i) p.Put(c.cell.x + i, c.cell.y, U'─', Attr::kBox);
+  } else if (c.kind == ControlKind::kVLine) {
+    for (int j = 0; j < c.cell.h; ++j) p.Put(c.cell.x, c.cell.y + j, U'│', Attr::kBox);
+  }
 }
 
-// A squeezed dialog can put two controls that stand apart in the template onto the same
-// cells: a one-row text that lands on another moves down a row while there is room, and a
-// button face that runs into the one before it moves right.
-void SeparateSqueezed(Dialog& d) {
-  for (std::size_t i = 0; i < d.controls.size(); ++i) {
-    Control& c = d.controls[i];
-    if (OneRowText(c)) {
-      for (std::size_t j = 0; j < i; ++j) {
-        const Control& o = d.controls[j];
-        if (OneRowText(o) && Overlap(o.cell, c.cell) && !DuOverlap(o, c) && o.duY < c.duY &&
-            c.cell.y + 1 < d.clientH)
-          ++c.cell.y;
-      }
-    }
-    if (c.kind == ControlKind::kPushButton && c.visible) {
-      for (std::size_t j = 0; j < i; ++j) {
-        const Control& o = d.controls[j];
-        if (o.kind != ControlKind::kPushButton || !o.visible) continue;
-        CellRect a = o.FaceRect(), b = c.FaceRect();
-        if (a.y == b.y && Overlap(a, b) && o.duX < c.duX) c.faceShift += a.x + a.w - b.x;
-      }
-    }
+void DrawWorkControl(Painter& p, const Control& c, bool focused) {
+  switch (c.kind) {
+    case ControlKind::kPushButton:
+      DrawButton(p, c, focused);
+      break;
+    case ControlKind::kCheckBox:
+      DrawCheck(p, c, focused);
+      break;
+    case ControlKind::kEdit:
+      DrawEdit(p, c, focused);
+      break;
+    case ControlKind::kListBox:
+      DrawList(p, c, focused);
+      break;
+    default:
+      break;
   }
 }
 
@@ -298,122 +322,18 @@ std::string Grid::ToText() const {
   return out;
 }
 
-CellRect NaturalFrame(const Dialog& d) {
-  if (d.messageBox) return {0, 0, d.clientW + 2, d.clientH + 2};
-  // No real dialog comes near these; a damaged template is drawn squeezed, not endless.
-  int w = std::clamp((std::max(1, d.duW) + 3) / 4, 1, kMaxNaturalWidth);
-  int h = std::clamp((std::max(1, d.duH) + 7) / 8, 1, kMaxNaturalHeight);
-  return {0, 0, w + 2, h + 2};
-}
-
-void LayoutDialog(Dialog& d, int screenW, int screenH, bool natural) {
-  CellRect nat = NaturalFrame(d);
-  if (!d.messageBox) {
-    int w = nat.w - 2, h = nat.h - 2;
-    if (!natural) {
-      w = std::clamp(w, 1, std::max(1, screenW - 2));
-      h = std::clamp(h, 1, std::max(1, screenH - 3));
-    }
-    d.clientW = w;
-    d.clientH = h;
-    const int duW = std::max(1, d.duW), duH = std::max(1, d.duH);
-    for (auto& c : d.controls) {
-      int x0, x1, y0, y1;
-      if (c.kind == ControlKind::kGroupBox || c.kind == ControlKind::kPanel) {
-        // Frames take every cell they touch, so that what they enclose stays inside.
-        x0 = Scale(c.duX, w, duW, std::floor);
-        x1 = Scale(c.duX + c.duW, w, duW, std::ceil);
-        y0 = Scale(c.duY, h, duH, std::floor);
-        y1 = Scale(c.duY + c.duH, h, duH, std::ceil);
-      } else {
-        x0 = Scale(c.duX, w, duW, std::round);
-        x1 = Scale(c.duX + c.duW, w, duW, std::round);
-        y0 = Scale(c.duY, h, duH, std::round);
-        y1 = Scale(c.duY + c.duH, h, duH, std::round);
-      }
-      x0 = std::clamp(x0, 0, w - 1);
-      y0 = std::clamp(y0, 0, h - 1);
-      x1 = std::clamp(x1, x0 + 1, w);
-      y1 = std::clamp(y1, y0 + 1, h);
-      c.cell = {x0, y0, x1 - x0, y1 - y0};
-    }
-    SeparateSqueezed(d);
-    for (auto& c : d.controls)
-      if (c.kind == ControlKind::kListBox) SetListSelection(c, c.selection);
-  }
-  d.frame = {0, 0, d.clientW + 2, d.clientH + 2};
-  if (!natural) {
-    d.frame.x = std::max(0, (screenW - d.frame.w) / 2);
-    d.frame.y = std::max(0, (screenH - 1 - d.frame.h) / 2);
-  }
-}
-
 void RenderDialog(const Dialog& d, Grid& g, bool active) {
-  const CellRect& f = d.frame;
-  g.Fill(f.x, f.y, f.w, f.h, U' ', Attr::kDialog);
-  const Attr frame = active ? Attr::kFrame : Attr::kInactive;
-  for (int i = 1; i < f.w - 1; ++i) {
-    g.Put(f.x + i, f.y, U'═', frame);
-    g.Put(f.x + i, f.y + f.h - 1, U'═', frame);
-  }
-  for (int j = 1; j < f.h - 1; ++j) {
-    g.Put(f.x, f.y + j, U'║', frame);
-    g.Put(f.x + f.w - 1, f.y + j, U'║', frame);
-  }
-  g.Put(f.x, f.y, U'╔', frame);
-  g.Put(f.x + f.w - 1, f.y, U'╗', frame);
-  g.Put(f.x, f.y + f.h - 1, U'╚', frame);
-  g.Put(f.x + f.w - 1, f.y + f.h - 1, U'╝', frame);
-  if (!d.caption.empty() && f.w > 6) {
-    std::string cap = " " + d.caption + " ";
-    int len = std::min(static_cast<int>(cap.size()), f.w - 4);
-    g.Text(f.x + (f.w - len) / 2, f.y, cap, active ? Attr::kCaption : Attr::kInactive, len);
-  }
-
+  DrawWindow(d, g, active);
   Painter p(g, d);
-  for (const auto& c : d.controls) {
-    if (!c.visible) continue;
-    if (c.kind == ControlKind::kEdit || c.kind == ControlKind::kListBox ||
-        c.kind == ControlKind::kCheckBox)
-      p.Reserve(c.cell);
-    if (c.kind == ControlKind::kPushButton) p.Reserve(c.FaceRect());
-  }
+  ReserveWorkControls(p, d);
   // Frames and lines first, texts over them, the controls the user works with last.
-  for (const auto& c : d.controls) {
-    if (!c.visible) continue;
-    if (c.kind == ControlKind::kGroupBox) {
-      p.Box(c.cell, Attr::kBox);
-      if (c.titled && c.cell.w > 4)
-        p.Text(c.cell.x + 1, c.cell.y, " " + c.text + " ", Attr::kBox, c.cell.x + c.cell.w - 1);
-    } else if (c.kind == ControlKind::kHLine) {
-      for (int i = 0; i < c.cell.w; ++i) p.Put(c.cell.x + i, c.cell.y, U'─', Attr::kBox);
-    } else if (c.kind == ControlKind::kVLine) {
-      for (int j = 0; j < c.cell.h; ++j) p.Put(c.cell.x, c.cell.y + j, U'│', Attr::kBox);
-    }
-  }
+  for (const auto& c : d.controls)
+    if (c.visible) DrawFrameOrLine(p, c);
   for (const auto& c : d.controls)
     if (c.visible && c.kind == ControlKind::kStatic) DrawStatic(p, c);
   const Control* focused = active ? d.Focused() : nullptr;
-  for (const auto& c : d.controls) {
-    if (!c.visible) continue;
-    bool isFocus = &c == focused;
-    switch (c.kind) {
-      case ControlKind::kPushButton:
-        DrawButton(p, c, isFocus);
-        break;
-      case ControlKind::kCheckBox:
-        DrawCheck(p, c, isFocus);
-        break;
-      case ControlKind::kEdit:
-        DrawEdit(p, c, isFocus);
-        break;
-      case ControlKind::kListBox:
-        DrawList(p, c, isFocus);
-        break;
-      default:
-        break;
-    }
-  }
+  for (const auto& c : d.controls)
+    if (c.visible) DrawWorkControl(p, c, &c == focused);
 }
 
 std::optional<std::pair<int, int>> CaretPosition(const Dialog& d) {

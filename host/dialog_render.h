@@ -1,6 +1,5 @@
-// Dialogs in character cells: the layout (dialog units to cells: 4 across and 8 down per
-// cell at full size, squeezed to fit a smaller screen, centred) and the drawing into an
-// off-screen grid. Pure, so tests compare a grid with a picture.
+// Dialogs drawn in character cells: a laid-out dialog (dialog_layout.h) into an off-screen
+// grid. Pure, so tests compare a grid with a picture.
 #pragma once
 
 #include <cstdint>
@@ -56,24 +55,12 @@ class Grid {
   std::vector<Cell> cells_;
 };
 
-// Computes d.frame, d.clientW/H and every control's cell rectangle. natural: full size
-// (4 x 8 dialog units per cell) with the window at the grid's top left, as transcripts
-// show it; otherwise squeezed to fit a screen of w x h with its last row kept for the
-// status line, and centred.
-void LayoutDialog(Dialog& d, int screenW, int screenH, bool natural);
-// The window size at full size, border included.
-CellRect NaturalFrame(const Dialog& d);
-
 // Draws the window into the grid. active: the focused control is marked.
 void RenderDialog(const Dialog& d, Grid& g, bool active);
 // Where the terminal's cursor belongs (the caret of the focused edit box), if anywhere.
 std::optional<std::pair<int, int>> CaretPosition(const Dialog& d);
 
-// A short description of the live values: focus, ticked boxes, list selections.
+// A short description of the live values: the focus and the list selections.
 std::string DescribeState(const Dialog& d);
-
-inline constexpr int kMaxNaturalWidth = 400;  // cells; 1600 dialog units
-inline constexpr int kMaxNaturalHeight = 200;
-inline constexpr int kListTabStop = 8;  // 32 dialog units, the list box's standard tab stops
 
 }  // namespace host

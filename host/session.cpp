@@ -1,7 +1,9 @@
 #include "host/session.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "host/dialog_from_template.h"
 #include "platform/text_codec.h"
 
 namespace host {
@@ -17,6 +19,17 @@ std::string FromModule(const char* text) {
 }
 
 std::string H(std::uint32_t h) { return std::to_string(h); }
+
+// Copies text into buffer, at most size bytes with the NUL included; returns what was copied.
+std::string CopyOut(std::string text, char* buffer, std::uint16_t size) {
+  if (buffer && size > 0) {
+    std::size_t n = std::min<std::size_t>(text.size(), size - 1u);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    text.resize(n);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -52,21 +65,21 @@ Control* HostCore::FindControl(HostSession& s, std::int16_t control, const char*
   return c;
 }
 
-#define LORVEXF_SESSION(h, name)                                         \
-  HostSession* s = Find(h);                                              \
-  if (!s) {                                                              \
-    Log(std::string("    (") + name + ": unknown handle " + H(h) + ")"); \
-  }
+HostSession* HostCore::Session(std::uint32_t h, const char* service) {
+  HostSession* s = Find(h);
+  if (!s) Log(std::string("    (") + service + ": unknown handle " + H(h) + ")");
+  return s;
+}
 
 void HostCore::SetPluginName(std::uint32_t h, const char* name) {
   Log("  HostSetPluginName(" + H(h) + ", " + QuoteModuleText(name) + ")");
-  LORVEXF_SESSION(h, "HostSetPluginName");
+  HostSession* s = Session(h, "HostSetPluginName");
   if (s) s->pluginName = FromModule(name);
 }
 
 void HostCore::SetPluginObject(std::uint32_t h, void* object) {
   Log("  HostSetPluginObject(" + H(h) + (object ? ", object)" : ", null)"));
-  LORVEXF_SESSION(h, "HostSetPluginObject");
+  HostSession* s = Session(h, "HostSetPluginObject");
   if (s) s->object = object;
 }
 
@@ -78,14 +91,14 @@ void* HostCore::GetPluginObject(std::uint32_t h) {
 
 void HostCore::ReleasePlugin(std::uint32_t h) {
   Log("  HostReleasePlugin(" + H(h) + ")");
-  LORVEXF_SESSION(h, "HostReleasePlugin");
+  HostSession* s = Session(h, "HostReleasePlugin");
   if (s) s->released = true;
 }
 
 void HostCore::CreateDialog(std::uint32_t h, std::uint32_t dialogTemplate, void* instance) {
   Log("  HostCreateDialog(" + H(h) + ", " + std::to_string(dialogTemplate) +
       (instance ? ", instance)" : ", null)"));
-  LORVEXF_SESSION(h, "HostCreateDialog");
+  HostSession* s = Session(h, "HostCreateDialog");
   if (!s) return;
   s->dialog.reset();
   s->shown = false;
@@ -104,7 +117,7 @@ void HostCore::CreateDialog(std::uint32_t h, std::uint32_t dialogTemplate, void*
 void HostCore::SetItemText(std::uint32_t h, std::int16_t control, const char* text) {
   Log("  HostSetItemText(" + H(h) + ", " + std::to_string(control) + ", " + QuoteModuleText(text) +
       ")");
-  LORVEXF_SESSION(h, "HostSetItemText");
+  HostSession* s = Session(h, "HostSetItemText");
   if (!s) return;
   if (Control* c = FindControl(*s, control, "HostSetItemText")) {
     c->text = FromModule(text);
@@ -115,7 +128,7 @@ void HostCore::SetItemText(std::uint32_t h, std::int16_t control, const char* te
 
 void HostCore::CheckItem(std::uint32_t h, std::int16_t control) {
   Log("  HostCheckItem(" + H(h) + ", " + std::to_string(control) + ")");
-  LORVEXF_SESSION(h, "HostCheckItem");
+  HostSession* s = Session(h, "HostCheckItem");
   if (!s) return;
   if (Control* c = FindControl(*s, control, "HostCheckItem")) c->checked = true;
 }
@@ -123,7 +136,7 @@ void HostCore::CheckItem(std::uint32_t h, std::int16_t control) {
 void HostCore::LimitItemText(std::uint32_t h, std::int16_t control, std::uint16_t maxLength) {
   Log("  HostLimitItemText(" + H(h) + ", " + std::to_string(control) + ", " +
       std::to_string(maxLength) + ")");
-  LORVEXF_SESSION(h, "HostLimitItemText");
+  HostSession* s = Session(h, "HostLimitItemText");
   if (!s) return;
   // 0 asks for the largest limit, as edit controls take it.
   if (Control* c = FindControl(*s, control, "HostLimitItemText"))
@@ -133,7 +146,7 @@ void HostCore::LimitItemText(std::uint32_t h, std::int16_t control, std::uint16_
 void HostCore::AddListItem(std::uint32_t h, std::int16_t control, const char* text) {
   Log("  HostAddListItem(" + H(h) + ", " + std::to_string(control) + ", " + QuoteModuleText(text) +
       ")");
-  LORVEXF_SESSION(h, "HostAddListItem");
+  HostSession* s = Session(h, "HostAddListItem");
   if (!s) return;
   if (Control* c = FindControl(*s, control, "HostAddListItem"))
     host::AddListItem(*c, FromModule(text));
@@ -142,7 +155,7 @@ void HostCore::AddListItem(std::uint32_t h, std::int16_t control, const char* te
 void HostCore::SetListSelection(std::uint32_t h, std::int16_t control, std::int16_t index) {
   Log("  HostSetListSelection(" + H(h) + ", " + std::to_string(control) + ", " +
       std::to_string(index) + ")");
-  LORVEXF_SESSION(h, "HostSetListSelection");
+  HostSession* s = Session(h, "HostSetListSelection");
   if (!s) return;
   if (Control* c = FindControl(*s, control, "HostSetListSelection"))
     host::SetListSelection(*c, index);
@@ -150,7 +163,7 @@ void HostCore::SetListSelection(std::uint32_t h, std::int16_t control, std::int1
 
 void HostCore::ShowDialog(std::uint32_t h) {
   Log("  HostShowDialog(" + H(h) + ")");
-  LORVEXF_SESSION(h, "HostShowDialog");
+  HostSession* s = Session(h, "HostShowDialog");
   if (!s) return;
   if (!s->dialog) {
     Log("    (HostShowDialog: no dialog is open)");
@@ -166,13 +179,7 @@ void HostCore::GetItemText(std::uint32_t h, std::int16_t control, char* buffer,
   if (s) {
     if (Control* c = FindControl(*s, control, "HostGetItemText")) text = c->text;
   }
-  // At most size bytes, the NUL included.
-  if (buffer && size > 0) {
-    std::size_t n = std::min<std::size_t>(text.size(), size - 1u);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    text.resize(n);
-  }
+  text = CopyOut(std::move(text), buffer, size);
   Log("  HostGetItemText(" + H(h) + ", " + std::to_string(control) + ", " + std::to_string(size) +
       ") -> " + platform::Quote(std::string_view(text)));
 }
@@ -201,25 +208,19 @@ void HostCore::MessageBox(std::uint32_t h, const char* text, const char* caption
                           std::uint16_t style) {
   Log("  HostMessageBox(" + H(h) + ", " + QuoteModuleText(text) + ", " + QuoteModuleText(caption) +
       ", " + std::to_string(style) + ")");
-  LORVEXF_SESSION(h, "HostMessageBox");
+  HostSession* s = Session(h, "HostMessageBox");
   if (s) s->message = MessageRequest{FromModule(text), FromModule(caption), style};
 }
 
 void HostCore::PlaySound(std::uint32_t h, const char* waveFile) {
   Log("  HostPlaySound(" + H(h) + ", " + QuoteModuleText(waveFile) + ")");
-  LORVEXF_SESSION(h, "HostPlaySound");
+  HostSession* s = Session(h, "HostPlaySound");
   if (s) s->pendingSounds.push_back(FromModule(waveFile));
 }
 
 void HostCore::GetWorkDirectory(std::uint32_t h, char* buffer, std::uint16_t size) {
   HostSession* s = Find(h);
-  std::string dir = s ? s->user.workDirectory : std::string();
-  if (buffer && size > 0) {
-    std::size_t n = std::min<std::size_t>(dir.size(), size - 1u);
-    std::memcpy(buffer, dir.data(), n);
-    buffer[n] = '\0';
-    dir.resize(n);
-  }
+  std::string dir = CopyOut(s ? s->user.workDirectory : std::string(), buffer, size);
   Log("  HostGetWorkDirectory(" + H(h) + ", " + std::to_string(size) + ") -> " +
       platform::Quote(std::string_view(dir)));
 }
@@ -262,16 +263,14 @@ std::uint16_t HostCore::GetNodeNumber(std::uint32_t h) {
 
 void HostCore::QueueDownload(std::uint32_t h, std::uint32_t fileId) {
   Log("  HostQueueDownload(" + H(h) + ", " + std::to_string(fileId) + ")");
-  LORVEXF_SESSION(h, "HostQueueDownload");
+  HostSession* s = Session(h, "HostQueueDownload");
   if (s) s->downloads.push_back(fileId);
 }
 
 void HostCore::PreviewFile(std::uint32_t h, std::uint32_t fileId) {
   Log("  HostPreviewFile(" + H(h) + ", " + std::to_string(fileId) + ")");
-  LORVEXF_SESSION(h, "HostPreviewFile");
+  HostSession* s = Session(h, "HostPreviewFile");
   if (s) s->pendingPreviews.push_back(fileId);
 }
-
-#undef LORVEXF_SESSION
 
 }  // namespace host

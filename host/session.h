@@ -84,6 +84,8 @@ class HostCore {
   }
 
  private:
+  // The session of handle h; logs the service's call on an unknown handle.
+  HostSession* Session(std::uint32_t h, const char* service);
   Control* FindControl(HostSession& s, std::int16_t control, const char* service);
 
   TemplateSource templates_;

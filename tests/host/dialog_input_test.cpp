@@ -1,7 +1,11 @@
+#include "host/dialog_input.h"
+
 #include <gtest/gtest.h>
 
-#include "host/dialog_model.h"
-#include "host/dialog_render.h"
+#include "host/dialog_from_template.h"
+#include "host/dialog_layout.h"
+#include "host/message_box.h"
+#include "host/script_actions.h"
 
 namespace {
 

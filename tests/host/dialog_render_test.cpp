@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/dialog_model.h"
+#include "host/dialog_from_template.h"
+#include "host/dialog_layout.h"
 
 namespace {
 
@@ -97,51 +98,6 @@ TEST(DialogRender, HugeTemplateIsBounded) {
   host::LayoutDialog(d, 0, 0, true);
   EXPECT_EQ(d.frame,
             (host::CellRect{0, 0, host::kMaxNaturalWidth + 2, host::kMaxNaturalHeight + 2}));
-}
-
-TEST(DialogRender, MessageBoxesByStyle) {
-  struct Row {
-    std::uint16_t style;
-    const char* picture;
-  };
-  const Row rows[] = {
-      {16,
-       "╔══ No Selection ══╗\n"
-       "║                  ║\n"
-       "║  (X)  Pick one.  ║\n"
-       "║                  ║\n"
-       "║      [ OK ]      ║\n"
-       "║                  ║\n"
-       "╚══════════════════╝\n"},
-      {36,
-       "╔═════ Resume? ═════╗\n"
-       "║                   ║\n"
-       "║  (?)  Pick one.   ║\n"
-       "║                   ║\n"
-       "║  [ Yes ]  [ No ]  ║\n"
-       "║                   ║\n"
-       "╚═══════════════════╝\n"},
-  };
-  const char* captions[] = {"No Selection", "Resume?"};
-  for (std::size_t i = 0; i < std::size(rows); ++i) {
-    Dialog d = host::MessageBoxDialog("Pick one.", captions[i], rows[i].style, 60);
-    EXPECT_EQ(Render(d), rows[i].picture) << "style " << rows[i].style;
-  }
-}
-
-TEST(DialogRender, MessageTextBreaksAtCarriageReturns) {
-  Dialog d = host::MessageBoxDialog("first line\rsecond\r\n\r\nlast", "", 64, 60);
-  std::string text = Render(d);
-  EXPECT_NE(text.find("(i)  first line"), std::string::npos) << text;
-  EXPECT_NE(text.find("     second"), std::string::npos) << text;
-  EXPECT_NE(text.find("     last"), std::string::npos) << text;
-}
-
-TEST(DialogRender, TextHelpers) {
-  EXPECT_EQ(host::ExpandTabs("ab\tc\t\td", 4), "ab  c       d");
-  EXPECT_EQ(host::SplitLines("a\rb\r\nc\nd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-  EXPECT_EQ(host::WrapLine("one two three", 7), (std::vector<std::string>{"one two", "three"}));
-  EXPECT_EQ(host::WrapLine("abcdefghij", 4), (std::vector<std::string>{"abcd", "efgh", "ij"}));
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/dialog_model.h"
+#include "host/dialog_from_template.h"
+#include "host/dialog_layout.h"
 #include "host/dialog_render.h"
 #include "host/dialog_template.h"
 #include "platform/resources.h"

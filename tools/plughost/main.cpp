@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -34,41 +35,74 @@ void SetEnvironment(const host::HostConfig& c) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   std::string modulePath, configPath = "plughost.ini", userName, scriptPath, logPath;
+};
+
+// Reads the command line into o; an exit status when the program ends here (help, misuse).
+std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
       if (i + 1 >= argc) {
         std::cerr << "plughost: " << a << " needs a value\n" << kUsage;
-        std::exit(2);
+        return false;
       }
       out = argv[++i];
+      return true;
     };
+    bool ok = true;
     if (a == "--config")
-      value(configPath);
+      ok = value(o.configPath);
     else if (a == "--user")
-      value(userName);
+      ok = value(o.userName);
     else if (a == "--script")
-      value(scriptPath);
+      ok = value(o.scriptPath);
     else if (a == "--log")
-      value(logPath);
+      ok = value(o.logPath);
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;
-    } else if (a.starts_with("--") || !modulePath.empty()) {
+    } else if (a.starts_with("--") || !o.modulePath.empty()) {
       std::cerr << "plughost: unexpected argument " << a << "\n" << kUsage;
       return 2;
     } else {
-      modulePath = a;
+      o.modulePath = a;
     }
+    if (!ok) return 2;
   }
-  if (modulePath.empty()) {
+  if (o.modulePath.empty()) {
     std::cerr << kUsage;
     return 2;
   }
+  return std::nullopt;
+}
+
+// The actions of the script at path; false when it cannot be read or is wrong (said why).
+bool ReadScript(const std::string& path, std::vector<host::ScriptAction>& actions) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "plughost: " << path << ": cannot be read\n";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  host::ScriptResult script = host::ParseScript(text.str(), path);
+  if (!script.actions) {
+    std::cerr << "plughost: " << script.error << "\n";
+    return false;
+  }
+  actions = std::move(*script.actions);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (std::optional<int> status = ParseArguments(argc, argv, o)) return *status;
+  const std::string& configPath = o.configPath;
+  const std::string& userName = o.userName;
 
   host::HostConfigResult config = host::LoadHostConfig(configPath);
   if (!config.config) {
@@ -83,20 +117,8 @@ int main(int argc, char** argv) {
   }
 
   std::vector<host::ScriptAction> actions;
-  if (!scriptPath.empty()) {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) {
-      std::cerr << "plughost: " << scriptPath << ": cannot be read\n";
-      return 1;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    host::ScriptResult script = host::ParseScript(text.str(), scriptPath);
-    if (!script.actions) {
-      std::cerr << "plughost: " << script.error << "\n";
-      return 1;
-    }
-    actions = std::move(*script.actions);
+  if (!o.scriptPath.empty()) {
+    if (!ReadScript(o.scriptPath, actions)) return 1;
   } else if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::cerr << "plughost: there is no terminal here. Run a scripted session instead:\n"
                  "  plughost MODULE --config FILE --script SCRIPT   (see docs/plughost.md)\n";
@@ -105,17 +127,17 @@ int main(int argc, char** argv) {
 
   SetEnvironment(cfg);
   std::string error;
-  std::optional<plughost::Module> module = plughost::Module::Load(modulePath, error);
+  std::optional<plughost::Module> module = plughost::Module::Load(o.modulePath, error);
   if (!module) {
     std::cerr << "plughost: " << error << "\n";
     return 1;
   }
   bool ok;
-  if (!scriptPath.empty()) {
-    std::string shown = scriptPath.substr(scriptPath.find_last_of('/') + 1);
+  if (!o.scriptPath.empty()) {
+    std::string shown = o.scriptPath.substr(o.scriptPath.find_last_of('/') + 1);
     ok = plughost::RunScript(*module, cfg, *user, actions, shown, std::cout);
   } else {
-    ok = plughost::RunTerminal(*module, cfg, *user, logPath, std::cout);
+    ok = plughost::RunTerminal(*module, cfg, *user, o.logPath, std::cout);
   }
   return ok ? 0 : 1;
 }

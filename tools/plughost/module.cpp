@@ -99,10 +99,104 @@ std::vector<std::uint8_t> OnlineRecord(const host::OnlineUser& u) {
   return r;
 }
 
+namespace {
+
+// The list the module is told of at the start of a use: kind 1, the count, the records.
+std::vector<std::uint8_t> OnlineList(const std::vector<host::OnlineUser>& online) {
+  std::vector<std::uint8_t> list{1, static_cast<std::uint8_t>(online.size()),
+                                 static_cast<std::uint8_t>(online.size() >> 8)};
+  for (const auto& u : online) {
+    auto r = OnlineRecord(u);
+    list.insert(list.end(), r.begin(), r.end());
+  }
+  return list;
+}
+
+// One use in progress: the calls into the module, each reported to the front end.
+class Use {
+ public:
+  enum class Step { kGoOn, kDone, kFailed };
+
+  Use(const EntryPoints& e, std::uint32_t handle, host::HostSession& session, FrontEnd& front)
+      : e_(e), handle_(handle), h_(std::to_string(handle)), session_(session), front_(front) {}
+
+  void Start(const std::vector<host::OnlineUser>& online) {
+    char buffer[1024] = {};
+    std::uint16_t type = e_.type(handle_, buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    front_.Called("PLUGTYPE(" + h_ + ")",
+                  std::to_string(type) + ", buffer " +
+                      host::QuoteModuleText(static_cast<const char*>(buffer)));
+    front_.AfterCall(session_);
+    std::vector<std::uint8_t> list = OnlineList(online);
+    std::uint16_t b = e_.broadcast(handle_, list.data(), 0);
+    front_.Called("PLUGBROADCAST(" + h_ + ", online users: " + std::to_string(online.size()) + ")",
+                  std::to_string(b));
+  }
+
+  // PLUGPROCESS once, and what its result asks for: the next step, the end, or the answer
+  // the module waits for.
+  Step Process() {
+    session_.message.reset();
+    std::uint16_t r = e_.process(handle_);
+    front_.Called("PLUGPROCESS(" + h_ + ")", std::to_string(r));
+    if (!session_.fault.empty()) return Fail(session_.fault);
+    front_.AfterCall(session_);
+    if (r == 2) return Step::kDone;
+    if (r == 1) {
+      if (front_.Interrupted()) {
+        CallDialog(2);
+        front_.AfterCall(session_);
+      }
+      return Step::kGoOn;
+    }
+    if (r != 0)
+      return Fail("PLUGPROCESS returned " + std::to_string(r) + ", which no host understands");
+    return AnswerDialog();
+  }
+
+  void Destroy() {
+    e_.destroy(handle_);
+    front_.Called("PLUGDESTROY(" + h_ + ")", "");
+  }
+
+  Step Fail(const std::string& why) {
+    front_.Error(why);
+    return Step::kFailed;
+  }
+
+ private:
+  Step AnswerDialog() {
+    if (!session_.message && !(session_.dialog && session_.shown))
+      return Fail("the module waits for an answer but shows neither a dialog nor a message box");
+    std::optional<std::uint16_t> answer = front_.Answer(session_);
+    if (!answer) return Step::kFailed;
+    CallDialog(*answer);
+    // The dialog ends with the answer; the getters have read it during PLUGDIALOG.
+    session_.dialog.reset();
+    session_.shown = false;
+    session_.message.reset();
+    front_.AfterCall(session_);
+    return Step::kGoOn;
+  }
+
+  void CallDialog(std::uint16_t code) {
+    std::uint16_t d = e_.dialog(handle_, code);
+    front_.Called("PLUGDIALOG(" + h_ + ", " + std::to_string(code) + ")", std::to_string(d));
+  }
+
+  const EntryPoints& e_;
+  std::uint32_t handle_;
+  std::string h_;
+  host::HostSession& session_;
+  FrontEnd& front_;
+};
+
+}  // namespace
+
 UseResult RunUse(const Module& m, host::HostCore& core, std::uint32_t handle,
                  const host::HostUser& user, const std::vector<host::OnlineUser>& online,
                  FrontEnd& front) {
-  const EntryPoints& e = m.entry();
   UseResult result;
   // The host gives every user a work directory that outlives the use.
   std::error_code ec;
@@ -116,76 +210,17 @@ UseResult RunUse(const Module& m, host::HostCore& core, std::uint32_t handle,
     return result;
   }
   host::HostSession& session = core.Open(handle, user);
-  const std::string h = std::to_string(handle);
-
-  char buffer[1024] = {};
-  std::uint16_t type = e.type(handle, buffer);
-  buffer[sizeof buffer - 1] = '\0';
-  front.Called("PLUGTYPE(" + h + ")", std::to_string(type) + ", buffer " +
-                                          host::QuoteModuleText(static_cast<const char*>(buffer)));
-  front.AfterCall(session);
-
-  std::vector<std::uint8_t> list{1, static_cast<std::uint8_t>(online.size()),
-                                 static_cast<std::uint8_t>(online.size() >> 8)};
-  for (const auto& u : online) {
-    auto r = OnlineRecord(u);
-    list.insert(list.end(), r.begin(), r.end());
+  Use use(m.entry(), handle, session, front);
+  use.Start(online);
+  for (std::uint64_t steps = 1;; ++steps) {
+    Use::Step step = steps > kMaxSteps ? use.Fail("the module did not finish its use after " +
+                                                  std::to_string(kMaxSteps) + " steps")
+                                       : use.Process();
+    if (step == Use::Step::kGoOn) continue;
+    result.ok = step == Use::Step::kDone;
+    break;
   }
-  std::uint16_t b = e.broadcast(handle, list.data(), 0);
-  front.Called("PLUGBROADCAST(" + h + ", online users: " + std::to_string(online.size()) + ")",
-               std::to_string(b));
-
-  std::uint64_t steps = 0;
-  for (;;) {
-    if (++steps > kMaxSteps) {
-      front.Error("the module did not finish its use after " + std::to_string(kMaxSteps) +
-                  " steps");
-      result.ok = false;
-      break;
-    }
-    session.message.reset();
-    std::uint16_t r = e.process(handle);
-    front.Called("PLUGPROCESS(" + h + ")", std::to_string(r));
-    if (!session.fault.empty()) {
-      front.Error(session.fault);
-      result.ok = false;
-      break;
-    }
-    front.AfterCall(session);
-    if (r == 2) break;
-    if (r == 1) {
-      if (front.Interrupted()) {
-        std::uint16_t d = e.dialog(handle, 2);
-        front.Called("PLUGDIALOG(" + h + ", 2)", std::to_string(d));
-        front.AfterCall(session);
-      }
-      continue;
-    }
-    if (r != 0) {
-      front.Error("PLUGPROCESS returned " + std::to_string(r) + ", which no host understands");
-      result.ok = false;
-      break;
-    }
-    if (!session.message && !(session.dialog && session.shown)) {
-      front.Error("the module waits for an answer but shows neither a dialog nor a message box");
-      result.ok = false;
-      break;
-    }
-    std::optional<std::uint16_t> answer = front.Answer(session);
-    if (!answer) {
-      result.ok = false;
-      break;
-    }
-    std::uint16_t d = e.dialog(handle, *answer);
-    front.Called("PLUGDIALOG(" + h + ", " + std::to_string(*answer) + ")", std::to_string(d));
-    // The dialog ends with the answer; the getters have read it during PLUGDIALOG.
-    session.dialog.reset();
-    session.shown = false;
-    session.message.reset();
-    front.AfterCall(session);
-  }
-  e.destroy(handle);
-  front.Called("PLUGDESTROY(" + h + ")", "");
+  use.Destroy();
   result.downloads = session.downloads;
   core.Close(handle);
   return result;

@@ -1,9 +1,10 @@
 #include "tools/plughost/script.h"
 
 #include <cctype>
+#include <utility>
 
-#include "host/dialog_model.h"
 #include "host/ini_file.h"
+#include "host/message_box.h"
 
 namespace host {
 namespace {
@@ -85,6 +86,128 @@ std::optional<std::string> TextArgument(std::string_view rest) {
   return out;
 }
 
+// The arguments of each action, read into a; each returns an error text, or empty.
+std::string ParseType(Words& w, ScriptAction& a) {
+  auto c = ControlNumber(w.Next());
+  if (!c) return "'type' needs a control number";
+  a.control = *c;
+  auto t = TextArgument(w.Rest());
+  if (!t) return "bad quoted text (escapes are \\\" \\\\ \\t \\r \\n)";
+  a.text = *t;
+  return {};
+}
+
+std::string ParseTick(Words& w, ScriptAction& a, const std::string& verb) {
+  auto c = ControlNumber(w.Next());
+  if (!c || !w.Rest().empty()) return "'" + verb + "' needs one control number";
+  a.control = *c;
+  return {};
+}
+
+std::string ParseSelect(Words& w, ScriptAction& a) {
+  auto c = ControlNumber(w.Next());
+  if (!c) return "'select' needs a control number";
+  a.control = *c;
+  std::string_view which = w.Next();
+  if (EqualsNoCase(which, "none"))
+    a.index = -1;
+  else if (auto v = Unsigned(which, 32767))
+    a.index = static_cast<int>(*v);
+  else
+    return "'select' needs a line number (from 0) or 'none'";
+  if (!w.Rest().empty()) return "'select' takes a control and a line";
+  return {};
+}
+
+std::string ParsePress(Words& w, ScriptAction& a) {
+  std::string_view which = w.Next();
+  if (EqualsNoCase(which, "ok"))
+    a.control = 1;
+  else if (EqualsNoCase(which, "cancel"))
+    a.control = 2;
+  else if (EqualsNoCase(which, "help"))
+    a.control = 998;
+  else if (auto c = ControlNumber(which))
+    a.control = *c;
+  else
+    return "'press' needs a control number, ok, cancel or help";
+  if (!w.Rest().empty()) return "'press' takes one button";
+  return {};
+}
+
+std::string ParseAnswer(Words& w, ScriptAction& a) {
+  auto code = AnswerCode(w.Next());
+  if (!code || !w.Rest().empty())
+    return "'answer' needs yes, no, ok, cancel, abort, retry or ignore";
+  a.answer = *code;
+  return {};
+}
+
+std::string ParseArrive(Words& w, ScriptAction& a) {
+  auto id = Unsigned(w.Next(), 0xFFFFFFFFu);
+  auto number = Unsigned(w.Next(), 0xFFFFFFFFu);
+  auto node = Unsigned(w.Next(), 255);
+  if (!id || !number || !node) return "'arrive' needs ID USERNUMBER NODE NAME (node 0 to 255)";
+  a.user.id = static_cast<std::uint32_t>(*id);
+  a.user.userNumber = static_cast<std::uint32_t>(*number);
+  a.user.node = static_cast<std::uint8_t>(*node);
+  a.user.name = std::string(w.Rest());
+  if (a.user.name.size() > 103) return "the name is longer than 103 bytes";
+  return {};
+}
+
+std::string ParseLeave(Words& w, ScriptAction& a) {
+  auto id = Unsigned(w.Next(), 0xFFFFFFFFu);
+  if (!id || !w.Rest().empty()) return "'leave' needs one user id";
+  a.user.id = static_cast<std::uint32_t>(*id);
+  return {};
+}
+
+std::optional<ScriptAction::Kind> KindOf(std::string_view verb) {
+  using Kind = ScriptAction::Kind;
+  static constexpr std::pair<std::string_view, Kind> kVerbs[] = {
+      {"use", Kind::kUse},       {"type", Kind::kType},     {"tick", Kind::kTick},
+      {"untick", Kind::kUntick}, {"select", Kind::kSelect}, {"press", Kind::kPress},
+      {"answer", Kind::kAnswer}, {"arrive", Kind::kArrive}, {"leave", Kind::kLeave}};
+  for (const auto& [name, kind] : kVerbs)
+    if (verb == name) return kind;
+  return std::nullopt;
+}
+
+std::string ParseArguments(Words& w, ScriptAction& a, const std::string& verb) {
+  switch (a.kind) {
+    case ScriptAction::Kind::kUse:
+      a.text = std::string(w.Rest());
+      return {};
+    case ScriptAction::Kind::kType:
+      return ParseType(w, a);
+    case ScriptAction::Kind::kTick:
+    case ScriptAction::Kind::kUntick:
+      return ParseTick(w, a, verb);
+    case ScriptAction::Kind::kSelect:
+      return ParseSelect(w, a);
+    case ScriptAction::Kind::kPress:
+      return ParsePress(w, a);
+    case ScriptAction::Kind::kAnswer:
+      return ParseAnswer(w, a);
+    case ScriptAction::Kind::kArrive:
+      return ParseArrive(w, a);
+    case ScriptAction::Kind::kLeave:
+      return ParseLeave(w, a);
+  }
+  return {};
+}
+
+// One action line: its verb and arguments; an error text when they are wrong.
+std::string ParseAction(Words& w, ScriptAction& a) {
+  std::string verb(w.Next());
+  for (auto& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::optional<ScriptAction::Kind> kind = KindOf(verb);
+  if (!kind) return "unknown action '" + verb + "'";
+  a.kind = *kind;
+  return ParseArguments(w, a, verb);
+}
+
 }  // namespace
 
 ScriptResult ParseScript(std::string_view text, std::string_view fileName) {
@@ -99,85 +222,13 @@ ScriptResult ParseScript(std::string_view text, std::string_view fileName) {
     ++lineNo;
     Words w{raw};
     std::string_view line = Words{raw}.Rest();
-    auto fail = [&](const std::string& what) {
-      return ScriptResult{std::nullopt, std::string(fileName) + ":" + std::to_string(lineNo) +
-                                            ": " + what + " (in: " + std::string(line) + ")"};
-    };
     if (line.empty() || line.front() == '#') continue;
-    std::string verb(w.Next());
-    for (auto& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     ScriptAction a;
     a.line = lineNo;
     a.source = std::string(line);
-    if (verb == "use") {
-      a.kind = ScriptAction::Kind::kUse;
-      a.text = std::string(w.Rest());
-    } else if (verb == "type") {
-      a.kind = ScriptAction::Kind::kType;
-      auto c = ControlNumber(w.Next());
-      if (!c) return fail("'type' needs a control number");
-      a.control = *c;
-      auto t = TextArgument(w.Rest());
-      if (!t) return fail("bad quoted text (escapes are \\\" \\\\ \\t \\r \\n)");
-      a.text = *t;
-    } else if (verb == "tick" || verb == "untick") {
-      a.kind = verb == "tick" ? ScriptAction::Kind::kTick : ScriptAction::Kind::kUntick;
-      auto c = ControlNumber(w.Next());
-      if (!c || !w.Rest().empty()) return fail("'" + verb + "' needs one control number");
-      a.control = *c;
-    } else if (verb == "select") {
-      a.kind = ScriptAction::Kind::kSelect;
-      auto c = ControlNumber(w.Next());
-      if (!c) return fail("'select' needs a control number");
-      a.control = *c;
-      std::string_view which = w.Next();
-      if (EqualsNoCase(which, "none")) {
-        a.index = -1;
-      } else if (auto v = Unsigned(which, 32767)) {
-        a.index = static_cast<int>(*v);
-      } else {
-        return fail("'select' needs a line number (from 0) or 'none'");
-      }
-      if (!w.Rest().empty()) return fail("'select' takes a control and a line");
-    } else if (verb == "press") {
-      a.kind = ScriptAction::Kind::kPress;
-      std::string_view which = w.Next();
-      if (EqualsNoCase(which, "ok"))
-        a.control = 1;
-      else if (EqualsNoCase(which, "cancel"))
-        a.control = 2;
-      else if (EqualsNoCase(which, "help"))
-        a.control = 998;
-      else if (auto c = ControlNumber(which))
-        a.control = *c;
-      else
-        return fail("'press' needs a control number, ok, cancel or help");
-      if (!w.Rest().empty()) return fail("'press' takes one button");
-    } else if (verb == "answer") {
-      a.kind = ScriptAction::Kind::kAnswer;
-      auto code = AnswerCode(w.Next());
-      if (!code || !w.Rest().empty())
-        return fail("'answer' needs yes, no, ok, cancel, abort, retry or ignore");
-      a.answer = *code;
-    } else if (verb == "arrive") {
-      a.kind = ScriptAction::Kind::kArrive;
-      auto id = Unsigned(w.Next(), 0xFFFFFFFFu);
-      auto number = Unsigned(w.Next(), 0xFFFFFFFFu);
-      auto node = Unsigned(w.Next(), 255);
-      if (!id || !number || !node)
-        return fail("'arrive' needs ID USERNUMBER NODE NAME (node 0 to 255)");
-      a.user.id = static_cast<std::uint32_t>(*id);
-      a.user.userNumber = static_cast<std::uint32_t>(*number);
-      a.user.node = static_cast<std::uint8_t>(*node);
-      a.user.name = std::string(w.Rest());
-      if (a.user.name.size() > 103) return fail("the name is longer than 103 bytes");
-    } else if (verb == "leave") {
-      a.kind = ScriptAction::Kind::kLeave;
-      auto id = Unsigned(w.Next(), 0xFFFFFFFFu);
-      if (!id || !w.Rest().empty()) return fail("'leave' needs one user id");
-      a.user.id = static_cast<std::uint32_t>(*id);
-    } else {
-      return fail("unknown action '" + verb + "'");
+    if (std::string error = ParseAction(w, a); !error.empty()) {
+      return {std::nullopt, std::string(fileName) + ":" + std::to_string(lineNo) + ": " + error +
+                                " (in: " + std::string(line) + ")"};
     }
     actions.push_back(std::move(a));
   }

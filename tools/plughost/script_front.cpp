@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "host/dialog_layout.h"
 #include "host/dialog_render.h"
+#include "host/message_box.h"
+#include "host/script_actions.h"
 #include "platform/text_codec.h"
 #include "tools/plughost/services.h"
 
@@ -12,6 +15,7 @@ namespace {
 using host::ScriptAction;
 
 constexpr int kMessageWidth = 64;
+constexpr const char* kUseAnswer = "a message box waits for an answer; use 'answer'";
 
 class ScriptFront : public FrontEnd {
  public:
@@ -62,73 +66,26 @@ class ScriptFront : public FrontEnd {
 
   std::optional<std::uint16_t> Answer(host::HostSession& s) override {
     handle_ = s.handle;
-    host::Dialog box;
-    host::Dialog* screen = nullptr;
-    if (s.message) {
+    std::optional<host::Dialog> box;
+    if (s.message)
       box = host::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
                                    kMessageWidth);
-      screen = &box;
-    } else {
-      screen = &*s.dialog;
-    }
-    Show(*screen, "");
+    host::Dialog& screen = box ? *box : *s.dialog;
+    Show(screen, "");
     bool changed = false;
     for (;;) {
       if (next_ >= actions_.size()) {
-        Error(name_ + ": the script ended while the " + What(*screen) + " waits for an answer");
+        Error(name_ + ": the script ended while the " + What(screen) + " waits for an answer");
         return std::nullopt;
       }
       const ScriptAction& a = actions_[next_++];
       out_ << "# " << name_ << ":" << a.line << ": " << a.source << "\n";
-      auto fail = [&](const std::string& what) {
-        Error(name_ + ":" + std::to_string(a.line) + ": " + what);
+      const Played played = Play(a, screen, changed);
+      if (!played.error.empty()) {
+        Error(name_ + ":" + std::to_string(a.line) + ": " + played.error);
         return std::nullopt;
-      };
-      std::string error;
-      switch (a.kind) {
-        case ScriptAction::Kind::kUse:
-          return fail("'use' while the " + What(*screen) + " waits for an answer");
-        case ScriptAction::Kind::kType:
-        case ScriptAction::Kind::kTick:
-        case ScriptAction::Kind::kUntick:
-        case ScriptAction::Kind::kSelect:
-          if (screen->messageBox) return fail("a message box waits for an answer; use 'answer'");
-          if (a.kind == ScriptAction::Kind::kType)
-            error = host::TypeInto(*screen, a.control, platform::Cp1252FromUtf8(a.text));
-          if (a.kind == ScriptAction::Kind::kTick)
-            error = host::SetChecked(*screen, a.control, true);
-          if (a.kind == ScriptAction::Kind::kUntick)
-            error = host::SetChecked(*screen, a.control, false);
-          if (a.kind == ScriptAction::Kind::kSelect)
-            error = host::SelectLine(*screen, a.control, a.index);
-          if (!error.empty()) return fail(error);
-          // A new selection shows in the state line; typed text and ticks in the picture.
-          changed = changed || a.kind != ScriptAction::Kind::kSelect;
-          break;
-        case ScriptAction::Kind::kPress: {
-          if (screen->messageBox) return fail("a message box waits for an answer; use 'answer'");
-          auto code = host::PressButton(*screen, a.control, error);
-          if (!code) return fail(error);
-          if (changed) {
-            Show(*screen, ", as the user leaves it");
-          } else {
-            out_ << "--- " << host::DescribeState(*screen) << "\n";
-          }
-          return code;
-        }
-        case ScriptAction::Kind::kAnswer: {
-          if (!screen->messageBox)
-            return fail("dialog " + std::to_string(screen->number) + " waits; use 'press'");
-          auto code = host::PressButton(*screen, a.answer, error);
-          if (!code)
-            return fail("the message box has no " + host::AnswerName(a.answer) + " button");
-          return code;
-        }
-        case ScriptAction::Kind::kArrive:
-        case ScriptAction::Kind::kLeave:
-          Broadcast(a);
-          break;
       }
+      if (played.answer) return played.answer;
     }
   }
 
@@ -161,6 +118,69 @@ class ScriptFront : public FrontEnd {
   bool failed() const { return failed_; }
 
  private:
+  // What an action did: the answer that ends the screen, or an error text.
+  struct Played {
+    std::optional<std::uint16_t> answer;
+    std::string error;
+  };
+
+  // One action on the screen; `changed` tells whether the picture has changed since shown.
+  Played Play(const ScriptAction& a, host::Dialog& screen, bool& changed) {
+    switch (a.kind) {
+      case ScriptAction::Kind::kUse:
+        return {std::nullopt, "'use' while the " + What(screen) + " waits for an answer"};
+      case ScriptAction::Kind::kType:
+      case ScriptAction::Kind::kTick:
+      case ScriptAction::Kind::kUntick:
+      case ScriptAction::Kind::kSelect:
+        return Change(a, screen, changed);
+      case ScriptAction::Kind::kPress:
+        return Press(a, screen, changed);
+      case ScriptAction::Kind::kAnswer:
+        return AnswerBox(a, screen);
+      case ScriptAction::Kind::kArrive:
+      case ScriptAction::Kind::kLeave:
+        Broadcast(a);
+        return {};
+    }
+    return {};
+  }
+
+  static Played Change(const ScriptAction& a, host::Dialog& screen, bool& changed) {
+    if (screen.messageBox) return {std::nullopt, kUseAnswer};
+    std::string error;
+    if (a.kind == ScriptAction::Kind::kType)
+      error = host::TypeInto(screen, a.control, platform::Cp1252FromUtf8(a.text));
+    if (a.kind == ScriptAction::Kind::kTick) error = host::SetChecked(screen, a.control, true);
+    if (a.kind == ScriptAction::Kind::kUntick) error = host::SetChecked(screen, a.control, false);
+    if (a.kind == ScriptAction::Kind::kSelect) error = host::SelectLine(screen, a.control, a.index);
+    // A new selection shows in the state line; typed text and ticks in the picture.
+    if (error.empty()) changed = changed || a.kind != ScriptAction::Kind::kSelect;
+    return {std::nullopt, error};
+  }
+
+  Played Press(const ScriptAction& a, host::Dialog& screen, bool changed) {
+    if (screen.messageBox) return {std::nullopt, kUseAnswer};
+    std::string error;
+    auto code = host::PressButton(screen, a.control, error);
+    if (!code) return {std::nullopt, error};
+    if (changed)
+      Show(screen, ", as the user leaves it");
+    else
+      out_ << "--- " << host::DescribeState(screen) << "\n";
+    return {code, {}};
+  }
+
+  static Played AnswerBox(const ScriptAction& a, host::Dialog& screen) {
+    if (!screen.messageBox)
+      return {std::nullopt, "dialog " + std::to_string(screen.number) + " waits; use 'press'"};
+    std::string error;
+    auto code = host::PressButton(screen, a.answer, error);
+    if (!code)
+      return {std::nullopt, "the message box has no " + host::AnswerName(a.answer) + " button"};
+    return {code, {}};
+  }
+
   static std::string What(const host::Dialog& d) {
     return d.messageBox ? std::string("message box") : "dialog " + std::to_string(d.number);
   }

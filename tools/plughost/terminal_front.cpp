@@ -6,18 +6,23 @@
 #include <clocale>
 #include <fstream>
 
+#include "host/dialog_input.h"
+#include "host/dialog_layout.h"
 #include "host/dialog_render.h"
+#include "host/message_box.h"
 #include "platform/cp1252.h"
 #include "platform/text_codec.h"
 #include "tools/plughost/script_front.h"
 #include "tools/plughost/services.h"
+#include "tools/plughost/terminal_input.h"
 
 namespace plughost {
 namespace {
 
 using host::Attr;
 
-constexpr int kCtrlC = 3;
+constexpr wint_t kCtrlC = 3;
+constexpr wint_t kEscape = 27;
 
 enum Pair : short {
   kPairScreen = 1,
@@ -51,71 +56,75 @@ void InitColors() {
   init_pair(kPairInactive, COLOR_BLACK, COLOR_WHITE);
 }
 
-void Style(Attr a, attr_t& attrs, short& pair) {
-  const bool color = has_colors();
-  attrs = A_NORMAL;
-  pair = 0;
-  auto use = [&](short p, attr_t mono) {
-    if (color)
-      pair = p;
-    else
-      attrs = mono;
-  };
+// How a cell looks: its colour pair on a colour terminal, or its attributes on a
+// monochrome one, and the attributes it has on both.
+struct Look {
+  short pair;
+  attr_t mono;
+  attr_t both;
+};
+
+Look LookOf(Attr a) {
   switch (a) {
     case Attr::kScreen:
-      use(kPairScreen, A_NORMAL);
-      break;
+      return {kPairScreen, A_NORMAL, A_NORMAL};
     case Attr::kDialog:
     case Attr::kText:
     case Attr::kCheck:
-      use(kPairDialog, A_NORMAL);
-      break;
+      return {kPairDialog, A_NORMAL, A_NORMAL};
     case Attr::kFrame:
     case Attr::kCaption:
-      use(kPairFrame, A_BOLD);
-      attrs |= A_BOLD;
-      break;
+      return {kPairFrame, A_BOLD, A_BOLD};
     case Attr::kBox:
-      use(kPairBox, A_NORMAL);
-      break;
-    case Attr::kInput:
-      use(kPairInput, A_UNDERLINE);
-      break;
-    case Attr::kInputFocus:
-      use(kPairInputFocus, A_REVERSE);
-      break;
-    case Attr::kSelected:
-      use(kPairSelected, A_REVERSE);
-      break;
-    case Attr::kSelectedFocus:
-      use(kPairSelectedFocus, A_REVERSE);
-      attrs |= A_BOLD;
-      break;
-    case Attr::kButton:
-      use(kPairButton, A_NORMAL);
-      break;
-    case Attr::kButtonDefault:
-      use(kPairButton, A_BOLD);
-      attrs |= A_BOLD;
-      break;
-    case Attr::kButtonFocus:
-      use(kPairButtonFocus, A_REVERSE);
-      attrs |= A_BOLD;
-      break;
-    case Attr::kCheckFocus:
-      use(kPairInputFocus, A_REVERSE);
-      break;
     case Attr::kScrollBar:
-      use(kPairBox, A_NORMAL);
-      break;
+      return {kPairBox, A_NORMAL, A_NORMAL};
+    case Attr::kInput:
+      return {kPairInput, A_UNDERLINE, A_NORMAL};
+    case Attr::kInputFocus:
+    case Attr::kCheckFocus:
+      return {kPairInputFocus, A_REVERSE, A_NORMAL};
+    case Attr::kSelected:
+      return {kPairSelected, A_REVERSE, A_NORMAL};
+    case Attr::kSelectedFocus:
+      return {kPairSelectedFocus, A_REVERSE, A_BOLD};
+    case Attr::kButton:
+      return {kPairButton, A_NORMAL, A_NORMAL};
+    case Attr::kButtonDefault:
+      return {kPairButton, A_BOLD, A_BOLD};
+    case Attr::kButtonFocus:
+      return {kPairButtonFocus, A_REVERSE, A_BOLD};
     case Attr::kStatus:
-      use(kPairStatus, A_REVERSE);
-      break;
+      return {kPairStatus, A_REVERSE, A_NORMAL};
     case Attr::kInactive:
-      use(kPairInactive, A_DIM);
-      attrs |= A_DIM;
-      break;
+      return {kPairInactive, A_DIM, A_DIM};
   }
+  return {0, A_NORMAL, A_NORMAL};
+}
+
+void Style(Attr a, attr_t& attrs, short& pair) {
+  const Look look = LookOf(a);
+  const bool color = has_colors();
+  pair = color ? look.pair : 0;
+  attrs = (color ? A_NORMAL : look.mono) | look.both;
+}
+
+// The next input from the terminal; nullopt when there was none to read.
+std::optional<TerminalInput> ReadInput() {
+  wint_t ch = 0;
+  const int kind = get_wch(&ch);
+  if (kind == ERR) return std::nullopt;
+  TerminalInput in;
+  in.code = static_cast<std::uint32_t>(ch);
+  if (kind != KEY_CODE_YES) return in;
+  in.kind = TerminalInput::Kind::kKeyCode;
+  if (ch != KEY_MOUSE) return in;
+  MEVENT me{};
+  if (getmouse(&me) != OK) return std::nullopt;
+  in.kind = TerminalInput::Kind::kMouse;
+  in.x = me.x;
+  in.y = me.y;
+  in.buttons = me.bstate;
+  return in;
 }
 
 class TerminalFront : public FrontEnd {
@@ -128,7 +137,7 @@ class TerminalFront : public FrontEnd {
     noecho();
     keypad(stdscr, TRUE);
     set_escdelay(25);
-    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    mousemask(static_cast<mmask_t>(ReportedMouseButtons()), nullptr);
     mouseinterval(0);
     InitColors();
     status_ =
@@ -183,7 +192,7 @@ class TerminalFront : public FrontEnd {
     wint_t ch = 0;
     int kind = get_wch(&ch);
     nodelay(stdscr, FALSE);
-    if (kind == OK && (ch == 27 || ch == kCtrlC)) {
+    if (kind == OK && (ch == kEscape || ch == kCtrlC)) {
       status_ = "Search stopped by the user.";
       return true;
     }
@@ -196,120 +205,30 @@ class TerminalFront : public FrontEnd {
     steps_ = 0;
     announced_ = s.downloads.size();
     std::optional<host::Dialog> box;
-    host::Dialog* d = nullptr;
-    if (s.message) {
+    if (s.message)
       box = host::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
                                    std::max(30, std::min(COLS - 6, 70)));
-      d = &*box;
-    } else {
-      d = &*s.dialog;
-    }
+    host::Dialog& d = box ? *box : *s.dialog;
     for (;;) {
-      Draw(d);
-      wint_t ch = 0;
-      int kind = get_wch(&ch);
-      if (kind == ERR) continue;
-      host::InputResult r;
-      if (kind == KEY_CODE_YES) {
-        if (ch == KEY_RESIZE) continue;
-        if (ch == KEY_MOUSE) {
-          MEVENT me{};
-          if (getmouse(&me) != OK) continue;
-          host::MouseEvent e;
-          e.x = me.x;
-          e.y = me.y;
-          if (me.bstate & BUTTON4_PRESSED)
-            e.kind = host::MouseEvent::Kind::kWheelUp;
-          else if (me.bstate & BUTTON5_PRESSED)
-            e.kind = host::MouseEvent::Kind::kWheelDown;
-          else if (!(me.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
-            continue;
-          r = host::HandleMouse(*d, e);
-        } else {
-          host::KeyEvent e;
-          switch (ch) {
-            case KEY_UP:
-              e.key = host::Key::kUp;
-              break;
-            case KEY_DOWN:
-              e.key = host::Key::kDown;
-              break;
-            case KEY_LEFT:
-              e.key = host::Key::kLeft;
-              break;
-            case KEY_RIGHT:
-              e.key = host::Key::kRight;
-              break;
-            case KEY_HOME:
-              e.key = host::Key::kHome;
-              break;
-            case KEY_END:
-              e.key = host::Key::kEnd;
-              break;
-            case KEY_PPAGE:
-              e.key = host::Key::kPageUp;
-              break;
-            case KEY_NPAGE:
-              e.key = host::Key::kPageDown;
-              break;
-            case KEY_BTAB:
-              e.key = host::Key::kBackTab;
-              break;
-            case KEY_ENTER:
-              e.key = host::Key::kEnter;
-              break;
-            case KEY_BACKSPACE:
-              e.key = host::Key::kBackspace;
-              break;
-            case KEY_DC:
-              e.key = host::Key::kDelete;
-              break;
-            case KEY_F(1):
-              e.key = host::Key::kHelp;
-              break;
-            default:
-              continue;
-          }
-          r = host::HandleKey(*d, e);
-        }
-      } else {
-        if (ch == kCtrlC) {
-          Error("stopped by the user (Ctrl-C)");
-          return std::nullopt;
-        }
-        host::KeyEvent e;
-        if (ch == '\t')
-          e.key = host::Key::kTab;
-        else if (ch == '\r' || ch == '\n')
-          e.key = host::Key::kEnter;
-        else if (ch == 27)
-          e.key = host::Key::kEscape;
-        else if (ch == 127 || ch == 8)
-          e.key = host::Key::kBackspace;
-        else {
-          const auto b =
-              ch != 0 ? platform::FindCp1252Byte(static_cast<char32_t>(ch)) : std::nullopt;
-          if (!b) {
-            status_ = "That character has no place in code page 1252.";
-            continue;
-          }
-          e.key = host::Key::kChar;
-          e.ch = *b;
-        }
-        r = host::HandleKey(*d, e);
+      Draw(&d);
+      const std::optional<TerminalInput> in = ReadInput();
+      if (!in) continue;
+      const TerminalAction a = DecideTerminalInput(*in, d);
+      if (a.kind == TerminalAction::Kind::kQuit) {
+        Error("stopped by the user (Ctrl-C)");
+        return std::nullopt;
       }
+      if (a.kind == TerminalAction::Kind::kNotInCodePage) {
+        status_ = "That character has no place in code page 1252.";
+        continue;
+      }
+      const host::InputResult r = host::ApplyAction(d, a.dialog);
       if (!r.note.empty()) {
         status_ = r.note;
         beep();
       }
       if (r.answer) {
-        status_ = d->messageBox ? "Answered " + host::AnswerName(*r.answer) + "."
-                                : "Pressed " + std::to_string(*r.answer) + ".";
-        // The dialog as the user leaves it stays dimmed behind a message box that follows.
-        if (d->messageBox)
-          backdrop_.reset();
-        else
-          backdrop_ = *d;
+        Leave(d, *r.answer);
         return r.answer;
       }
     }
@@ -356,6 +275,18 @@ class TerminalFront : public FrontEnd {
     refresh();
   }
 
+  void Leave(const host::Dialog& d, std::uint16_t answer) {
+    status_ = d.messageBox ? "Answered " + host::AnswerName(answer) + "."
+                           : "Pressed " + std::to_string(answer) + ".";
+    // The dialog as the user leaves it stays dimmed behind a message box that follows.
+    if (d.messageBox)
+      backdrop_.reset();
+    else
+      backdrop_ = d;
+  }
+
+  // The preview only shows the file: the inputs that answer it close it, nothing else
+  // changes it.
   void ShowPreview(std::uint32_t id) {
     std::vector<std::string> lines = files_.Preview(id);
     std::string text;
@@ -364,21 +295,10 @@ class TerminalFront : public FrontEnd {
                                               std::max(30, COLS - 6));
     for (;;) {
       Draw(&box);
-      wint_t ch = 0;
-      int kind = get_wch(&ch);
-      if (kind == ERR || (kind == KEY_CODE_YES && (ch == KEY_RESIZE || ch == KEY_MOUSE))) {
-        if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
-          MEVENT me{};
-          if (getmouse(&me) == OK && (me.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))) {
-            host::MouseEvent e;
-            e.x = me.x;
-            e.y = me.y;
-            if (host::HandleMouse(box, e).answer) return;
-          }
-        }
-        continue;
-      }
-      if (ch == '\r' || ch == '\n' || ch == 27 || ch == ' ') return;
+      const std::optional<TerminalInput> in = ReadInput();
+      if (!in) continue;
+      const TerminalAction a = DecideTerminalInput(*in, box);
+      if (a.kind == TerminalAction::Kind::kDialog && a.dialog.answer) return;
     }
   }
 
