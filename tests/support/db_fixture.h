@@ -3,13 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "lorvexfile/lorvex_file.h"
 #include "platform/ansi.h"
 #include "support/fake_host.h"
+#include "support/temp_dir.h"
 #include "tools/hgd/hgd_writer.h"
 
 namespace filedb_test {
@@ -26,9 +24,6 @@ namespace fs = std::filesystem;
 class DbFixture : public ::testing::Test {
  public:
   void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "lorvexf-db-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     obj_ = std::make_unique<LorvexFile>(7);
     LorvexFile& o = *obj_;
     SetPath(o.fileDbPath, "file.hgd");
@@ -40,13 +35,9 @@ class DbFixture : public ::testing::Test {
     SetKeys({});
     o.maxResults = 100;
   }
-  void TearDown() override {
-    obj_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { obj_.reset(); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
   template <std::size_t N>
   void SetPath(char (&field)[N], const std::string& name) {
     const std::string p = Path(name);
@@ -81,13 +72,10 @@ class DbFixture : public ::testing::Test {
   void WriteDatabase(const hgd::Database& db) {
     const hgd::DatabaseImages images = hgd::BuildImages(db);
     ASSERT_TRUE(images.errors.empty());
-    ASSERT_EQ(hgd::WriteDatabase(images, dir_.string()), "");
+    ASSERT_EQ(hgd::WriteDatabase(images, dir_.path().string()), "");
   }
 
-  std::vector<std::uint8_t> ReadFile(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::vector<std::uint8_t> ReadFile(const std::string& name) const { return dir_.ReadBytes(name); }
   std::vector<ResultRecord> Results() const {
     const auto bytes = ReadFile("lfresult.tmp");
     std::vector<ResultRecord> out;
@@ -99,7 +87,7 @@ class DbFixture : public ::testing::Test {
   }
 
   fakehost::FakeHost host_;
-  fs::path dir_;
+  testutil::TempDir dir_{"lorvexf-db"};
   std::unique_ptr<LorvexFile> obj_;
 };
 
