@@ -19,7 +19,8 @@ target_link_libraries(module_host_test PRIVATE lorvexf_fakehost GTest::gtest_mai
 target_compile_definitions(module_host_test PRIVATE LORVEXF_MODULE="$<TARGET_FILE:lorvexf>")
 gtest_discover_tests(module_host_test DISCOVERY_TIMEOUT 60)
 
-add_executable(frame_alloc_failure_test ${CMAKE_CURRENT_LIST_DIR}/frame_alloc_failure_test.cpp)
+add_executable(frame_alloc_failure_test ${CMAKE_CURRENT_LIST_DIR}/frame_alloc_failure_test.cpp
+               ${LORVEXF_COUNTING_NEW_SOURCE})
 target_link_libraries(frame_alloc_failure_test PRIVATE lorvexf_entry lorvexf_fakehost
                       GTest::gtest_main GTest::gtest)
 gtest_discover_tests(frame_alloc_failure_test DISCOVERY_TIMEOUT 60)

@@ -11,6 +11,6 @@ add_executable(fault_injection_test ${CMAKE_CURRENT_LIST_DIR}/fault_injection_te
 target_link_libraries(fault_injection_test PRIVATE reliability_use_driver GTest::gtest_main)
 gtest_discover_tests(fault_injection_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 
-add_executable(load_test ${CMAKE_CURRENT_LIST_DIR}/load_test.cpp)
+add_executable(load_test ${CMAKE_CURRENT_LIST_DIR}/load_test.cpp ${LORVEXF_COUNTING_NEW_SOURCE})
 target_link_libraries(load_test PRIVATE reliability_use_driver GTest::gtest_main)
 gtest_discover_tests(load_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
