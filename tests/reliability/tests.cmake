@@ -2,7 +2,6 @@
 # of many plug-in objects in one process (a program of its own: it counts allocations
 # through a replaced operator new).
 add_library(reliability_use_driver STATIC ${CMAKE_CURRENT_LIST_DIR}/use_driver.cpp)
-target_include_directories(reliability_use_driver PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(reliability_use_driver PUBLIC lorvexf_entry lorvexf_fakehost
                       lorvexf_hgd GTest::gtest)
 
