@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "lorvexfile/lorvex_file.h"
 #include "platform/ansi.h"
 #include "support/fake_host.h"
+#include "support/object_setup.h"
 #include "support/temp_dir.h"
 #include "tools/hgd/hgd_writer.h"
 
@@ -48,17 +48,7 @@ class DbFixture : public ::testing::Test {
   // The user's keys, packed into the pool the way the settings reader does, with every
   // slot after the last key referring to an empty string.
   void SetKeys(std::initializer_list<const char*> keys) {
-    LorvexFile& o = *obj_;
-    std::memset(o.userKeyPool, 0, sizeof o.userKeyPool);
-    std::size_t at = 0;
-    int i = 0;
-    for (const char* key : keys) {
-      std::strcpy(o.userKeyPool + at, key);
-      o.userKeys[i++] = o.userKeyPool + at;
-      at += std::strlen(key) + 1;
-    }
-    for (; i < kUserKeySlots; ++i) o.userKeys[i] = o.userKeyPool + at++;
-    o.userKeyCount = static_cast<std::int16_t>(keys.size());
+    testutil::SetKeys(*obj_, std::vector<std::string>(keys.begin(), keys.end()));
   }
 
   void Write(const hgd::DbImage& image) {
@@ -91,11 +81,6 @@ class DbFixture : public ::testing::Test {
   std::unique_ptr<LorvexFile> obj_;
 };
 
-// Open file descriptors of this process, to show that a call closes what it opened.
-inline int OpenDescriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
+using testutil::OpenDescriptors;
 
 }  // namespace filedb_test
