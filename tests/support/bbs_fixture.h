@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filedb/records.h"
+#include "support/byte_builder.h"
 #include "support/temp_dir.h"
 #include "tools/hgd/hgd_writer.h"
 
@@ -26,19 +27,11 @@ inline constexpr std::uint32_t kHandle = 7;
 // Host time stamp of Thursday 1996-09-05 14:07 (EST5): style 8 "09/05/96".
 inline constexpr std::int32_t kSep5th1996 = 1049626927;
 
-inline void PutU16(Bytes& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void PutU32(Bytes& out, std::uint32_t v) {
-  PutU16(out, static_cast<std::uint16_t>(v));
-  PutU16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
+// lfqueue.tmp: the file ids, four bytes each.
 inline Bytes QueueFile(const std::vector<std::uint32_t>& ids) {
-  Bytes out;
-  for (std::uint32_t id : ids) PutU32(out, id);
-  return out;
+  ByteBuilder b;
+  for (std::uint32_t id : ids) b.U32(id);
+  return b.bytes;
 }
 
 // A file.hgd record with the defaults these tests use: library 1, dated 1996-09-05.
