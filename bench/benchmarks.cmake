@@ -22,6 +22,8 @@ add_executable(search_bench
   ${CMAKE_CURRENT_LIST_DIR}/bench_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lookup_mode.cpp)
 target_link_libraries(search_bench PRIVATE lorvexf_entry lorvexf_benchdb benchmark::benchmark)
+# The temporary folder of the smoke run: tests/support/temp_dir.h.
+target_include_directories(search_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(search_bench PRIVATE
   LORVEXF_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/bench-data")
 set_target_properties(search_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

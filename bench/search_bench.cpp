@@ -27,12 +27,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_db.h"
 #include "bench/bench_host.h"
 #include "bench/lookup_mode.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -516,12 +518,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string tempDir;
+  std::optional<testutil::TempDir> tempDir;  // the smoke run's, removed at the end
   if (options.smoke) {
-    char pattern[] = "/tmp/lorvexf-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    tempDir = pattern;
-    options.dataDir = tempDir;
+    tempDir.emplace("lorvexf-bench");
+    options.dataDir = tempDir->path().string();
     benchdb::Model tiny;
     tiny.files = 4000;
     tiny.libraries = 60;
@@ -575,9 +575,5 @@ int main(int argc, char** argv) {
   const std::size_t ran = benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintRatios();
-  if (!tempDir.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(tempDir, ignored);
-  }
   return ran > 0 && gFailures == 0 ? 0 : 1;
 }

@@ -5,6 +5,10 @@
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "The fuzz targets need clang (use the fuzz preset)")
 endif()
+# The tests build the fuzz targets' replays and the shared fixtures themselves.
+if(BUILD_TESTING)
+  message(FATAL_ERROR "The fuzz build configures no tests: BUILD_TESTING=OFF (the fuzz preset)")
+endif()
 set(LORVEXF_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
                        -fno-omit-frame-pointer)
 include(${CMAKE_CURRENT_LIST_DIR}/targets_common.cmake)

@@ -7,13 +7,10 @@ foreach(source IN LISTS LORVEXF_FUZZ_SOURCES)
   list(APPEND LORVEXF_FUZZ_TARGETS ${name})
 endforeach()
 
-if(NOT TARGET lorvexf_fuzz_support)
-  add_library(lorvexf_fuzz_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/fuzz_support.cpp
-              ${CMAKE_CURRENT_LIST_DIR}/support/object_setup.cpp)
-  target_link_libraries(lorvexf_fuzz_support PUBLIC lorvexf_entry)
-  target_include_directories(lorvexf_fuzz_support PUBLIC ${CMAKE_SOURCE_DIR}
-                             ${CMAKE_SOURCE_DIR}/tests)
-  add_executable(fuzz_seed_writer ${CMAKE_CURRENT_LIST_DIR}/support/seed_writer.cpp)
-  target_link_libraries(fuzz_seed_writer PRIVATE lorvexf_fuzz_support lorvexf_entry
-                        lorvexf_host lorvexf_hgd lorvexf_plughost lorvexf_fakehost)
-endif()
+# The support library takes the shared fixtures (tests/support) with the fake host.
+add_library(lorvexf_fuzz_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/fuzz_support.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/support/object_setup.cpp)
+target_link_libraries(lorvexf_fuzz_support PUBLIC lorvexf_entry lorvexf_fakehost)
+add_executable(fuzz_seed_writer ${CMAKE_CURRENT_LIST_DIR}/support/seed_writer.cpp)
+target_link_libraries(fuzz_seed_writer PRIVATE lorvexf_fuzz_support lorvexf_entry
+                      lorvexf_host lorvexf_hgd lorvexf_plughost lorvexf_fakehost)

@@ -1,7 +1,6 @@
 // Shared pieces of the fuzz targets.
 #include "fuzz/support/fuzz_support.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,40 +36,17 @@ std::vector<std::uint8_t> JoinParts(const std::vector<std::vector<std::uint8_t>>
   return out;
 }
 
-namespace {
-
-std::string gScratchFolder;
-
-void RemoveScratch() {
-  if (gScratchFolder.empty()) return;
-  if (DIR* dir = opendir(gScratchFolder.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") unlink((gScratchFolder + "/" + name).c_str());
-    }
-    closedir(dir);
-  }
-  rmdir(gScratchFolder.c_str());
-}
-
-}  // namespace
-
 Scratch& Scratch::Get() {
   static Scratch scratch;
   return scratch;
 }
 
-Scratch::Scratch() {
-  // Memory-backed when the system has it: the targets write their files on every input.
-  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = std::string(base) + "/lorvexf-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create the scratch folder");
-  folder_ = pattern;
-  gScratchFolder = folder_;
-  std::atexit(RemoveScratch);
-}
+Scratch::Scratch()
+    : folder_("lorvexf-fuzz", access("/dev/shm", W_OK) == 0
+                                  ? std::filesystem::path("/dev/shm")
+                                  : std::filesystem::temp_directory_path()) {}
 
-std::string Scratch::Path(std::string_view name) const { return folder_ + "/" + std::string(name); }
+std::string Scratch::Path(std::string_view name) const { return folder_.File(name); }
 
 std::string Scratch::Write(std::string_view name, Bytes bytes) {
   const std::string path = Path(name);

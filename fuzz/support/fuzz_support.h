@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace fuzz {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -24,7 +26,8 @@ std::vector<Bytes> SplitParts(Bytes input, std::size_t maxParts);
 // Joins parts with the marker (used by the seed generator).
 std::vector<std::uint8_t> JoinParts(const std::vector<std::vector<std::uint8_t>>& parts);
 
-// A folder of this process for the files of one input, removed at exit.
+// A folder of this process for the files of one input, removed at exit; memory-backed
+// (/dev/shm) when the system has it, since the targets write their files on every input.
 class Scratch {
  public:
   static Scratch& Get();
@@ -38,7 +41,7 @@ class Scratch {
 
  private:
   Scratch();
-  std::string folder_;
+  testutil::TempDir folder_;
 };
 
 // Reads a whole file of this system (empty when missing).

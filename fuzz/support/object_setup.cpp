@@ -1,8 +1,7 @@
 // A plug-in object for the fuzz targets.
 #include "fuzz/support/object_setup.h"
 
-#include <dirent.h>
-
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ansi.h"
@@ -29,22 +28,6 @@ void PointAtScratch(LorvexFile& o) {
   SetPath(o.queuePath, s.Path("lfqueue.tmp"));
   SetPath(o.searchHelpPath, s.Path("lffhelp1.txt"));
   SetPath(o.resultsHelpPath, s.Path("lffhelp2.txt"));
-}
-
-void SetKeys(LorvexFile& o, const std::vector<std::string>& keys) {
-  std::memset(o.userKeyPool, 0, sizeof o.userKeyPool);
-  std::size_t at = 0;
-  int slot = 0;
-  for (const std::string& key : keys) {
-    if (slot == kUserKeySlots || at + key.size() + 1 > sizeof o.userKeyPool - 1) break;
-    std::memcpy(o.userKeyPool + at, key.data(), key.size());
-    o.userKeys[slot++] = o.userKeyPool + at;
-    at += key.size() + 1;
-  }
-  o.userKeyCount = static_cast<std::int16_t>(slot);
-  for (; slot < kUserKeySlots; ++slot) {
-    o.userKeys[slot] = o.userKeyPool + std::min(at++, sizeof o.userKeyPool - 1);
-  }
 }
 
 std::int16_t AccessFromBits(unsigned bits) {
@@ -107,15 +90,6 @@ void SearchOptions::ApplyTo(LorvexFile& o) const {
   for (std::size_t i = 0; i < banned.size() && i < std::size(o.bannedLibraries); ++i) {
     o.bannedLibraries[i] = static_cast<std::int32_t>(banned[i]);
   }
-}
-
-int OpenDescriptors() {
-  int n = 0;
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    while (readdir(dir) != nullptr) ++n;
-    closedir(dir);
-  }
-  return n;
 }
 
 }  // namespace fuzz

@@ -8,6 +8,7 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "lorvexfile/lorvex_file.h"
+#include "support/object_setup.h"
 
 namespace fuzz {
 
@@ -17,7 +18,7 @@ namespace fuzz {
 void PointAtScratch(LorvexFile& object);
 
 // The user's keys, packed into the object's pool the way the settings reader packs them.
-void SetKeys(LorvexFile& object, const std::vector<std::string>& keys);
+using testutil::SetKeys;
 
 // Search options as an options part holds them:
 //   flags (1 byte: bit 0 name, 1 short description, 2 long description, 3 CD-ROM,
@@ -44,6 +45,6 @@ struct SearchOptions {
 std::int16_t AccessFromBits(unsigned bits);
 
 // The number of open file descriptors of this process: a call must close what it opened.
-int OpenDescriptors();
+using testutil::OpenDescriptors;
 
 }  // namespace fuzz

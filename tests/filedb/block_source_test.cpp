@@ -3,43 +3,27 @@
 #include "filedb/block_source.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "filedb/block_walk.h"
 #include "filedb/file_source.h"
+#include "support/temp_dir.h"
 #include "tools/hgd/hgd_writer.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class BlockSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "lorvexf-source-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    platform::SetFileFaults(nullptr);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { platform::SetFileFaults(nullptr); }
   std::string Write(const std::vector<std::uint8_t>& bytes) {
-    const std::string path = (dir_ / "file.hgd").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
+    dir_.Write("file.hgd", bytes);
+    return dir_.File("file.hgd");
   }
 
-  fs::path dir_;
+  testutil::TempDir dir_{"lorvexf-source"};
 };
 
 // Counts the reads of the file services.

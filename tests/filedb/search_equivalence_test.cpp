@@ -23,6 +23,7 @@
 #include "filedb/search_lookups.h"
 #include "support/fake_host.h"
 #include "support/reference_scan.h"
+#include "support/temp_dir.h"
 #include "tools/hgd/hgd_writer.h"
 
 // Designated initializers below name only the fields that matter to a case.
@@ -107,22 +108,7 @@ void ExpectSameAsReference(const reference::Setup& setup, const std::string& wha
   }
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::path(testing::TempDir()) / "lorvexf-equivalence-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testutil::TempDir;
 
 // Searches that cover the areas, both cases, CD-ROM, banned libraries, caps and users.
 std::vector<reference::Setup> Searches(const std::string& dir) {
@@ -276,7 +262,7 @@ TEST(SearchEquivalenceTest, DamagedLayoutsAndMissingFiles) {
   }
   EXPECT_EQ(listed, (std::vector<std::uint32_t>{1, 2, 3, 4, 6, 7, 8, 9, 11}));
   for (const char* missing : {"", "conf.hgd", "library.hgd", "file.hgd"}) {
-    if (*missing != '\0') fs::remove(dir.path() + "/" + missing);
+    if (*missing != '\0') fs::remove(dir.File(missing));
     int row = 0;
     for (const reference::Setup& setup : setups) {
       ExpectSameAsReference(setup, std::string("without ") + missing + ", search " +
@@ -335,8 +321,8 @@ class ChangeBetweenStepsTest : public ::testing::Test {
     hgd::Database db;
     db.conferences.push_back({.conferenceId = 1, .name = "One", .access = {}});
     const hgd::DatabaseImages images = hgd::BuildImages(db);
-    ASSERT_EQ(images.conference.WriteTo(dir_.path() + "/conf.hgd"), "");
-    ASSERT_EQ(hgd::WriteBytes(dir_.path() + "/system.hgd", images.system), "");
+    ASSERT_EQ(images.conference.WriteTo(dir_.File("conf.hgd")), "");
+    ASSERT_EQ(hgd::WriteBytes(dir_.File("system.hgd"), images.system), "");
   }
   // Blocks of three files each in library 2.
   void WriteFiles(std::uint32_t blocks) {
@@ -347,7 +333,7 @@ class ChangeBetweenStepsTest : public ::testing::Test {
       }
       files.EndBlock();
     }
-    ASSERT_EQ(files.WriteTo(dir_.path() + "/file.hgd"), "");
+    ASSERT_EQ(files.WriteTo(dir_.File("file.hgd")), "");
   }
   static Bytes Libraries(const std::string& listRule, bool cdrom) {
     hgd::Database db;
@@ -363,7 +349,7 @@ class ChangeBetweenStepsTest : public ::testing::Test {
   void WriteConferences(const std::string& listRule) {
     hgd::Database db;
     db.conferences.push_back({.conferenceId = 1, .name = "One", .access = {.list = listRule}});
-    ASSERT_EQ(hgd::BuildImages(db).conference.WriteTo(dir_.path() + "/conf.hgd"), "");
+    ASSERT_EQ(hgd::BuildImages(db).conference.WriteTo(dir_.File("conf.hgd")), "");
   }
   // Rewrites library.hgd in place: the same file, and the same size when the rule's length
   // stays.
@@ -373,7 +359,7 @@ class ChangeBetweenStepsTest : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
   }
-  std::string LibraryPath() const { return dir_.path() + "/library.hgd"; }
+  std::string LibraryPath() const { return dir_.File("library.hgd"); }
   reference::Setup Guest() const {
     return {.dir = dir_.path(), .criteria = "zip", .keys = {"GUEST"}, .maxResults = 1000};
   }

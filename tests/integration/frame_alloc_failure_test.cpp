@@ -1,45 +1,15 @@
-// The plug-in frame when memory runs out: this program replaces the global operator new so
-// that a chosen allocation fails.
+// The plug-in frame when memory runs out: this program replaces the global operator new
+// (support/counting_new.cpp) so that a chosen allocation fails.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "lorvexf/entry_points.h"
 #include "plugin/plugin.h"
+#include "support/counting_new.h"
 #include "support/fake_host.h"
-
-namespace {
-// 0: every allocation succeeds; n: the n-th allocation from now fails, the others succeed.
-int g_failAt = 0;
-
-void* Allocate(std::size_t size) {
-  if (g_failAt > 0 && --g_failAt == 0) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-// Makes the n-th allocation from now fail, for the lifetime of this object.
-struct FailAllocation {
-  explicit FailAllocation(int n) { g_failAt = n; }
-  ~FailAllocation() { g_failAt = 0; }
-};
-}  // namespace
-
-// The replacements pair malloc with free themselves.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  void* p = Allocate(size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -77,7 +47,7 @@ TEST(FrameAllocFailureTest, BroadcastSkipsTheEntryWithoutMemory) {
     const auto data = OnlineUsers(3);
     std::uint16_t result;
     {
-      FailAllocation fail(c.failAt);
+      testalloc::FailAllocation fail(c.failAt);
       result = plugin.OnBroadcast(data.data(), 0);
     }
     EXPECT_EQ(result, 1) << "fail at " << c.failAt;
@@ -89,9 +59,9 @@ TEST(FrameAllocFailureTest, BroadcastSkipsTheEntryWithoutMemory) {
   std::vector<std::uint8_t> arrived(1 + OnlineUserEntry::kSize, 0);
   arrived[0] = 2;
   arrived[9] = 1;  // another node than the host's 0
-  host.On("HostGetNodeNumber", [](const fakehost::Call&) { g_failAt = 1; });
+  host.On("HostGetNodeNumber", [](const fakehost::Call&) { testalloc::FailAt(1); });
   EXPECT_EQ(plugin.OnBroadcast(arrived.data(), 0), 1);
-  g_failAt = 0;
+  testalloc::FailAt(0);
   EXPECT_TRUE(plugin.onlineUsers.empty());
 }
 
@@ -101,7 +71,7 @@ TEST(FrameAllocFailureTest, PlugTypeWithoutMemoryCreatesAndBindsNothing) {
   std::memset(buffer, 0xCC, sizeof buffer);
   std::uint16_t type;
   {
-    FailAllocation fail(1);
+    testalloc::FailAllocation fail(1);
     type = PLUGTYPE(5, buffer);
   }
   EXPECT_EQ(type, 0);

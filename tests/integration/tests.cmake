@@ -19,7 +19,54 @@ target_link_libraries(module_host_test PRIVATE lorvexf_fakehost GTest::gtest_mai
 target_compile_definitions(module_host_test PRIVATE LORVEXF_MODULE="$<TARGET_FILE:lorvexf>")
 gtest_discover_tests(module_host_test DISCOVERY_TIMEOUT 60)
 
-add_executable(frame_alloc_failure_test ${CMAKE_CURRENT_LIST_DIR}/frame_alloc_failure_test.cpp)
+add_executable(frame_alloc_failure_test ${CMAKE_CURRENT_LIST_DIR}/frame_alloc_failure_test.cpp
+               ${LORVEXF_COUNTING_NEW_SOURCE})
 target_link_libraries(frame_alloc_failure_test PRIVATE lorvexf_entry lorvexf_fakehost
                       GTest::gtest_main GTest::gtest)
 gtest_discover_tests(frame_alloc_failure_test DISCOVERY_TIMEOUT 60)
+
+# The host programs and their libraries never link the plug-in object's libraries: checked
+# here over the whole link closure (configuring fails), and over the built programs' symbols.
+set(LORVEXF_OBJECT_LIBRARIES lorvexf_object lorvexf_plugin lorvexf_entry)
+function(lorvexf_check_host_links target)
+  set(queue ${target})
+  set(seen)
+  while(queue)
+    list(POP_FRONT queue item)
+    # Items of another directory's target_link_libraries are marked ::@(dir) and ::@.
+    if(item MATCHES "^::@")
+      continue()
+    endif()
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item MATCHES "^\\$<")
+      message(FATAL_ERROR "${target}: cannot follow the link item ${item}")
+    endif()
+    if(NOT TARGET ${item} OR item IN_LIST seen)
+      continue()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(item ${aliased})
+    endif()
+    list(APPEND seen ${item})
+    if(item IN_LIST LORVEXF_OBJECT_LIBRARIES)
+      message(FATAL_ERROR "${target} links ${item}, the plug-in object's code: a host talks "
+                          "to the module only through its entry points")
+    endif()
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(libraries ${item} ${property})
+      if(libraries)
+        list(APPEND queue ${libraries})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+foreach(target plughost hgd lorvexf_host lorvexf_hgd lorvexf_plughost)
+  lorvexf_check_host_links(${target})
+endforeach()
+
+add_test(NAME host_programs.no_object_code
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_symbols_test.sh ${CMAKE_NM}
+                 $<TARGET_FILE:plughost> $<TARGET_FILE:hgd> --
+                 $<TARGET_FILE:lorvexf_object> $<TARGET_FILE:lorvexf_plugin>
+                 $<TARGET_FILE:lorvexf_entry>)

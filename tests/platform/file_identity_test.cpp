@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -32,9 +33,6 @@ std::string ReadAll(File& file) {
 class FileIdentityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "lorvexf-identity-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "DATA");
     fs::create_directories(root_ / "Mixed" / "Sub");
     fs::create_directories(root_ / "Mixed" / "DATA");
@@ -49,12 +47,11 @@ class FileIdentityTest : public ::testing::Test {
   void TearDown() override {
     platform::SetFileFaults(nullptr);
     unsetenv("LORVEXF_DRIVE_C");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   std::string At(const std::string& relative) const { return (root_ / relative).string(); }
 
-  fs::path root_;
+  testutil::TempDir dir_{"lorvexf-identity"};
+  const fs::path& root_ = dir_.path();
 };
 
 // Whatever the path, Open opens the file that MapDosPath names, also when the path exists

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,9 +33,6 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "lorvexf-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "DATA");
     fs::create_directories(root_ / "lower");
     fs::create_directories(root_ / "Mixed" / "Sub");
@@ -46,12 +45,11 @@ class FilesTest : public ::testing::Test {
   void TearDown() override {
     platform::SetFileFaults(nullptr);
     unsetenv("LORVEXF_DRIVE_C");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   std::string At(const std::string& relative) const { return (root_ / relative).string(); }
 
-  fs::path root_;
+  testutil::TempDir dir_{"lorvexf-files"};
+  const fs::path& root_ = dir_.path();
 };
 
 TEST_F(FilesTest, MapsDosPaths) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -243,9 +245,8 @@ TEST_F(ProfileTest, KeyAndSectionLists) {
 
 // Bare names are looked up in the profile folder, other names from the current directory.
 TEST_F(ProfileTest, WhereProfileFilesAreFound) {
-  std::string pattern = (fs::path(testing::TempDir()) / "lorvexf-profile-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+  const testutil::TempDir dir("lorvexf-profile");
+  const fs::path& root = dir.path();
   fs::create_directories(root / "windows");
   fs::create_directories(root / "cwd" / "Sub");
   std::ofstream(root / "windows" / "VINTREL.INI") << "[Where]\r\nis=windows directory\r\n";
@@ -287,7 +288,6 @@ TEST_F(ProfileTest, WhereProfileFilesAreFound) {
   EXPECT_STREQ(buffer, "cwd\\sub");
 
   fs::current_path(saved);
-  fs::remove_all(root);
 }
 
 // Profile files are outside input: whatever they hold, the result stays in the buffer.

@@ -1,22 +1,19 @@
 # Whole uses of the module in the reference host: scripted sessions on the sample BBS compared
-# with golden transcripts, bad input given to the host, and ./run in a terminal (tmux).
-if(TARGET plughost)
-  set(PLUGHOST_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
-  add_test(NAME plughost.bad_input
-           COMMAND ${PLUGHOST_TEST_DIR}/bad_input_test.sh $<TARGET_FILE:plughost> $<TARGET_FILE:lorvexf>
-                   ${CMAKE_CURRENT_BINARY_DIR}/plughost-bad-input)
-  if(TARGET sample)
-    file(GLOB PLUGHOST_SCRIPTS CONFIGURE_DEPENDS ${PLUGHOST_TEST_DIR}/scripts/*.txt)
-    foreach(script IN LISTS PLUGHOST_SCRIPTS)
-      get_filename_component(name ${script} NAME_WE)
-      add_test(NAME plughost.transcript.${name}
-               COMMAND ${PLUGHOST_TEST_DIR}/run_golden.sh $<TARGET_FILE:plughost> $<TARGET_FILE:lorvexf>
-                       ${CMAKE_BINARY_DIR}/sample ${script} ${PLUGHOST_TEST_DIR}/golden/${name}.txt
-                       ${CMAKE_CURRENT_BINARY_DIR}/plughost-golden/${name})
-    endforeach()
-    add_test(NAME plughost.terminal
-             COMMAND ${PLUGHOST_TEST_DIR}/terminal_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
-                     ${CMAKE_CURRENT_BINARY_DIR}/plughost-terminal)
-    set_tests_properties(plughost.terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
-  endif()
-endif()
+# with golden transcripts, bad input given to the host, and ./run in a terminal (tmux; skipped
+# when the machine has none).
+set(PLUGHOST_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+add_test(NAME plughost.bad_input
+         COMMAND ${PLUGHOST_TEST_DIR}/bad_input_test.sh $<TARGET_FILE:plughost> $<TARGET_FILE:lorvexf>
+                 ${CMAKE_CURRENT_BINARY_DIR}/plughost-bad-input)
+file(GLOB PLUGHOST_SCRIPTS CONFIGURE_DEPENDS ${PLUGHOST_TEST_DIR}/scripts/*.txt)
+foreach(script IN LISTS PLUGHOST_SCRIPTS)
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME plughost.transcript.${name}
+           COMMAND ${PLUGHOST_TEST_DIR}/run_golden.sh $<TARGET_FILE:plughost> $<TARGET_FILE:lorvexf>
+                   ${CMAKE_BINARY_DIR}/sample ${script} ${PLUGHOST_TEST_DIR}/golden/${name}.txt
+                   ${CMAKE_CURRENT_BINARY_DIR}/plughost-golden/${name})
+endforeach()
+add_test(NAME plughost.terminal
+         COMMAND ${PLUGHOST_TEST_DIR}/terminal_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/plughost-terminal)
+set_tests_properties(plughost.terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -4,15 +4,13 @@
 // leave exactly what a lone object of the same user sees and leaves, and once all are gone
 // the memory taken through operator new must be back at what it was before the first.
 //
-// This program replaces the global operator new to count what is live.
+// This program replaces the global operator new (support/counting_new.cpp) to count what is
+// live.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -21,53 +19,8 @@
 #include "plugin/module_instance.h"
 #include "plugin/plugin.h"
 #include "reliability/use_driver.h"
+#include "support/counting_new.h"
 #include "support/fake_host.h"
-
-namespace {
-
-std::atomic<std::int64_t> gLiveBlocks{0};
-std::atomic<std::int64_t> gLiveBytes{0};
-
-void* Allocate(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p != nullptr) {
-    gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
-    gLiveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)),
-                         std::memory_order_relaxed);
-  }
-  return p;
-}
-
-void Release(void* p) {
-  if (p == nullptr) return;
-  gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
-  gLiveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  std::free(p);
-}
-
-}  // namespace
-
-// The replacements pair malloc with free themselves.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  void* p = Allocate(size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](std::size_t size) {
-  void* p = Allocate(size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
 
 namespace reliability {
 namespace {
@@ -246,8 +199,8 @@ TEST(Load, TenThousandObjectsInterleaved) {
   }
   for (int u = 1; u < kUserCount; ++u) EXPECT_FALSE(lone[u] == lone[0]) << "users alike: " << u;
 
-  const std::int64_t blocksBefore = gLiveBlocks.load();
-  const std::int64_t bytesBefore = gLiveBytes.load();
+  const std::int64_t blocksBefore = testalloc::LiveBlocks();
+  const std::int64_t bytesBefore = testalloc::LiveBytes();
   const std::size_t mallinfoBefore = mallinfo2().uordblks;
   std::int64_t peakBytes = 0;
   int mismatches = 0;
@@ -259,7 +212,7 @@ TEST(Load, TenThousandObjectsInterleaved) {
       char buffer[64];
       ASSERT_EQ(PLUGTYPE(uses[i].handle, buffer), 1);
     }
-    peakBytes = gLiveBytes.load() - bytesBefore;
+    peakBytes = testalloc::LiveBytes() - bytesBefore;
     // Round by round every live object takes one step; objects of later handles start one
     // round later per hundred, so uses at every stage run side by side.
     int live = kObjects;
@@ -274,12 +227,12 @@ TEST(Load, TenThousandObjectsInterleaved) {
           --live;
         }
       }
-      peakBytes = std::max(peakBytes, gLiveBytes.load() - bytesBefore);
+      peakBytes = std::max(peakBytes, testalloc::LiveBytes() - bytesBefore);
     }
     ASSERT_EQ(live, 0) << "uses still running";
   }
-  const std::int64_t blocksAfter = gLiveBlocks.load();
-  const std::int64_t bytesAfter = gLiveBytes.load();
+  const std::int64_t blocksAfter = testalloc::LiveBlocks();
+  const std::int64_t bytesAfter = testalloc::LiveBytes();
   const std::size_t mallinfoAfter = mallinfo2().uordblks;
   SetModuleInstance(nullptr);
 

@@ -2,7 +2,6 @@
 # of many plug-in objects in one process (a program of its own: it counts allocations
 # through a replaced operator new).
 add_library(reliability_use_driver STATIC ${CMAKE_CURRENT_LIST_DIR}/use_driver.cpp)
-target_include_directories(reliability_use_driver PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(reliability_use_driver PUBLIC lorvexf_entry lorvexf_fakehost
                       lorvexf_hgd GTest::gtest)
 
@@ -11,6 +10,6 @@ add_executable(fault_injection_test ${CMAKE_CURRENT_LIST_DIR}/fault_injection_te
 target_link_libraries(fault_injection_test PRIVATE reliability_use_driver GTest::gtest_main)
 gtest_discover_tests(fault_injection_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 
-add_executable(load_test ${CMAKE_CURRENT_LIST_DIR}/load_test.cpp)
+add_executable(load_test ${CMAKE_CURRENT_LIST_DIR}/load_test.cpp ${LORVEXF_COUNTING_NEW_SOURCE})
 target_link_libraries(load_test PRIVATE reliability_use_driver GTest::gtest_main)
 gtest_discover_tests(load_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)

@@ -6,19 +6,15 @@
 // directory for the user: result and queue files). Local time is TZ=EST5.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "filedb/records.h"
+#include "support/byte_builder.h"
+#include "support/temp_dir.h"
 #include "tools/hgd/hgd_writer.h"
 
 namespace flow {
@@ -31,19 +27,11 @@ inline constexpr std::uint32_t kHandle = 7;
 // Host time stamp of Thursday 1996-09-05 14:07 (EST5): style 8 "09/05/96".
 inline constexpr std::int32_t kSep5th1996 = 1049626927;
 
-inline void PutU16(Bytes& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void PutU32(Bytes& out, std::uint32_t v) {
-  PutU16(out, static_cast<std::uint16_t>(v));
-  PutU16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
+// lfqueue.tmp: the file ids, four bytes each.
 inline Bytes QueueFile(const std::vector<std::uint32_t>& ids) {
-  Bytes out;
-  for (std::uint32_t id : ids) PutU32(out, id);
-  return out;
+  ByteBuilder b;
+  for (std::uint32_t id : ids) b.U32(id);
+  return b.bytes;
 }
 
 // A file.hgd record with the defaults these tests use: library 1, dated 1996-09-05.
@@ -97,28 +85,15 @@ inline Bytes FileDatabase(const std::vector<std::vector<Bytes>>& blocks,
 class TempBbs {
  public:
   TempBbs() {
-    char pattern[] = "/tmp/lorvexf-flow-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-    for (const char* dir : {"prog", "data", "work"}) std::filesystem::create_directory(root_ / dir);
-    if (const char* old = getenv("LORVEXF_WINDIR")) oldWindir_ = old;
-    if (const char* old = getenv("TZ")) oldTz_ = old;
-    setenv("LORVEXF_WINDIR", root_.c_str(), 1);
-    setenv("TZ", "EST5", 1);
+    for (const char* dir : {"prog", "data", "work"})
+      std::filesystem::create_directory(root_.path() / dir);
     tzset();
     WriteSettings("");
-  }
-  ~TempBbs() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-    Restore("LORVEXF_WINDIR", oldWindir_);
-    Restore("TZ", oldTz_);
-    tzset();
   }
   TempBbs(const TempBbs&) = delete;
   TempBbs& operator=(const TempBbs&) = delete;
 
-  std::string Path(const std::string& relative) const { return (root_ / relative).string(); }
+  std::string Path(const std::string& relative) const { return root_.File(relative); }
 
   // VINTREL.INI with ProgDir = prog/ and extra lines of the section; ZOVUD.INI with DATA.
   void WriteSettings(const std::string& extraLines) {
@@ -127,12 +102,10 @@ class TempBbs {
   }
 
   void Write(const std::string& relative, const std::string& text) const {
-    Write(relative, Bytes(text.begin(), text.end()));
+    root_.Write(relative, text);
   }
   void Write(const std::string& relative, const Bytes& bytes) const {
-    std::ofstream out(root_ / relative, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    root_.Write(relative, bytes);
   }
   // file.hgd with the file records of each block; libraries 1 and 2 in conference 1, where
   // library 2 lists its files only to users holding the key SYSOP; a system.hgd without
@@ -158,22 +131,19 @@ class TempBbs {
     Write("data/system.hgd", images.system);
   }
   bool Exists(const std::string& relative) const {
-    return std::filesystem::exists(root_ / relative);
+    return std::filesystem::exists(root_.path() / relative);
   }
-  Bytes Read(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  Bytes Read(const std::string& relative) const { return root_.ReadBytes(relative); }
 
  private:
-  static void Restore(const char* name, const std::optional<std::string>& value) {
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  std::filesystem::path root_;
-  std::optional<std::string> oldWindir_, oldTz_;
+  // Reads TZ again once it is restored (destroyed after tz_).
+  struct TimeZoneReset {
+    ~TimeZoneReset() { tzset(); }
+  };
+  testutil::TempDir root_{"lorvexf-flow"};
+  testutil::ScopedEnv windir_{"LORVEXF_WINDIR", root_.path().c_str()};
+  TimeZoneReset timeZoneReset_;
+  testutil::ScopedEnv tz_{"TZ", "EST5"};
 };
 
 }  // namespace flow

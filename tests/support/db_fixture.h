@@ -3,13 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +13,8 @@
 #include "lorvexfile/lorvex_file.h"
 #include "platform/ansi.h"
 #include "support/fake_host.h"
+#include "support/object_setup.h"
+#include "support/temp_dir.h"
 #include "tools/hgd/hgd_writer.h"
 
 namespace filedb_test {
@@ -26,9 +24,6 @@ namespace fs = std::filesystem;
 class DbFixture : public ::testing::Test {
  public:
   void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "lorvexf-db-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     obj_ = std::make_unique<LorvexFile>(7);
     LorvexFile& o = *obj_;
     SetPath(o.fileDbPath, "file.hgd");
@@ -40,13 +35,9 @@ class DbFixture : public ::testing::Test {
     SetKeys({});
     o.maxResults = 100;
   }
-  void TearDown() override {
-    obj_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { obj_.reset(); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
   template <std::size_t N>
   void SetPath(char (&field)[N], const std::string& name) {
     const std::string p = Path(name);
@@ -57,17 +48,7 @@ class DbFixture : public ::testing::Test {
   // The user's keys, packed into the pool the way the settings reader does, with every
   // slot after the last key referring to an empty string.
   void SetKeys(std::initializer_list<const char*> keys) {
-    LorvexFile& o = *obj_;
-    std::memset(o.userKeyPool, 0, sizeof o.userKeyPool);
-    std::size_t at = 0;
-    int i = 0;
-    for (const char* key : keys) {
-      std::strcpy(o.userKeyPool + at, key);
-      o.userKeys[i++] = o.userKeyPool + at;
-      at += std::strlen(key) + 1;
-    }
-    for (; i < kUserKeySlots; ++i) o.userKeys[i] = o.userKeyPool + at++;
-    o.userKeyCount = static_cast<std::int16_t>(keys.size());
+    testutil::SetKeys(*obj_, std::vector<std::string>(keys.begin(), keys.end()));
   }
 
   void Write(const hgd::DbImage& image) {
@@ -81,13 +62,10 @@ class DbFixture : public ::testing::Test {
   void WriteDatabase(const hgd::Database& db) {
     const hgd::DatabaseImages images = hgd::BuildImages(db);
     ASSERT_TRUE(images.errors.empty());
-    ASSERT_EQ(hgd::WriteDatabase(images, dir_.string()), "");
+    ASSERT_EQ(hgd::WriteDatabase(images, dir_.path().string()), "");
   }
 
-  std::vector<std::uint8_t> ReadFile(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::vector<std::uint8_t> ReadFile(const std::string& name) const { return dir_.ReadBytes(name); }
   std::vector<ResultRecord> Results() const {
     const auto bytes = ReadFile("lfresult.tmp");
     std::vector<ResultRecord> out;
@@ -99,15 +77,10 @@ class DbFixture : public ::testing::Test {
   }
 
   fakehost::FakeHost host_;
-  fs::path dir_;
+  testutil::TempDir dir_{"lorvexf-db"};
   std::unique_ptr<LorvexFile> obj_;
 };
 
-// Open file descriptors of this process, to show that a call closes what it opened.
-inline int OpenDescriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
+using testutil::OpenDescriptors;
 
 }  // namespace filedb_test

@@ -3,12 +3,8 @@
 // the damage tables change.
 #pragma once
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +13,7 @@
 #include "platform/resources.h"
 #include "support/byte_builder.h"
 #include "support/res_builder.h"
+#include "support/temp_dir.h"
 
 // ---------------------------------------------------------------------------------------
 // Version blocks
@@ -449,22 +446,17 @@ struct NeFixture {
 
 // ---------------------------------------------------------------------------------------
 
-// A file in the test's scratch directory, removed at the end of the test.
+// A module file in a temporary folder of its own, removed at the end of the test.
 class TempFile {
  public:
   TempFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
-      : path_(std::filesystem::temp_directory_path() /
-              ("lorvexf-" + std::to_string(::getpid()) + "-" + name)) {
-    std::ofstream out(path_, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+      : path_(dir_.File(name)) {
+    dir_.Write(name, bytes);
   }
-  ~TempFile() { std::filesystem::remove(path_); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
 
   const char* Path() const { return path_.c_str(); }
 
  private:
+  testutil::TempDir dir_{"lorvexf-module"};
   std::string path_;
 };

@@ -15,6 +15,7 @@
 #include "filedb/records.h"
 #include "lorvexfile/lorvex_file.h"
 #include "platform/files.h"
+#include "support/object_setup.h"
 
 namespace reference {
 
@@ -162,16 +163,7 @@ inline void Prepare(LorvexFile& o, const Setup& s) {
   path(o.systemDbPath, "system.hgd");
   path(o.resultPath, s.resultName.c_str());
 
-  std::memset(o.userKeyPool, 0, sizeof o.userKeyPool);
-  std::size_t at = 0;
-  int slot = 0;
-  for (const std::string& key : s.keys) {
-    std::memcpy(o.userKeyPool + at, key.data(), key.size());
-    o.userKeys[slot++] = o.userKeyPool + at;
-    at += key.size() + 1;
-  }
-  o.userKeyCount = static_cast<std::int16_t>(slot);
-  for (; slot < kUserKeySlots; ++slot) o.userKeys[slot] = o.userKeyPool + at;
+  testutil::SetKeys(o, s.keys);
 
   for (std::int32_t& b : o.bannedLibraries) b = kNoLibrary;
   std::copy(s.banned.begin(), s.banned.end(), o.bannedLibraries);

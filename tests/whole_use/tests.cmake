@@ -4,7 +4,6 @@
 add_executable(whole_use_test ${CMAKE_CURRENT_LIST_DIR}/whole_use_test.cpp)
 add_dependencies(whole_use_test lorvexf)
 set_target_properties(whole_use_test PROPERTIES ENABLE_EXPORTS ON)
-target_include_directories(whole_use_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(whole_use_test PRIVATE lorvexf_fakehost lorvexf_hgd GTest::gtest_main GTest::gtest
                       ${CMAKE_DL_LIBS})
 target_compile_definitions(whole_use_test PRIVATE LORVEXF_MODULE="$<TARGET_FILE:lorvexf>")
