@@ -7,38 +7,6 @@
 
 namespace filedb {
 
-std::size_t SpanSource::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {
-  if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes_.size()) return 0;
-  const std::size_t at = static_cast<std::size_t>(offset);
-  const std::size_t n = std::min(out.size(), bytes_.size() - at);
-  std::memcpy(out.data(), bytes_.data() + at, n);
-  return n;
-}
-
-std::span<const std::uint8_t> SpanSource::View(std::int64_t offset, std::size_t size) {
-  return BytesAt(bytes_, 0, offset, size);
-}
-
-const char* DescribeStop(WalkStop stop) {
-  switch (stop) {
-    case WalkStop::kNone:
-      return "none";
-    case WalkStop::kLengthBelowMin:
-      return "length below the smallest accepted";
-    case WalkStop::kLengthAboveMax:
-      return "length above the largest accepted";
-    case WalkStop::kPositionPastBound:
-      return "record position past the largest accepted";
-    case WalkStop::kStringsUnterminated:
-      return "a string does not end within the record";
-    case WalkStop::kEndInLengthWord:
-      return "the file ends inside the length word";
-    case WalkStop::kEndInRecord:
-      return "the file ends inside the record";
-  }
-  return "?";
-}
-
 void BlockWalk::ReadLengthWord() {
   std::array<std::uint8_t, 2> word{};
   const std::int64_t at = BlockOffset(block_) + position_;

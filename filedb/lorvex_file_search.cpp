@@ -5,6 +5,7 @@
 
 #include "filedb/block_source.h"
 #include "filedb/block_walk.h"
+#include "filedb/lorvex_file_lookups.h"
 #include "filedb/records.h"
 #include "filedb/scan/text_match.h"
 #include "lorvexfile/lorvex_file.h"
@@ -16,7 +17,7 @@ namespace {
 // record that passes the tests that need the record alone.
 // (MatchesCriteria, with the text prepared once per call.)
 void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset, const filedb::TextQuery& query,
-                   const filedb::WalkEvent& ev) {
+                   const filedb::LookupQuery& lookupQuery, const filedb::WalkEvent& ev) {
   if (self.IsBannedLibrary() != 0) return;
   auto text = [&](std::size_t i) { return std::string_view(ev.String(i), ev.strings.length[i]); };
   const char* end = reinterpret_cast<const char*>(ev.bytes.data() + ev.bytes.size());
@@ -28,7 +29,7 @@ void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset, const filedb::T
   r.accessList = self.defaultAccessList;
   r.accessDownloadNew = self.defaultAccessDownloadNew;
   r.accessListNew = self.defaultAccessListNew;
-  if (!self.lookups.FindBoth(self)) return;
+  if (!FindBoth(self, lookupQuery)) return;
   // No list rule at any level (0x8000) is nonzero, so such a file is listed.
   const std::int16_t listed = self.fileHeader.isNewUpload != 0 ? r.accessListNew : r.accessList;
   if (listed == 0) return;
@@ -59,7 +60,8 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
   fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;
 
   // The lookups of this call share one look at library.hgd and conf.hgd.
-  lookups.BeginCall(*this);
+  const filedb::LookupQuery lookupQuery = LookupQueryOf(*this);
+  lookups.BeginCall(lookupQuery);
   struct EndCall {
     filedb::SearchLookups& lookups;
     ~EndCall() { lookups.EndCall(); }
@@ -116,7 +118,7 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
     fileImageSize = ev.String(2);
     fileLongDesc = ev.String(3);
     // kLastBlock keeps every record offset within 32 bits.
-    ExamineRecord(*this, static_cast<std::uint32_t>(ev.offset()), query, ev);
+    ExamineRecord(*this, static_cast<std::uint32_t>(ev.offset()), query, lookupQuery, ev);
     fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;  // the buffer goes
   }
   return next;

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "plugin/module_instance.h"
+#include "results/result_file.h"
 #include "util/host_date.h"
 
 namespace {
@@ -62,32 +63,21 @@ static_assert(sizeof kDefaultHelp <= kHelpTextSize);
 
 const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-// The size of a file as a seek to its end reports it; 0 when it cannot be opened.
-std::int64_t FileSize(const char* path) {
-  platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
-  if (!file.IsOpen()) return 0;
-  return file.SeekToEnd();
-}
-
 void ShowResultsDialog(LorvexFile& self) {
   HostCreateDialog(self.hostHandle, kResultsDialogId, ModuleInstance());
-  {
-    platform::File file = platform::File::Open(self.resultPath, platform::OpenMode::kRead);
-    if (!file.IsOpen()) {
-      platform::MessageBeep(kStandardBeep);
-    } else {
-      std::uint8_t record[ResultRecord::kSize];
-      // A trailing piece shorter than a record is not a result and is not listed.
-      while (file.Read(record, sizeof record) == static_cast<std::int64_t>(sizeof record)) {
-        self.currentResult = ResultRecord::Decode(record);
-        const std::string date = FormatHostDate(self.currentResult.fileDate, 8);
-        char line[kListLineSize];
-        platform::Format(line, "%-12s\t%s\t        %lu%-7s\t%s    %s", self.currentResult.name,
-                         date.c_str(),
-                         static_cast<std::uint32_t>(self.currentResult.fileSize / 1024), "Kb",
-                         self.currentResult.isFree != 0 ? "y" : "n", self.currentResult.shortDesc);
-        HostAddListItem(self.hostHandle, kResultsList, line);
-      }
+  if (const auto records = ReadResultRecords(self.resultPath); !records) {
+    platform::MessageBeep(kStandardBeep);
+  } else {
+    // A trailing piece shorter than a record is not a result and is not listed.
+    for (const ResultRecord& record : *records) {
+      self.currentResult = record;
+      const std::string date = FormatHostDate(self.currentResult.fileDate, 8);
+      char line[kListLineSize];
+      platform::Format(line, "%-12s\t%s\t        %lu%-7s\t%s    %s", self.currentResult.name,
+                       date.c_str(), static_cast<std::uint32_t>(self.currentResult.fileSize / 1024),
+                       "Kb", self.currentResult.isFree != 0 ? "y" : "n",
+                       self.currentResult.shortDesc);
+      HostAddListItem(self.hostHandle, kResultsList, line);
     }
   }
   HostSetItemText(self.hostHandle, kSearchStatusText, self.searchStatus);
@@ -192,7 +182,7 @@ std::uint16_t LorvexFile::Process() {
       LoadSettings();
       LoadSystemDefaults();
       ResetCriteria();
-      if (FileSize(resultPath) > 0) {
+      if (FileLength(resultPath) > 0) {
         const MessageEntry& prompt = Message(message::kResumePrompt);
         HostMessageBox(hostHandle, prompt.text, prompt.caption, message::kStyleYesNo);
         return kWaitForAnswer;
@@ -249,7 +239,7 @@ std::uint16_t LorvexFile::Process() {
     }
 
     case kQueuePrompt: {
-      if (FileSize(queuePath) > 0) {
+      if (FileLength(queuePath) > 0) {
         const MessageEntry& prompt = Message(message::kQueuePrompt);
         HostMessageBox(hostHandle, prompt.text, prompt.caption, message::kStyleYesNoCancel);
         return kWaitForAnswer;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "filedb/access.h"
 #include "platform/ansi.h"
 
 namespace fuzz {
@@ -54,7 +55,7 @@ std::int16_t AccessFromBits(unsigned bits) {
     case 1:
       return 1;
     default:
-      return kAccessNoRule;
+      return filedb::kAccessUnset;
   }
 }
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "filedb/block_walk.h"
-#include "filedb/file_source.h"
 #include "tools/hgd/hgd_writer.h"
 
 namespace {
