@@ -17,7 +17,7 @@ void BlockWalk::ReadLengthWord() {
     lengthBytes_ = source_.ReadAt(at, word);
   }
   position_ += static_cast<std::uint32_t>(lengthBytes_);
-  length_ = static_cast<std::uint16_t>(word[0] | (word[1] << 8));
+  length_ = platform::LoadU16(word, 0).value_or(0);
   if (lengthBytes_ < word.size()) {
     end_ = WalkEvent{};
     end_.kind = WalkEvent::Kind::kFileEnd;
@@ -147,7 +147,8 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
         from = at + 1;
       }
       position_ = static_cast<std::uint32_t>(end + 2);
-      length_ = static_cast<std::uint16_t>(held[end] | (held[end + 1] << 8));
+      length_ =
+          platform::LoadU16(held.subspan(end, 2), 0).value_or(0);  // in held, as checked above
       lengthBytes_ = 2;
       return true;
     }
@@ -184,7 +185,7 @@ bool BlockWalk::SkipBlock(std::span<const std::uint8_t> held, const NulMap& nuls
     if (next + 2 > held.size()) return false;  // a length word the source must read
     last = held.subspan(position, length);
     position = static_cast<std::uint32_t>(next + 2);
-    length = static_cast<std::uint16_t>(held[next] | (held[next + 1] << 8));
+    length = platform::LoadU16(held.subspan(next, 2), 0).value_or(0);  // in held, as checked above
   }
   position_ = position;
   length_ = length;
@@ -208,7 +209,7 @@ RecordRead ReadRecordAt(const DbLayout& layout, ByteSource& source, std::int64_t
   if (lengthWordOffset < 0 || source.ReadAt(lengthWordOffset, word) < word.size()) {
     return RecordRead::kNoLengthWord;
   }
-  const std::uint16_t length = static_cast<std::uint16_t>(word[0] | (word[1] << 8));
+  const std::uint16_t length = platform::LoadU16(word, 0).value_or(0);
   if (length < layout.minLength || length > layout.maxLength) return RecordRead::kLengthOutOfRange;
   record.resize(length);
   if (source.ReadAt(lengthWordOffset + 2, record) < length) {

@@ -41,17 +41,16 @@ inline std::optional<std::uint16_t> LoadU16(std::span<const std::uint8_t> bytes,
 inline std::optional<std::uint32_t> LoadU32(std::span<const std::uint8_t> bytes,
                                             std::uint64_t offset) {
   if (!RangeFits(offset, 4, bytes.size())) return std::nullopt;
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | bytes[offset + i];
-  return v;
+  // Written out, so that the compiler makes it one load.
+  const std::uint8_t* p = bytes.data() + offset;
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 inline std::optional<std::uint64_t> LoadU64(std::span<const std::uint8_t> bytes,
                                             std::uint64_t offset) {
   if (!RangeFits(offset, 8, bytes.size())) return std::nullopt;
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | bytes[offset + i];
-  return v;
+  return std::uint64_t{*LoadU32(bytes, offset)} | std::uint64_t{*LoadU32(bytes, offset + 4)} << 32;
 }
 
 // Stores v at offset in little-endian order; false, and nothing written, when it does not fit.
@@ -64,7 +63,11 @@ inline bool StoreU16(std::span<std::uint8_t> bytes, std::uint64_t offset, std::u
 
 inline bool StoreU32(std::span<std::uint8_t> bytes, std::uint64_t offset, std::uint32_t v) {
   if (!RangeFits(offset, 4, bytes.size())) return false;
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  std::uint8_t* p = bytes.data() + offset;
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
   return true;
 }
 
