@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "filedb/block_source.h"
 #include "filedb/block_walk.h"
 #include "filedb/scan/nul_map.h"
 #include "filedb/text_hash.h"
@@ -15,93 +16,6 @@ namespace {
 // Bytes of the file read at once: several blocks, and more than the longest record, so that
 // a walk reads the file in few reads and views each record in place.
 constexpr std::size_t kWindowSize = 8 * static_cast<std::size_t>(kBlockSize);
-
-// An open file as a walk's source, read from its start to its end a window at a time. The
-// bytes end at the end of the file or where a read fails: nothing past that point is read
-// later, as if the file ended there. Bytes beyond `limit` are not read at all.
-class WindowSource final : public ByteSource {
- public:
-  WindowSource(platform::File& file, std::vector<std::uint8_t>& window, std::int64_t limit)
-      : file_(file), window_(window), limit_(limit) {}
-
-  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
-    if (offset < 0 || out.empty()) return 0;
-    if (!Holds(offset, out.size())) Fill(offset);
-    if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return 0;
-    const std::size_t skip = static_cast<std::size_t>(offset - start_);
-    const std::size_t n = std::min(out.size(), held_ - skip);
-    std::memcpy(out.data(), window_.data() + skip, n);
-    return n;
-  }
-
-  // Of the window: valid until the next ReadAt.
-  std::span<const std::uint8_t> View(std::int64_t offset, std::size_t size) override {
-    return BytesAt(Held(), start_, offset, size);
-  }
-
-  // All the bytes held from `offset` on (empty when it lies outside them).
-  std::span<const std::uint8_t> HeldFrom(std::int64_t offset) const {
-    return BytesFrom(Held(), start_, offset);
-  }
-  // How often the window was read: the bytes HeldFrom gave are gone when it changes.
-  std::uint64_t fills() const { return fills_; }
-
-  // A read found the end of the file at end() (rather than failing there).
-  bool atEnd() const { return end_ >= 0 && atEnd_; }
-  std::int64_t end() const { return end_; }
-  bool pastLimit() const { return pastLimit_; }
-
- private:
-  std::span<const std::uint8_t> Held() const {
-    return std::span<const std::uint8_t>(window_).first(held_);
-  }
-
-  // The window holds [offset, offset + size), or as much of it as the file has.
-  bool Holds(std::int64_t offset, std::size_t size) const {
-    if (offset < start_ || offset - start_ > static_cast<std::int64_t>(held_)) return false;
-    const std::int64_t stop = start_ + static_cast<std::int64_t>(held_);
-    return static_cast<std::int64_t>(size) <= stop - offset || stop == end_;
-  }
-
-  // Reads the window from the first byte of the block `offset` lies in (a multiple of the
-  // block size), so that a walk of the block can go on from the bytes held.
-  void Fill(std::int64_t offset) {
-    offset -= offset % kBlockSize;
-    ++fills_;
-    start_ = offset;
-    held_ = 0;
-    std::int64_t want = static_cast<std::int64_t>(window_.size());
-    if (end_ >= 0) want = std::clamp<std::int64_t>(end_ - offset, 0, want);
-    // One byte past the limit at most: enough to see that the file goes on.
-    want = std::clamp<std::int64_t>(limit_ + 1 - offset, 0, want);
-    while (held_ < static_cast<std::size_t>(want)) {
-      const std::int64_t n =
-          file_.ReadAt(offset + static_cast<std::int64_t>(held_), window_.data() + held_,
-                       static_cast<std::size_t>(want) - held_);
-      if (n <= 0) {
-        end_ = offset + static_cast<std::int64_t>(held_);
-        atEnd_ = n == 0;
-        break;
-      }
-      held_ += static_cast<std::size_t>(n);
-    }
-    if (offset + static_cast<std::int64_t>(held_) > limit_) {
-      pastLimit_ = true;
-      end_ = offset;
-      held_ = 0;
-    }
-  }
-
-  platform::File& file_;
-  std::vector<std::uint8_t>& window_;
-  const std::int64_t limit_;
-  std::int64_t start_ = 0;  // file offset of window_[0]
-  std::size_t held_ = 0;    // bytes of window_ that hold the file's
-  std::int64_t end_ = -1;   // where the bytes end, once a read met it
-  bool atEnd_ = false;      // that read found the end of the file
-  bool pastLimit_ = false;
-  std::uint64_t fills_ = 0;
-};
 
 std::size_t Slot(std::uint32_t id, std::size_t mask) {
   return static_cast<std::size_t>((id * 0x9E3779B1u) >> 7) & mask;
@@ -131,7 +45,7 @@ bool RecordIndex::Read(platform::File& file, std::int64_t sizeHint, std::int64_t
                    1);
   ruleSlots_.assign(64, 0);
   const bool library = &layout == &kLibraryLayout;
-  WindowSource source(file, window_, limit);
+  BlockSource source(file, window_, limit);
   BlockWalk walk(layout, source);
   // Block by block, as NextInFile goes: the records the window holds are found from a map
   // of the block's NULs, without a call of the source; the walk reads the others.
