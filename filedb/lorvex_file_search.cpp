@@ -36,6 +36,37 @@ void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset, const filedb::T
   self.AppendResult();
 }
 
+// The records of the block the walk has started, each examined, from the bytes held (of
+// which `nuls` maps the NULs) while they last; returns the block the next step searches.
+std::int32_t WalkRecords(LorvexFile& self, filedb::BlockWalk& walk,
+                         std::span<const std::uint8_t> held, const filedb::NulMap& nuls,
+                         const filedb::TextQuery& query, const filedb::LookupQuery& lookupQuery) {
+  const std::int32_t block = walk.block();
+  bool fromHeld = true;  // until the walk reads: a read may replace the bytes held
+  filedb::WalkEvent ev;
+  while (self.resultCount < self.maxResults) {
+    if (!fromHeld || !walk.NextHeld(held, nuls, ev)) {
+      fromHeld = false;
+      ev = walk.Next();
+    }
+    if (ev.kind == filedb::WalkEvent::Kind::kBlockEnd) return block + 1;
+    // The file ends within the block (a length word or a record cut short): nothing more
+    // can be read, so the search ends here.
+    if (ev.kind == filedb::WalkEvent::Kind::kFileEnd) break;
+    self.fileHeader = FileRecordHeader::Decode(ev.bytes.first<FileRecordHeader::kSize>());
+    self.lookups.Prefetch(self.fileHeader.libraryId);
+    self.fileName = ev.String(0);
+    self.fileShortDesc = ev.String(1);
+    self.fileImageSize = ev.String(2);
+    self.fileLongDesc = ev.String(3);
+    // kLastBlock keeps every record offset within 32 bits.
+    ExamineRecord(self, static_cast<std::uint32_t>(ev.offset()), query, lookupQuery, ev);
+    // The buffer goes.
+    self.fileName = self.fileShortDesc = self.fileImageSize = self.fileLongDesc = nullptr;
+  }
+  return block;
+}
+
 filedb::MatchAreas Areas(const LorvexFile& self) {
   filedb::MatchAreas areas;
   areas.fileName = self.optFileName != 0;
@@ -96,32 +127,7 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
     }
   }
 
-  std::int32_t next = block;
-  bool fromHeld = true;  // until the walk reads: a read may replace the bytes held
-  filedb::WalkEvent ev;
-  while (resultCount < maxResults) {
-    if (!fromHeld || !walk.NextHeld(held, nuls, ev)) {
-      fromHeld = false;
-      ev = walk.Next();
-    }
-    if (ev.kind == filedb::WalkEvent::Kind::kBlockEnd) {
-      next = block + 1;
-      break;
-    }
-    // The file ends within the block (a length word or a record cut short): nothing more
-    // can be read, so the search ends here.
-    if (ev.kind == filedb::WalkEvent::Kind::kFileEnd) break;
-    fileHeader = FileRecordHeader::Decode(ev.bytes.first<FileRecordHeader::kSize>());
-    lookups.Prefetch(fileHeader.libraryId);
-    fileName = ev.String(0);
-    fileShortDesc = ev.String(1);
-    fileImageSize = ev.String(2);
-    fileLongDesc = ev.String(3);
-    // kLastBlock keeps every record offset within 32 bits.
-    ExamineRecord(*this, static_cast<std::uint32_t>(ev.offset()), query, lookupQuery, ev);
-    fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;  // the buffer goes
-  }
-  return next;
+  return WalkRecords(*this, walk, held, nuls, query, lookupQuery);
 }
 
 std::uint16_t LorvexFile::MatchesCriteria() const {
