@@ -105,8 +105,8 @@ class LorvexFile : public Plugin {
   // The record LoadResultFile keeps for the full description; replaced by the next one.
   std::vector<std::uint8_t> fileRecord;
 
-  // The last library and conference records read; their strings are valid only inside
-  // FindLibrary / FindConference.
+  // The last library and conference records read. Their strings live only within a lookup
+  // (filedb/lookup_walk.cpp), so the string fields stay null outside one.
   LibraryRecordHeader libraryHeader;
   const char* libraryStrings[7] = {};
   ConferenceRecordHeader conferenceHeader;
