@@ -4,19 +4,14 @@
 
 namespace benchbridge {
 namespace {
-LookupMode gMode = LookupMode::kDefault;
+filedb::LookupMode gMode = filedb::LookupMode::kKeep;
 }  // namespace
 
-bool Supports(LookupMode) { return true; }
-bool Walks(LookupMode mode) { return mode == LookupMode::kWalk; }
-void SetLookupMode(LookupMode mode) { gMode = mode; }
+void SetLookupMode(filedb::LookupMode mode) { gMode = mode; }
 
 // The benchmark links the module's code statically, so the object it binds is a LorvexFile.
 void Apply(void* pluginObject) {
-  if (pluginObject == nullptr || gMode == LookupMode::kDefault) return;
-  auto& lookups = static_cast<LorvexFile*>(pluginObject)->lookups;
-  lookups.mode =
-      gMode == LookupMode::kWalk ? filedb::LookupMode::kWalk : filedb::LookupMode::kPerCall;
+  if (pluginObject != nullptr) static_cast<LorvexFile*>(pluginObject)->lookups.mode = gMode;
 }
 
 }  // namespace benchbridge

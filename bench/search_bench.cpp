@@ -216,7 +216,7 @@ void Grep(benchmark::State& state, const Db& db, const std::string& text, bool n
 
 struct SearchCase {
   SearchSpec spec;
-  benchbridge::LookupMode lookups = benchbridge::LookupMode::kDefault;
+  filedb::LookupMode lookups = filedb::LookupMode::kKeep;
   bool expectNoResults = false;
   bool expectFull = false;  // expects maxResults results
 };
@@ -272,7 +272,7 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
 
     pair.searchNs += static_cast<double>(run.searchNs);
   }
-  benchbridge::SetLookupMode(benchbridge::LookupMode::kDefault);
+  benchbridge::SetLookupMode(filedb::LookupMode::kKeep);
   state.SetBytesProcessed(static_cast<std::int64_t>(steps) * 4096);
   state.counters["blocks"] = steps / static_cast<double>(state.iterations());
   state.counters["max_step_us"] = static_cast<double>(maxStep) / 1000.0;
@@ -412,15 +412,13 @@ void Register(const Options& options) {
     worst.expectNoResults = true;
     worst.spec = Spec(benchdb::kMostNamesText, true, false, false, newcomer);
     const std::string worstName = p + "search " + benchdb::kMostNamesText + " name newcomer";
-    for (auto [mode, suffix] :
-         {std::pair{benchbridge::LookupMode::kDefault, ""},
-          std::pair{benchbridge::LookupMode::kIndexPerCall, " lookups=per-call"},
-          std::pair{benchbridge::LookupMode::kWalk, " lookups=walk"}}) {
-      if (!benchbridge::Supports(mode)) continue;
+    for (auto [mode, suffix] : {std::pair{filedb::LookupMode::kKeep, ""},
+                                std::pair{filedb::LookupMode::kPerCall, " lookups=per-call"},
+                                std::pair{filedb::LookupMode::kWalk, " lookups=walk"}}) {
       SearchCase m = worst;
       m.lookups = mode;
       std::string name = worstName + suffix;
-      if (benchbridge::Walks(mode) && !options.smoke && options.worstBlocks > 0) {
+      if (mode == filedb::LookupMode::kWalk && !options.smoke && options.worstBlocks > 0) {
         m.spec.stopAfterSteps = options.worstBlocks;
         name += " first " + std::to_string(options.worstBlocks) + " blocks";
       }

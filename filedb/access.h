@@ -5,6 +5,7 @@
 // other character separates them. Only the first 255 characters of an expression count.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,6 +48,15 @@ constexpr std::int16_t MergeAccess(std::int16_t value, std::int16_t v) {
   if (value == kAccessGranted) return value;
   if (value == kAccessUnset || v != kAccessUnset) return v;
   return value;
+}
+
+// A result's four access values in the order of the evaluated rules: download, list,
+// new-upload list, new-upload download.
+using AccessValues = std::array<std::int16_t, 4>;
+
+// Merges one level's four access values into `values`, each by MergeAccess.
+constexpr void MergeAccessValues(AccessValues& values, const AccessValues& level) {
+  for (std::size_t k = 0; k < values.size(); ++k) values[k] = MergeAccess(values[k], level[k]);
 }
 
 template <typename OnToken>

@@ -7,38 +7,6 @@
 
 namespace filedb {
 
-std::size_t SpanSource::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {
-  if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes_.size()) return 0;
-  const std::size_t at = static_cast<std::size_t>(offset);
-  const std::size_t n = std::min(out.size(), bytes_.size() - at);
-  std::memcpy(out.data(), bytes_.data() + at, n);
-  return n;
-}
-
-std::span<const std::uint8_t> SpanSource::View(std::int64_t offset, std::size_t size) {
-  return BytesAt(bytes_, 0, offset, size);
-}
-
-const char* DescribeStop(WalkStop stop) {
-  switch (stop) {
-    case WalkStop::kNone:
-      return "none";
-    case WalkStop::kLengthBelowMin:
-      return "length below the smallest accepted";
-    case WalkStop::kLengthAboveMax:
-      return "length above the largest accepted";
-    case WalkStop::kPositionPastBound:
-      return "record position past the largest accepted";
-    case WalkStop::kStringsUnterminated:
-      return "a string does not end within the record";
-    case WalkStop::kEndInLengthWord:
-      return "the file ends inside the length word";
-    case WalkStop::kEndInRecord:
-      return "the file ends inside the record";
-  }
-  return "?";
-}
-
 void BlockWalk::ReadLengthWord() {
   std::array<std::uint8_t, 2> word{};
   const std::int64_t at = BlockOffset(block_) + position_;
@@ -49,7 +17,7 @@ void BlockWalk::ReadLengthWord() {
     lengthBytes_ = source_.ReadAt(at, word);
   }
   position_ += static_cast<std::uint32_t>(lengthBytes_);
-  length_ = static_cast<std::uint16_t>(word[0] | (word[1] << 8));
+  length_ = platform::LoadU16(word, 0).value_or(0);
   if (lengthBytes_ < word.size()) {
     end_ = WalkEvent{};
     end_.kind = WalkEvent::Kind::kFileEnd;
@@ -179,7 +147,8 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
         from = at + 1;
       }
       position_ = static_cast<std::uint32_t>(end + 2);
-      length_ = static_cast<std::uint16_t>(held[end] | (held[end + 1] << 8));
+      length_ =
+          platform::LoadU16(held.subspan(end, 2), 0).value_or(0);  // in held, as checked above
       lengthBytes_ = 2;
       return true;
     }
@@ -216,7 +185,7 @@ bool BlockWalk::SkipBlock(std::span<const std::uint8_t> held, const NulMap& nuls
     if (next + 2 > held.size()) return false;  // a length word the source must read
     last = held.subspan(position, length);
     position = static_cast<std::uint32_t>(next + 2);
-    length = static_cast<std::uint16_t>(held[next] | (held[next + 1] << 8));
+    length = platform::LoadU16(held.subspan(next, 2), 0).value_or(0);  // in held, as checked above
   }
   position_ = position;
   length_ = length;
@@ -240,7 +209,7 @@ RecordRead ReadRecordAt(const DbLayout& layout, ByteSource& source, std::int64_t
   if (lengthWordOffset < 0 || source.ReadAt(lengthWordOffset, word) < word.size()) {
     return RecordRead::kNoLengthWord;
   }
-  const std::uint16_t length = static_cast<std::uint16_t>(word[0] | (word[1] << 8));
+  const std::uint16_t length = platform::LoadU16(word, 0).value_or(0);
   if (length < layout.minLength || length > layout.maxLength) return RecordRead::kLengthOutOfRange;
   record.resize(length);
   if (source.ReadAt(lengthWordOffset + 2, record) < length) {

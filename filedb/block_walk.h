@@ -25,48 +25,16 @@
 
 #include "filedb/records.h"
 #include "filedb/scan/nul_map.h"
+#include "platform/byte_reader.h"
 
 namespace filedb {
 
-// Of `bytes`, which are the file's from offset `start` on, those from `offset` on; empty when
-// offset lies outside them.
-inline std::span<const std::uint8_t> BytesFrom(std::span<const std::uint8_t> bytes,
-                                               std::int64_t start, std::int64_t offset) {
-  if (offset < start || offset - start > static_cast<std::int64_t>(bytes.size())) return {};
-  return bytes.subspan(static_cast<std::size_t>(offset - start));
-}
-
-// Of the same, the `size` bytes from `offset` on, or none when they are not all there.
-inline std::span<const std::uint8_t> BytesAt(std::span<const std::uint8_t> bytes,
-                                             std::int64_t start, std::int64_t offset,
-                                             std::size_t size) {
-  const std::span<const std::uint8_t> from = BytesFrom(bytes, start, offset);
-  if (size > from.size()) return {};
-  return from.first(size);
-}
-
-// Where a walk reads its bytes.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Reads up to out.size() bytes from offset on into out; returns how many were read. Fewer
-  // at the end of the data or on a failure, 0 for an offset at or past the end.
-  virtual std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) = 0;
-  // The `size` bytes from offset on, when the source holds all of them in memory already:
-  // valid until the next ReadAt. Empty otherwise; the caller then reads a copy with ReadAt.
-  virtual std::span<const std::uint8_t> View(std::int64_t, std::size_t) { return {}; }
-};
-
-// Bytes in memory as a source.
-class SpanSource : public ByteSource {
- public:
-  explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
-  std::span<const std::uint8_t> View(std::int64_t offset, std::size_t size) override;
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
+// The byte sources of the walks: platform's one family.
+using platform::BytesAt;
+using platform::BytesFrom;
+using platform::ByteSource;
+using platform::FileSource;
+using platform::SpanSource;
 
 // The file offset of data block `block`'s first byte.
 constexpr std::int64_t BlockOffset(std::int64_t block) { return kBlockSize * (block + 1); }
@@ -94,9 +62,6 @@ enum class WalkStop {
 constexpr bool EndsFile(WalkStop stop) {
   return stop == WalkStop::kEndInLengthWord || stop == WalkStop::kEndInRecord;
 }
-
-// A short text for a stop, e.g. "length below the smallest accepted".
-const char* DescribeStop(WalkStop stop);
 
 struct WalkEvent {
   enum class Kind { kRecord, kBlockEnd, kFileEnd };

@@ -5,6 +5,7 @@
 
 #include "filedb/block_source.h"
 #include "filedb/block_walk.h"
+#include "filedb/lorvex_file_lookups.h"
 #include "filedb/records.h"
 #include "filedb/scan/text_match.h"
 #include "lorvexfile/lorvex_file.h"
@@ -16,7 +17,7 @@ namespace {
 // record that passes the tests that need the record alone.
 // (MatchesCriteria, with the text prepared once per call.)
 void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset, const filedb::TextQuery& query,
-                   const filedb::WalkEvent& ev) {
+                   const filedb::LookupQuery& lookupQuery, const filedb::WalkEvent& ev) {
   if (self.IsBannedLibrary() != 0) return;
   auto text = [&](std::size_t i) { return std::string_view(ev.String(i), ev.strings.length[i]); };
   const char* end = reinterpret_cast<const char*>(ev.bytes.data() + ev.bytes.size());
@@ -28,11 +29,42 @@ void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset, const filedb::T
   r.accessList = self.defaultAccessList;
   r.accessDownloadNew = self.defaultAccessDownloadNew;
   r.accessListNew = self.defaultAccessListNew;
-  if (!self.lookups.FindBoth(self)) return;
+  if (!FindBoth(self, lookupQuery)) return;
   // No list rule at any level (0x8000) is nonzero, so such a file is listed.
   const std::int16_t listed = self.fileHeader.isNewUpload != 0 ? r.accessListNew : r.accessList;
   if (listed == 0) return;
   self.AppendResult();
+}
+
+// The records of the block the walk has started, each examined, from the bytes held (of
+// which `nuls` maps the NULs) while they last; returns the block the next step searches.
+std::int32_t WalkRecords(LorvexFile& self, filedb::BlockWalk& walk,
+                         std::span<const std::uint8_t> held, const filedb::NulMap& nuls,
+                         const filedb::TextQuery& query, const filedb::LookupQuery& lookupQuery) {
+  const std::int32_t block = walk.block();
+  bool fromHeld = true;  // until the walk reads: a read may replace the bytes held
+  filedb::WalkEvent ev;
+  while (self.resultCount < self.maxResults) {
+    if (!fromHeld || !walk.NextHeld(held, nuls, ev)) {
+      fromHeld = false;
+      ev = walk.Next();
+    }
+    if (ev.kind == filedb::WalkEvent::Kind::kBlockEnd) return block + 1;
+    // The file ends within the block (a length word or a record cut short): nothing more
+    // can be read, so the search ends here.
+    if (ev.kind == filedb::WalkEvent::Kind::kFileEnd) break;
+    self.fileHeader = FileRecordHeader::Decode(ev.bytes.first<FileRecordHeader::kSize>());
+    self.lookups.Prefetch(self.fileHeader.libraryId);
+    self.fileName = ev.String(0);
+    self.fileShortDesc = ev.String(1);
+    self.fileImageSize = ev.String(2);
+    self.fileLongDesc = ev.String(3);
+    // kLastBlock keeps every record offset within 32 bits.
+    ExamineRecord(self, static_cast<std::uint32_t>(ev.offset()), query, lookupQuery, ev);
+    // The buffer goes.
+    self.fileName = self.fileShortDesc = self.fileImageSize = self.fileLongDesc = nullptr;
+  }
+  return block;
 }
 
 filedb::MatchAreas Areas(const LorvexFile& self) {
@@ -59,7 +91,8 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
   fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;
 
   // The lookups of this call share one look at library.hgd and conf.hgd.
-  lookups.BeginCall(*this);
+  const filedb::LookupQuery lookupQuery = LookupQueryOf(*this);
+  lookups.BeginCall(lookupQuery);
   struct EndCall {
     filedb::SearchLookups& lookups;
     ~EndCall() { lookups.EndCall(); }
@@ -94,32 +127,7 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
     }
   }
 
-  std::int32_t next = block;
-  bool fromHeld = true;  // until the walk reads: a read may replace the bytes held
-  filedb::WalkEvent ev;
-  while (resultCount < maxResults) {
-    if (!fromHeld || !walk.NextHeld(held, nuls, ev)) {
-      fromHeld = false;
-      ev = walk.Next();
-    }
-    if (ev.kind == filedb::WalkEvent::Kind::kBlockEnd) {
-      next = block + 1;
-      break;
-    }
-    // The file ends within the block (a length word or a record cut short): nothing more
-    // can be read, so the search ends here.
-    if (ev.kind == filedb::WalkEvent::Kind::kFileEnd) break;
-    fileHeader = FileRecordHeader::Decode(ev.bytes.first<FileRecordHeader::kSize>());
-    lookups.Prefetch(fileHeader.libraryId);
-    fileName = ev.String(0);
-    fileShortDesc = ev.String(1);
-    fileImageSize = ev.String(2);
-    fileLongDesc = ev.String(3);
-    // kLastBlock keeps every record offset within 32 bits.
-    ExamineRecord(*this, static_cast<std::uint32_t>(ev.offset()), query, ev);
-    fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;  // the buffer goes
-  }
-  return next;
+  return WalkRecords(*this, walk, held, nuls, query, lookupQuery);
 }
 
 std::uint16_t LorvexFile::MatchesCriteria() const {

@@ -10,13 +10,12 @@
 
 namespace {
 
+// Every field lies inside the fixed part: a store cannot fail.
 void PutU16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t v) {
-  out[at] = static_cast<std::uint8_t>(v);
-  out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  platform::StoreU16(out, at, v);
 }
 void PutU32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t v) {
-  PutU16(out, at, static_cast<std::uint16_t>(v));
-  PutU16(out, at + 2, static_cast<std::uint16_t>(v >> 16));
+  platform::StoreU32(out, at, v);
 }
 
 }  // namespace

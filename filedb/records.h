@@ -9,13 +9,16 @@
 #include <optional>
 #include <span>
 
+#include "platform/byte_reader.h"
+
+// The loads of the decoders below: at fixed offsets inside fixed-size spans, so that their
+// bounds checks fold away when inlined.
 namespace records_detail {
 inline std::uint16_t U16(std::span<const std::uint8_t> in, std::size_t at) {
-  return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
+  return platform::LoadU16(in, at).value_or(0);
 }
 inline std::uint32_t U32(std::span<const std::uint8_t> in, std::size_t at) {
-  return static_cast<std::uint32_t>(U16(in, at)) |
-         (static_cast<std::uint32_t>(U16(in, at + 2)) << 16);
+  return platform::LoadU32(in, at).value_or(0);
 }
 }  // namespace records_detail
 

@@ -12,8 +12,6 @@
 #include "results/result_record.h"
 #include "util/host_date.h"
 
-// Access values: 1 granted, 0 refused, kNoRule when no rule was given. Any nonzero grants.
-inline constexpr std::int16_t kAccessNoRule = static_cast<std::int16_t>(0x8000);
 // Marks an empty slot of bannedLibraries.
 inline constexpr std::int32_t kNoLibrary = INT32_MIN;
 
@@ -63,6 +61,8 @@ class LorvexFile : public Plugin {
   void RequestMessage(std::int16_t index, std::int16_t style);
 
   // --- Fields, in the order of the object's data model. ---
+  // Access values (filedb/access.h): 1 granted, 0 refused, kAccessUnset when no rule was
+  // given. Any nonzero grants.
   std::int16_t defaultAccessList = 0;
   std::int16_t defaultAccessListNew = 0;
   std::int16_t defaultAccessDownload = 0;
@@ -106,8 +106,8 @@ class LorvexFile : public Plugin {
   // The record LoadResultFile keeps for the full description; replaced by the next one.
   std::vector<std::uint8_t> fileRecord;
 
-  // The last library and conference records read; their strings are valid only inside
-  // FindLibrary / FindConference.
+  // The last library and conference records read. Their strings live only within a lookup
+  // (filedb/lookup_walk.cpp), so the string fields stay null outside one.
   LibraryRecordHeader libraryHeader;
   const char* libraryStrings[7] = {};
   ConferenceRecordHeader conferenceHeader;

@@ -3,6 +3,7 @@
 
 #include "lorvexfile/ids.h"
 #include "lorvexfile/lorvex_file.h"
+#include "results/status_lines.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ constexpr MessageEntry kEntries[message::kCount] = {
     {"No file was selected for a full description.\rPlease highlight a file you wish to see more "
      "information on.",
      "No Selection"},
-    {"Download queue is empty.", ""},
-    {"No matches for specified search.", ""},
+    {kQueueEmptyText, ""},
+    {kNoMatchesText, ""},
 };
 
 }  // namespace

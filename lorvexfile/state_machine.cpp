@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "plugin/module_instance.h"
+#include "results/result_file.h"
 #include "util/host_date.h"
 
 namespace {
@@ -25,32 +26,22 @@ static_assert(sizeof kDefaultHelp <= kHelpTextSize);
 
 const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-// The size of a file as a seek to its end reports it; 0 when it cannot be opened.
-std::int64_t FileSize(const char* path) {
-  platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
-  if (!file.IsOpen()) return 0;
-  return file.SeekToEnd();
-}
-
 void ShowResultsDialog(LorvexFile& self) {
   HostCreateDialog(self.hostHandle, dialog::kResults, ModuleInstance());
-  {
-    platform::File file = platform::File::Open(self.resultPath, platform::OpenMode::kRead);
-    if (!file.IsOpen()) {
-      platform::MessageBeep(kStandardBeep);
-    } else {
-      std::uint8_t record[ResultRecord::kSize];
-      // A trailing piece shorter than a record is not a result and is not listed.
-      while (file.Read(record, sizeof record) == static_cast<std::int64_t>(sizeof record)) {
-        self.currentResult = ResultRecord::Decode(record);
-        const std::string date = FormatHostDate(self.currentResult.fileDate, 8);
-        char line[kListLineSize];
-        platform::Format(line, "%-12s\t%s\t        %lu%-7s\t%s    %s", self.currentResult.name,
-                         date.c_str(),
-                         static_cast<std::uint32_t>(self.currentResult.fileSize / 1024), "Kb",
-                         self.currentResult.isFree != 0 ? "y" : "n", self.currentResult.shortDesc);
-        HostAddListItem(self.hostHandle, control::kResultsList, line);
-      }
+  ResultFileReader results(self.resultPath);
+  if (!results.IsOpen()) {
+    platform::MessageBeep(kStandardBeep);
+  } else {
+    // A trailing piece shorter than a record is not a result and is not listed.
+    while (const std::optional<ResultRecord> record = results.Next()) {
+      self.currentResult = *record;
+      const std::string date = FormatHostDate(self.currentResult.fileDate, 8);
+      char line[kListLineSize];
+      platform::Format(line, "%-12s\t%s\t        %lu%-7s\t%s    %s", self.currentResult.name,
+                       date.c_str(), static_cast<std::uint32_t>(self.currentResult.fileSize / 1024),
+                       "Kb", self.currentResult.isFree != 0 ? "y" : "n",
+                       self.currentResult.shortDesc);
+      HostAddListItem(self.hostHandle, control::kResultsList, line);
     }
   }
   HostSetItemText(self.hostHandle, control::kSearchStatus, self.searchStatus);
@@ -156,7 +147,7 @@ std::uint16_t StartUse(LorvexFile& self) {
   self.LoadSettings();
   self.LoadSystemDefaults();
   self.ResetCriteria();
-  if (FileSize(self.resultPath) > 0) {
+  if (FileLength(self.resultPath) > 0) {
     const MessageEntry& prompt = Message(message::kResumePrompt);
     HostMessageBox(self.hostHandle, prompt.text, prompt.caption, message::kStyleYesNo);
     return process::kWaitForAnswer;
@@ -208,7 +199,7 @@ std::uint16_t ShowMessage(const LorvexFile& self) {
 
 // Offers to start the queued downloads; with no queue the use is over.
 std::uint16_t OfferQueuedDownloads(const LorvexFile& self) {
-  if (FileSize(self.queuePath) > 0) {
+  if (FileLength(self.queuePath) > 0) {
     const MessageEntry& prompt = Message(message::kQueuePrompt);
     HostMessageBox(self.hostHandle, prompt.text, prompt.caption, message::kStyleYesNoCancel);
     return process::kWaitForAnswer;

@@ -17,57 +17,19 @@ using ResourceList = std::vector<Resource>;
 // ---------------------------------------------------------------------------------------
 // Random access to the bytes of a module file, so that a large module is not read whole.
 
-class ByteSource {
+// A module file of known size read through a byte source, with exact reads only.
+class ModuleFile {
  public:
-  virtual ~ByteSource() = default;
-  virtual std::uint64_t Size() const = 0;
+  ModuleFile(ByteSource& source, std::uint64_t size) : source_(source), size_(size) {}
+  std::uint64_t Size() const { return size_; }
   // Exactly `length` bytes at `offset`; false when they are not all in the file.
-  virtual bool Read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) = 0;
-};
-
-class SpanSource final : public ByteSource {
- public:
-  explicit SpanSource(Bytes bytes) : bytes_(bytes) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  bool Read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) override {
-    const auto slice = Slice(bytes_, offset, length);
-    if (!slice) return false;
-    out.assign(slice->begin(), slice->end());
-    return true;
+  bool Read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) {
+    return ReadExactly(source_, size_, offset, length, out);
   }
 
  private:
-  Bytes bytes_;
-};
-
-// A module file named by a DOS path (a path of this system is one too).
-class FileSource final : public ByteSource {
- public:
-  explicit FileSource(const char* path) {
-    if (path == nullptr) return;
-    file_ = File::Open(path, OpenMode::kRead);
-    const std::int64_t size = file_.IsOpen() ? file_.SeekToEnd() : -1;
-    if (size < 0) {
-      file_.Close();
-      return;
-    }
-    size_ = static_cast<std::uint64_t>(size);
-  }
-
-  bool IsOpen() const { return file_.IsOpen(); }
-  std::uint64_t Size() const override { return size_; }
-  bool Read(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out) override {
-    if (!RangeFits(offset, length, size_) || offset > INT64_MAX) return false;
-    out.resize(static_cast<std::size_t>(length));
-    if (length == 0) return true;
-    if (file_.Seek(static_cast<std::int64_t>(offset), SeekOrigin::kBegin) < 0) return false;
-    // A short read means the file shrank under us.
-    return file_.Read(out.data(), out.size()) == static_cast<std::int64_t>(length);
-  }
-
- private:
-  File file_;
-  std::uint64_t size_ = 0;
+  ByteSource& source_;
+  std::uint64_t size_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -186,7 +148,7 @@ std::optional<ElfSection> ElfSectionAt(Bytes table, std::uint64_t at, bool is64)
   return s;
 }
 
-std::optional<ResourceList> ReadElf(ByteSource& source) {
+std::optional<ResourceList> ReadElf(ModuleFile& source) {
   std::vector<std::uint8_t> header;
   if (!source.Read(0, std::min<std::uint64_t>(64, source.Size()), header)) return std::nullopt;
   const Bytes h(header);
@@ -289,7 +251,7 @@ std::optional<FileRange> MapRva(const std::vector<PeSection>& sections, std::uin
 
 class PeDirectoryWalk {
  public:
-  PeDirectoryWalk(ByteSource& source, const std::vector<PeSection>& sections, Bytes directory)
+  PeDirectoryWalk(ModuleFile& source, const std::vector<PeSection>& sections, Bytes directory)
       : source_(source), sections_(sections), dir_(directory), budget_(source.Size()) {}
 
   bool Walk(ResourceList& out) { return WalkTable(0, 0, Resource{}, out); }
@@ -355,14 +317,14 @@ class PeDirectoryWalk {
     return source_.Read(range->offset, *size, resource.data);
   }
 
-  ByteSource& source_;
+  ModuleFile& source_;
   const std::vector<PeSection>& sections_;
   Bytes dir_;
   DataBudget budget_;
   std::set<std::uint32_t> visited_;
 };
 
-std::optional<ResourceList> ReadPe(ByteSource& source, std::uint64_t peAt) {
+std::optional<ResourceList> ReadPe(ModuleFile& source, std::uint64_t peAt) {
   std::vector<std::uint8_t> coff;
   if (!source.Read(peAt + 4, 20, coff)) return std::nullopt;
   const std::uint16_t sectionCount = *LoadU16(coff, 2);
@@ -433,7 +395,7 @@ bool ReadNeId(Bytes table, std::uint16_t field, ResourceId& id) {
   return true;
 }
 
-std::optional<ResourceList> ReadNe(ByteSource& source, std::uint64_t neAt) {
+std::optional<ResourceList> ReadNe(ModuleFile& source, std::uint64_t neAt) {
   std::vector<std::uint8_t> header;
   if (!source.Read(neAt, 64, header)) return std::nullopt;
   const std::uint16_t tableAt = *LoadU16(header, 0x24);
@@ -477,7 +439,7 @@ std::optional<ResourceList> ReadNe(ByteSource& source, std::uint64_t neAt) {
 
 // ---------------------------------------------------------------------------------------
 
-std::optional<ResourceList> ReadModule(ByteSource& source) {
+std::optional<ResourceList> ReadModule(ModuleFile& source) {
   std::vector<std::uint8_t> magic;
   if (!source.Read(0, 4, magic)) return std::nullopt;
   if (magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F') {
@@ -502,14 +464,19 @@ std::optional<ResourceList> ReadModule(ByteSource& source) {
 }  // namespace
 
 std::optional<ResourceList> ReadModuleResources(const char* path) {
-  FileSource source(path);
-  if (!source.IsOpen()) return std::nullopt;
-  return ReadModule(source);
+  if (path == nullptr) return std::nullopt;
+  File file = File::Open(path, OpenMode::kRead);
+  const std::int64_t size = file.IsOpen() ? file.SeekToEnd() : -1;
+  if (size < 0) return std::nullopt;
+  FileSource source(file);
+  ModuleFile module(source, static_cast<std::uint64_t>(size));
+  return ReadModule(module);
 }
 
 std::optional<ResourceList> ParseModuleResources(Bytes file) {
   SpanSource source(file);
-  return ReadModule(source);
+  ModuleFile module(source, file.size());
+  return ReadModule(module);
 }
 
 }  // namespace platform

@@ -47,20 +47,6 @@ bool WalkQueue(File& queue, std::int64_t wholeEntries, Visit visit) {
 
 }  // namespace
 
-std::optional<ResultRecord> ReadResultRecord(const char* resultPath, std::int32_t n) {
-  if (n < 0) return std::nullopt;
-  File file = File::Open(resultPath, OpenMode::kRead);
-  if (!file.IsOpen()) return std::nullopt;
-  const std::int64_t offset = static_cast<std::int64_t>(n) * ResultRecord::kSize;
-  std::array<std::uint8_t, ResultRecord::kSize> bytes;
-  const bool whole =
-      file.Seek(offset, SeekOrigin::kBegin) == offset &&
-      file.Read(bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
-  file.Close();
-  if (!whole) return std::nullopt;
-  return ResultRecord::Decode(bytes);
-}
-
 std::int16_t LorvexFile::QueueResult(std::int16_t n) {
   // A record that cannot be read whole names no file: nothing is queued and nothing shown.
   const std::optional<ResultRecord> record = ReadResultRecord(resultPath, n);

@@ -5,18 +5,20 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/byte_reader.h"
+
 namespace queue_file {
 
 inline constexpr std::int64_t kEntrySize = 4;
 
 inline std::array<std::uint8_t, kEntrySize> EncodeEntry(std::uint32_t fileId) {
-  return {static_cast<std::uint8_t>(fileId), static_cast<std::uint8_t>(fileId >> 8),
-          static_cast<std::uint8_t>(fileId >> 16), static_cast<std::uint8_t>(fileId >> 24)};
+  std::array<std::uint8_t, kEntrySize> bytes{};
+  platform::StoreU32(bytes, 0, fileId);
+  return bytes;
 }
 
 inline std::uint32_t DecodeEntry(std::span<const std::uint8_t, kEntrySize> bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  return platform::LoadU32(bytes, 0).value_or(0);
 }
 
 // The number of whole entries in a file of this length; a remainder is not an entry, and a

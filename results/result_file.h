@@ -1,11 +1,33 @@
-// Reading one record of the result file.
+// The result file: 132-byte result records one after another, no header. A tail shorter than
+// a record is not a result: every reader counts and reads whole records only.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "platform/files.h"
 #include "results/result_record.h"
+
+// The length of a file as a seek to its end reports it; -1 when it cannot be opened.
+std::int64_t FileLength(const char* path);
+
+// The number of whole result records in a result file of this length (0 for a failed,
+// negative length), kept within the range of the object's signed 32-bit count.
+std::int32_t WholeResultRecords(std::int64_t length);
 
 // Record n (from 0) of the result file at resultPath, or nothing when it cannot be read
 // whole: the file is missing, n is negative, or n is at or past the number of records.
 std::optional<ResultRecord> ReadResultRecord(const char* resultPath, std::int32_t n);
+
+// The records of a result file from its start, one at a time (a result file may be large,
+// so none is held but the one read): Next gives each until a read gives less than a whole
+// record. A file that cannot be opened gives none, and IsOpen tells it apart from an empty one.
+class ResultFileReader {
+ public:
+  explicit ResultFileReader(const char* resultPath);
+  bool IsOpen() const { return file_.IsOpen(); }
+  std::optional<ResultRecord> Next();
+
+ private:
+  platform::File file_;
+};

@@ -3,20 +3,23 @@
 
 #include <cstring>
 
+#include "platform/byte_reader.h"
+
 namespace {
 
 struct Writer {
   std::span<std::uint8_t, ResultRecord::kSize> out;
   std::size_t pos = 0;
 
+  // Every field lies inside the record: a store cannot fail.
   void U8(std::uint8_t v) { out[pos++] = v; }
   void U16(std::uint16_t v) {
-    U8(static_cast<std::uint8_t>(v));
-    U8(static_cast<std::uint8_t>(v >> 8));
+    platform::StoreU16(out, pos, v);
+    pos += 2;
   }
   void U32(std::uint32_t v) {
-    U16(static_cast<std::uint16_t>(v));
-    U16(static_cast<std::uint16_t>(v >> 16));
+    platform::StoreU32(out, pos, v);
+    pos += 4;
   }
   // The text up to its NUL, then zeros to the end of the field; at most width - 1
   // characters, so the field always ends with a NUL.
@@ -35,12 +38,14 @@ struct Reader {
 
   std::uint8_t U8() { return in[pos++]; }
   std::uint16_t U16() {
-    const std::uint16_t low = U8();
-    return static_cast<std::uint16_t>(low | (U8() << 8));
+    const std::uint16_t v = platform::LoadU16(in, pos).value_or(0);
+    pos += 2;
+    return v;
   }
   std::uint32_t U32() {
-    const std::uint32_t low = U16();
-    return low | (static_cast<std::uint32_t>(U16()) << 16);
+    const std::uint32_t v = platform::LoadU32(in, pos).value_or(0);
+    pos += 4;
+    return v;
   }
   // Reads within the field only: a field without a NUL keeps its first width - 1 bytes.
   void Text(char* text, std::size_t width) {

@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <string>
 
-// "There is 1 file in the download queue.", "There are 3 files ...", or message 12 for an
-// empty queue.
+#include "results/result_file.h"
+
+// The lines for an empty queue and for a search without matches (message table entries 12
+// and 13 are these texts).
+inline constexpr char kQueueEmptyText[] = "Download queue is empty.";
+inline constexpr char kNoMatchesText[] = "No matches for specified search.";
+
+// "There is 1 file in the download queue.", "There are 3 files ...", or kQueueEmptyText for
+// an empty queue.
 std::string QueueStatusText(std::uint32_t entries);
 
 // "Search netted 42 matches.", with " (maximum return)." when records equals maxResults, or
-// message 13 for no records.
+// kNoMatchesText for no records.
 std::string SearchStatusText(std::int32_t records, std::int32_t maxResults);
-
-// The number of whole result records in a result file of this length (0 for a failed,
-// negative length), kept within the range of the object's signed 32-bit count.
-std::int32_t WholeResultRecords(std::int64_t length);

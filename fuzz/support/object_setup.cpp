@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filedb/access.h"
 #include "platform/ansi.h"
 
 namespace fuzz {
@@ -37,7 +38,7 @@ std::int16_t AccessFromBits(unsigned bits) {
     case 1:
       return 1;
     default:
-      return kAccessNoRule;
+      return filedb::kAccessUnset;
   }
 }
 

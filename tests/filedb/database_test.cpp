@@ -1,6 +1,7 @@
 // The database readers of the plug-in object over files written by the database writer.
 #include <gtest/gtest.h>
 
+#include "filedb/access.h"
 #include "support/db_fixture.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 using filedb_test::DbFixture;
 using filedb_test::OpenDescriptors;
 
-constexpr std::int16_t kUnset = kAccessNoRule;
+constexpr std::int16_t kUnset = filedb::kAccessUnset;
 
 hgd::Expressions Access(std::string download, std::string list, std::string listNew,
                         std::string downloadNew, std::string upload = "") {

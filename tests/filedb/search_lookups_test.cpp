@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "filedb/block_walk.h"
-#include "filedb/file_source.h"
 #include "support/temp_dir.h"
 #include "tools/hgd/hgd_writer.h"
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+#include "filedb/access.h"
 #include "platform/files.h"
 #include "support/db_fixture.h"
 
@@ -12,7 +13,7 @@ namespace {
 using filedb_test::DbFixture;
 using filedb_test::OpenDescriptors;
 
-constexpr std::int16_t kUnset = kAccessNoRule;
+constexpr std::int16_t kUnset = filedb::kAccessUnset;
 
 hgd::FileEntry File(std::uint32_t id, std::uint32_t library, std::string name,
                     std::string shortDesc = "", std::string longDesc = "") {

@@ -282,3 +282,38 @@ TEST_F(FileActionsTest, StartQueuedDownloadsHandsEveryEntryInFileOrder) {
 }
 
 }  // namespace
+
+// The result file's one reader: every whole record in file order, a cut tail dropped, and
+// no list at all for a file that cannot be opened (the results dialog beeps then); the
+// file's length as its readers count from it.
+TEST(ResultFileTest, ReadsWholeRecordsInOrderAndCountsTheLength) {
+  TempDir dir;
+  const std::string path = dir.File("lfresult.tmp");
+  struct Case {
+    const char* what;
+    std::optional<std::string> bytes;
+    std::vector<std::uint32_t> ids;  // of the records read
+  } cases[] = {
+      {"no file", std::nullopt, {}},
+      {"empty", "", {}},
+      {"three records", ResultFile({{10}, {20}, {30}}), {10, 20, 30}},
+      {"a cut tail",
+       ResultFile({{10}, {20}, {30}}).substr(0, 3 * ResultRecord::kSize - 1),
+       {10, 20}},
+      {"a tail of one byte", ResultFile({{10}}) + "x", {10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    if (c.bytes) dir.Write("lfresult.tmp", *c.bytes);
+    ResultFileReader reader(path.c_str());
+    EXPECT_EQ(FileLength(path.c_str()),
+              c.bytes ? static_cast<std::int64_t>(c.bytes->size()) : std::int64_t{-1});
+    ASSERT_EQ(reader.IsOpen(), c.bytes.has_value());
+    std::vector<std::uint32_t> ids;
+    while (const auto r = reader.Next()) ids.push_back(r->fileId);
+    EXPECT_EQ(ids, c.ids);
+    if (!c.bytes) continue;
+    EXPECT_EQ(WholeResultRecords(FileLength(path.c_str())), static_cast<int>(c.ids.size()));
+  }
+}
