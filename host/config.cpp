@@ -84,79 +84,82 @@ std::vector<std::string> SplitKeys(const std::string& text) {
   return out;
 }
 
-HostConfig Parse(const IniDocument& doc, const Checker& check) {
-  HostConfig cfg;
-  cfg.winDir = check.HostPath(".");
-  for (const auto& s : doc.sections) {
-    std::string lower = s.name;
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "host") {
-      check.OnlyKnownKeys(s, {"windir", "debug", "timezone"});
-      if (const auto* e = s.Find("windir")) cfg.winDir = check.HostPath(e->value);
-      if (const auto* e = s.Find("timezone")) cfg.timeZone = e->value;
-      if (const auto* e = s.Find("debug")) cfg.debug = check.Flag(*e);
-    } else if (lower == "drives") {
-      for (const auto& e : s.entries) {
-        if (e.key.size() != 1 || !std::isalpha(static_cast<unsigned char>(e.key[0])))
-          check.Fail(e.line, "a drive is one letter, not '" + e.key + "'");
-        if (e.value.empty()) check.Fail(e.line, "drive " + e.key + " needs a folder");
-        cfg.drives.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(e.key[0]))),
-                              check.HostPath(e.value)});
-      }
-    } else if (lower.starts_with("user ") || lower == "user") {
-      HostUser u;
-      u.section = lower == "user" ? "" : std::string(s.name.substr(5));
-      while (!u.section.empty() && u.section.front() == ' ') u.section.erase(0, 1);
-      check.OnlyKnownKeys(s, {"name", "number", "node", "keys", "workdir"});
-      const auto* name = s.Find("name");
-      u.name = name ? name->value : u.section;
-      if (const auto* e = s.Find("number"))
-        u.number = static_cast<std::uint32_t>(check.Number(*e, 0xFFFFFFFFu));
-      if (const auto* e = s.Find("node"))
-        u.node = static_cast<std::uint16_t>(check.Number(*e, 255));
-      if (const auto* e = s.Find("keys")) {
-        for (const auto& k : SplitKeys(e->value)) {
-          std::string key = platform::Cp1252FromUtf8(k);
-          if (key.size() > kMaxKeyLength)
-            check.Fail(e->line, "key '" + k + "' is longer than " + std::to_string(kMaxKeyLength) +
-                                    " characters");
-          u.keys.push_back(key);
-        }
-        if (u.keys.size() > kMaxKeys)
-          check.Fail(e->line, "more than " + std::to_string(kMaxKeys) + " keys");
-      }
-      const auto* wd = s.Find("workdir");
-      if (!wd || wd->value.empty()) check.Fail(s.line, "[" + s.name + "] needs a workdir");
-      u.workDirectory = platform::Cp1252FromUtf8(wd->value);
-      if (!HasDrive(wd->value)) {
-        u.workDirectory = platform::Cp1252FromUtf8(check.HostPath(wd->value));
-      }
-      if (cfg.FindUser(u.section)) check.Fail(s.line, "user '" + u.section + "' given twice");
-      cfg.users.push_back(std::move(u));
-    } else if (lower == "online") {
-      for (const auto& e : s.entries) {
-        IniEntry idEntry{"online user id", e.key, e.line};
-        OnlineUser o;
-        o.id = static_cast<std::uint32_t>(check.Number(idEntry, 0xFFFFFFFFu));
-        std::istringstream in(e.value);
-        std::string number, node;
-        in >> number >> node;
-        std::getline(in, o.name);
-        while (!o.name.empty() && o.name.front() == ' ') o.name.erase(0, 1);
-        if (node.empty()) check.Fail(e.line, "expected 'ID = USERNUMBER NODE NAME'");
-        o.userNumber =
-            static_cast<std::uint32_t>(check.Number({"user number", number, e.line}, 0xFFFFFFFFu));
-        o.node = static_cast<std::uint8_t>(check.Number({"node", node, e.line}, 255));
-        if (platform::Cp1252FromUtf8(o.name).size() > 103)
-          check.Fail(e.line, "name longer than 103 characters");
-        cfg.online.push_back(o);
-      }
-    } else {
-      check.Fail(s.line, "unknown section [" + s.name + "]");
-    }
+void ParseHost(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  check.OnlyKnownKeys(s, {"windir", "debug", "timezone"});
+  if (const auto* e = s.Find("windir")) cfg.winDir = check.HostPath(e->value);
+  if (const auto* e = s.Find("timezone")) cfg.timeZone = e->value;
+  if (const auto* e = s.Find("debug")) cfg.debug = check.Flag(*e);
+}
+
+void ParseDrives(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  for (const auto& e : s.entries) {
+    if (e.key.size() != 1 || !std::isalpha(static_cast<unsigned char>(e.key[0])))
+      check.Fail(e.line, "a drive is one letter, not '" + e.key + "'");
+    if (e.value.empty()) check.Fail(e.line, "drive " + e.key + " needs a folder");
+    cfg.drives.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(e.key[0]))),
+                          check.HostPath(e.value)});
   }
-  if (cfg.users.empty()) check.Fail(1, "no [user NAME] section");
-  // Work directories become paths of this system through the drives, once all are known.
+}
+
+// The user's keys, as code page 1252 texts within the module's bounds.
+void ParseKeys(const IniEntry& e, const Checker& check, HostUser& u) {
+  for (const auto& k : SplitKeys(e.value)) {
+    std::string key = platform::Cp1252FromUtf8(k);
+    if (key.size() > kMaxKeyLength)
+      check.Fail(e.line,
+                 "key '" + k + "' is longer than " + std::to_string(kMaxKeyLength) + " characters");
+    u.keys.push_back(key);
+  }
+  if (u.keys.size() > kMaxKeys)
+    check.Fail(e.line, "more than " + std::to_string(kMaxKeys) + " keys");
+}
+
+// A [user NAME] section; `lower` is its name in lower case.
+void ParseUser(const IniSection& s, const std::string& lower, const Checker& check,
+               HostConfig& cfg) {
+  HostUser u;
+  u.section = lower == "user" ? "" : std::string(s.name.substr(5));
+  while (!u.section.empty() && u.section.front() == ' ') u.section.erase(0, 1);
+  check.OnlyKnownKeys(s, {"name", "number", "node", "keys", "workdir"});
+  const auto* name = s.Find("name");
+  u.name = name ? name->value : u.section;
+  if (const auto* e = s.Find("number"))
+    u.number = static_cast<std::uint32_t>(check.Number(*e, 0xFFFFFFFFu));
+  if (const auto* e = s.Find("node")) u.node = static_cast<std::uint16_t>(check.Number(*e, 255));
+  if (const auto* e = s.Find("keys")) ParseKeys(*e, check, u);
+  const auto* wd = s.Find("workdir");
+  if (!wd || wd->value.empty()) check.Fail(s.line, "[" + s.name + "] needs a workdir");
+  u.workDirectory = platform::Cp1252FromUtf8(wd->value);
+  if (!HasDrive(wd->value)) {
+    u.workDirectory = platform::Cp1252FromUtf8(check.HostPath(wd->value));
+  }
+  if (cfg.FindUser(u.section)) check.Fail(s.line, "user '" + u.section + "' given twice");
+  cfg.users.push_back(std::move(u));
+}
+
+// [online]: ID = USERNUMBER NODE NAME per line.
+void ParseOnline(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  for (const auto& e : s.entries) {
+    IniEntry idEntry{"online user id", e.key, e.line};
+    OnlineUser o;
+    o.id = static_cast<std::uint32_t>(check.Number(idEntry, 0xFFFFFFFFu));
+    std::istringstream in(e.value);
+    std::string number, node;
+    in >> number >> node;
+    std::getline(in, o.name);
+    while (!o.name.empty() && o.name.front() == ' ') o.name.erase(0, 1);
+    if (node.empty()) check.Fail(e.line, "expected 'ID = USERNUMBER NODE NAME'");
+    o.userNumber =
+        static_cast<std::uint32_t>(check.Number({"user number", number, e.line}, 0xFFFFFFFFu));
+    o.node = static_cast<std::uint8_t>(check.Number({"node", node, e.line}, 255));
+    if (platform::Cp1252FromUtf8(o.name).size() > 103)
+      check.Fail(e.line, "name longer than 103 characters");
+    cfg.online.push_back(o);
+  }
+}
+
+// Work directories become paths of this system through the drives, once all are known.
+void ResolveWorkDirectories(const IniDocument& doc, const Checker& check, HostConfig& cfg) {
   for (auto& u : cfg.users) {
     u.workDirectoryHostPath = cfg.HostPathOf(u.workDirectory);
     if (u.workDirectoryHostPath.empty()) {
@@ -165,6 +168,28 @@ HostConfig Parse(const IniDocument& doc, const Checker& check) {
                  "workdir is on a drive that [drives] does not map");
     }
   }
+}
+
+HostConfig Parse(const IniDocument& doc, const Checker& check) {
+  HostConfig cfg;
+  cfg.winDir = check.HostPath(".");
+  for (const auto& s : doc.sections) {
+    std::string lower = s.name;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "host") {
+      ParseHost(s, check, cfg);
+    } else if (lower == "drives") {
+      ParseDrives(s, check, cfg);
+    } else if (lower.starts_with("user ") || lower == "user") {
+      ParseUser(s, lower, check, cfg);
+    } else if (lower == "online") {
+      ParseOnline(s, check, cfg);
+    } else {
+      check.Fail(s.line, "unknown section [" + s.name + "]");
+    }
+  }
+  if (cfg.users.empty()) check.Fail(1, "no [user NAME] section");
+  ResolveWorkDirectories(doc, check, cfg);
   return cfg;
 }
 

@@ -9,6 +9,7 @@
 #include "filedb/access.h"
 #include "filedb/block_walk.h"
 #include "filedb/records.h"
+#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "tools/hgd/hgd_source.h"
@@ -46,10 +47,9 @@ std::string Stamp(std::int32_t stamp) {
   return std::to_string(stamp) + " (" + FormatHostStamp(stamp) + ")";
 }
 
+// A host's own 32-bit field of a record whose fixed part has been read whole.
 std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return platform::LoadU32(b, at).value_or(0);
 }
 
 const char* const kFileStrings[] = {"name", "shortDesc", "imageSize", "longDesc"};

@@ -7,13 +7,10 @@
 #include <cstring>
 
 #include "filedb/block_walk.h"
+#include "platform/byte_reader.h"
 
 namespace hgd {
 namespace {
-
-void PutU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 void AppendString(std::vector<std::uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
@@ -55,8 +52,8 @@ std::vector<std::uint8_t> EncodeFile(const FileEntry& e) {
   h.isFree = e.isFree ? 1 : 0;
   h.extraValue = e.extraValue;
   h.Encode(std::span(out).first<FileRecordHeader::kSize>());
-  PutU32(out, 10, e.uploaderNumber);
-  PutU32(out, 14, static_cast<std::uint32_t>(e.lastDownloadDate));
+  platform::StoreU32(out, 10, e.uploaderNumber);
+  platform::StoreU32(out, 14, static_cast<std::uint32_t>(e.lastDownloadDate));
   AppendString(out, e.name);
   AppendString(out, e.shortDesc);
   AppendString(out, e.imageSize);
