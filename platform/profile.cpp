@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/byte_reader.h"
 #include "platform/cp1252.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
@@ -176,15 +177,15 @@ std::string DecodeUtf8(std::string_view in) {
 }
 
 std::string DecodeUtf16Le(std::string_view in) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(in.data()),
+                                            in.size());
   std::string out;
   out.reserve(in.size() / 2);
   for (std::size_t i = 0; i + 1 < in.size(); i += 2) {
-    const std::uint32_t unit =
-        static_cast<unsigned char>(in[i]) | static_cast<unsigned char>(in[i + 1]) << 8;
+    const std::uint32_t unit = *LoadU16(bytes, i);
     // Characters past the first plane are not in the code page either way.
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < in.size()) {
-      const std::uint32_t low =
-          static_cast<unsigned char>(in[i + 2]) | static_cast<unsigned char>(in[i + 3]) << 8;
+      const std::uint32_t low = *LoadU16(bytes, i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) i += 2;
       out.push_back('?');
       continue;

@@ -273,7 +273,7 @@ class PeDirectoryWalk {
     if (!chars) return false;
     id = ResourceId{false, 0, {}};
     for (std::size_t i = 0; i < chars->size(); i += 2) {
-      id.name.push_back(static_cast<char16_t>((*chars)[i] | (*chars)[i + 1] << 8));
+      id.name.push_back(static_cast<char16_t>(*LoadU16(*chars, i)));
     }
     return true;
   }

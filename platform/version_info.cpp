@@ -202,7 +202,7 @@ std::optional<VersionValue> VerQueryValue(Bytes block, const char* subBlock) {
   if (layout == Layout::k32) {
     std::u16string text;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const char16_t c = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+      const char16_t c = static_cast<char16_t>(*LoadU16(bytes, i));
       if (c == 0) break;
       text.push_back(c);
     }

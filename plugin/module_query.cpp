@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/version_info.h"
@@ -47,9 +48,7 @@ std::optional<FileVersion> ModuleVersion(std::span<const std::uint8_t> info) {
   if (!fixed || fixed->isText || fixed->bytes.size() < platform::kFixedFileInfoSize) {
     return std::nullopt;
   }
-  const auto signature = fixed->bytes[0] | fixed->bytes[1] << 8 | fixed->bytes[2] << 16 |
-                         static_cast<std::uint32_t>(fixed->bytes[3]) << 24;
-  if (signature != platform::kFixedFileInfoSignature) return std::nullopt;
+  if (platform::LoadU32(fixed->bytes, 0) != platform::kFixedFileInfoSignature) return std::nullopt;
   // The block is little-endian like this host, so the record reads the same as the host's.
   return VersionAt(fixed->bytes.data());
 }
@@ -94,8 +93,8 @@ std::uint16_t Plugin::VerifyModule(std::int32_t verifyMode, const void* expected
   const auto translation = platform::VerQueryValue(info, "\\VarFileInfo\\Translation");
   if (!translation || translation->isText || translation->bytes.size() < 4) return kVerifyMatch;
   const auto& t = translation->bytes;
-  const std::uint16_t language = static_cast<std::uint16_t>(t[0] | t[1] << 8);
-  const std::uint16_t codePage = static_cast<std::uint16_t>(t[2] | t[3] << 8);
+  const std::uint16_t language = *platform::LoadU16(t, 0);
+  const std::uint16_t codePage = *platform::LoadU16(t, 2);
   char key[16];
   platform::Format(key, "%04x%04x", language, codePage);
 

@@ -5,14 +5,18 @@
 #include <new>
 
 #include "lorvexf/host_services.h"
+#include "platform/byte_reader.h"
 #include "platform/debug.h"
 #include "plugin/plugin.h"
 
 namespace {
 
+// The broadcast's bytes come as a bare pointer: the host's layout says how many there are.
 std::uint32_t ReadU32le(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  return *platform::LoadU32(std::span<const std::uint8_t>(p, 4), 0);
+}
+std::uint16_t ReadU16le(const std::uint8_t* p) {
+  return *platform::LoadU16(std::span<const std::uint8_t>(p, 2), 0);
 }
 
 // Offsets inside one 113-byte record.
@@ -58,7 +62,7 @@ std::uint16_t Plugin::OnBroadcast(const void* data, std::uint16_t) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   switch (bytes[0]) {
     case kOnlineUsers: {
-      const std::size_t count = static_cast<std::size_t>(bytes[1]) | bytes[2] << 8;
+      const std::size_t count = ReadU16le(bytes + 1);
       const std::uint8_t* record = bytes + 3;
       // A record that cannot be stored is skipped; the others still are.
       for (std::size_t i = 0; i < count; ++i, record += OnlineUserEntry::kSize) {

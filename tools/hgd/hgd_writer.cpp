@@ -148,8 +148,8 @@ std::optional<std::uint32_t> DbImage::Add(std::span<const std::uint8_t> record) 
 }
 
 DbImage& DbImage::LengthWord(std::uint16_t value) {
-  const std::uint8_t word[2] = {static_cast<std::uint8_t>(value),
-                                static_cast<std::uint8_t>(value >> 8)};
+  std::uint8_t word[2];
+  platform::StoreU16(word, 0, value);
   Write(word);
   return *this;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host/file_preview.h"
+#include "platform/byte_reader.h"
 
 namespace plughost {
 namespace {
@@ -89,10 +90,8 @@ host::DialogTemplateResult Module::Template(std::uint32_t number, void* instance
 
 std::vector<std::uint8_t> OnlineRecord(const host::OnlineUser& u) {
   std::vector<std::uint8_t> r(113, 0);
-  for (int i = 0; i < 4; ++i) {
-    r[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u.id >> (8 * i));
-    r[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(u.userNumber >> (8 * i));
-  }
+  platform::StoreU32(r, 0, u.id);
+  platform::StoreU32(r, 4, u.userNumber);
   r[8] = u.node;
   // Bytes 9..112 are the host's own: the user's name, NUL-terminated.
   std::memcpy(r.data() + 9, u.name.data(), std::min<std::size_t>(u.name.size(), 103));
@@ -103,8 +102,8 @@ namespace {
 
 // The list the module is told of at the start of a use: kind 1, the count, the records.
 std::vector<std::uint8_t> OnlineList(const std::vector<host::OnlineUser>& online) {
-  std::vector<std::uint8_t> list{1, static_cast<std::uint8_t>(online.size()),
-                                 static_cast<std::uint8_t>(online.size() >> 8)};
+  std::vector<std::uint8_t> list{1, 0, 0};
+  platform::StoreU16(list, 1, static_cast<std::uint16_t>(online.size()));
   for (const auto& u : online) {
     auto r = OnlineRecord(u);
     list.insert(list.end(), r.begin(), r.end());

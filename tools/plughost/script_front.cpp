@@ -6,6 +6,7 @@
 #include "host/dialog_render.h"
 #include "host/message_box.h"
 #include "host/script_actions.h"
+#include "platform/byte_reader.h"
 #include "platform/text_codec.h"
 #include "tools/plughost/services.h"
 
@@ -99,9 +100,8 @@ class ScriptFront : public FrontEnd {
       online_.push_back(a.user);
       what = "user " + std::to_string(a.user.id) + " arrives";
     } else {
-      data = {3, static_cast<std::uint8_t>(a.user.id), static_cast<std::uint8_t>(a.user.id >> 8),
-              static_cast<std::uint8_t>(a.user.id >> 16),
-              static_cast<std::uint8_t>(a.user.id >> 24)};
+      data = {3, 0, 0, 0, 0};
+      platform::StoreU32(data, 1, a.user.id);
       online_.erase(std::remove_if(online_.begin(), online_.end(),
                                    [&](const host::OnlineUser& u) { return u.id == a.user.id; }),
                     online_.end());
