@@ -70,3 +70,7 @@ add_test(NAME host_programs.no_object_code
                  $<TARGET_FILE:plughost> $<TARGET_FILE:hgd> --
                  $<TARGET_FILE:lorvexf_object> $<TARGET_FILE:lorvexf_plugin>
                  $<TARGET_FILE:lorvexf_entry>)
+
+# Every source folder includes only its own layer and the layers below (headers included).
+add_test(NAME layers.includes
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/layer_includes_test.sh ${PROJECT_SOURCE_DIR})
