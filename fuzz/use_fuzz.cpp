@@ -25,15 +25,6 @@
 
 namespace {
 
-std::vector<std::uint32_t> QueueEntries(const std::vector<std::uint8_t>& bytes) {
-  std::vector<std::uint32_t> out;
-  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-    out.push_back(static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
-                  static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-  }
-  return out;
-}
-
 constexpr std::uint16_t kIds[] = {control::kOk,      control::kCancel,    control::kYes,
                                   control::kNo,      control::kNewSearch, control::kQueue,
                                   control::kPreview, control::kFullDesc,  control::kHelp};
@@ -85,7 +76,7 @@ struct QueueWatch {
   bool discarded = false;
 
   void Note() {
-    for (std::uint32_t id : QueueEntries(fuzz::ReadWholeFile(path))) everQueued.insert(id);
+    for (std::uint32_t id : fuzz::QueueEntries(fuzz::ReadWholeFile(path))) everQueued.insert(id);
   }
   void NoteHanded(const FakeHost& host) {
     for (const fakehost::Call& call : host.CallsNamed("HostQueueDownload")) {
@@ -96,7 +87,7 @@ struct QueueWatch {
   // discarded.
   void CheckKept() const {
     if (discarded) return;
-    const std::vector<std::uint32_t> left = QueueEntries(fuzz::ReadWholeFile(path));
+    const std::vector<std::uint32_t> left = fuzz::QueueEntries(fuzz::ReadWholeFile(path));
     for (std::uint32_t id : everQueued) {
       fuzz::Check(std::find(left.begin(), left.end(), id) != left.end() ||
                       std::find(handed.begin(), handed.end(), id) != handed.end(),
