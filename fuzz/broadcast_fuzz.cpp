@@ -37,6 +37,71 @@ Record RecordAt(const std::uint8_t* p) {
   return r;
 }
 
+// The message's bytes in a buffer of `size` bytes, zeros past the message.
+std::vector<std::uint8_t> Padded(fuzz::Bytes message, std::size_t size) {
+  std::vector<std::uint8_t> exact(size, 0);
+  std::copy(message.begin(), message.begin() + std::min(message.size(), exact.size()),
+            exact.begin());
+  return exact;
+}
+
+// Kind 1, the whole list: a count and the records; the count made to fit the records
+// present. The records join the front of the model, each in front of the one before.
+std::vector<std::uint8_t> Announce(fuzz::Bytes message, std::deque<Record>& model) {
+  const std::size_t present = message.size() < 3 ? 0 : (message.size() - 3) / kRecord;
+  const std::size_t said = message.size() < 3 ? 0 : message[1] | message[2] << 8;
+  const std::size_t n = std::min(present, said);
+  std::vector<std::uint8_t> exact = Padded(message, 3 + n * kRecord);
+  exact[1] = static_cast<std::uint8_t>(n);
+  exact[2] = static_cast<std::uint8_t>(n >> 8);
+  for (std::size_t k = 0; k < n; ++k) model.push_front(RecordAt(exact.data() + 3 + k * kRecord));
+  return exact;
+}
+
+// Kind 2, one arrival: its record joins the front unless it is this user on this node.
+std::vector<std::uint8_t> Arrive(fuzz::Bytes message, const FakeHost& host,
+                                 std::deque<Record>& model) {
+  std::vector<std::uint8_t> exact = Padded(message, 1 + kRecord);
+  const bool self = exact[1 + 8] == host.nodeNumber && U32(exact.data() + 1 + 4) == host.userNumber;
+  if (!self) model.push_front(RecordAt(exact.data() + 1));
+  return exact;
+}
+
+// Kind 3, one departure: the first entry of its id leaves.
+std::vector<std::uint8_t> Leave(fuzz::Bytes message, std::deque<Record>& model) {
+  std::vector<std::uint8_t> exact = Padded(message, 5);
+  const std::uint32_t id = U32(exact.data() + 1);
+  const auto it = std::find_if(model.begin(), model.end(),
+                               [id](const Record& r) { return U32(r.data()) == id; });
+  if (it != model.end()) model.erase(it);
+  return exact;
+}
+
+// The bytes the host would pass for the message's kind, the model updated as the rules say.
+std::vector<std::uint8_t> Apply(fuzz::Bytes message, const FakeHost& host,
+                                std::deque<Record>& model) {
+  switch (message[0]) {
+    case 1:
+      return Announce(message, model);
+    case 2:
+      return Arrive(message, host, model);
+    case 3:
+      return Leave(message, model);
+    default:
+      return std::vector<std::uint8_t>(message.begin(), message.end());
+  }
+}
+
+void CheckListIsModel(const ListPlugin& plugin, const std::deque<Record>& model) {
+  fuzz::Check(plugin.onlineUsers.size() == model.size(), "the list holds the model's entries");
+  auto expected = model.begin();
+  for (const OnlineUserEntry& entry : plugin.onlineUsers) {
+    fuzz::Check(std::equal(entry.bytes.begin(), entry.bytes.end(), expected->begin()),
+                "the list holds the model's entries in order");
+    ++expected;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,56 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const fuzz::Bytes message = parts[i];
     if (message.empty()) continue;
-    std::vector<std::uint8_t> exact;  // the bytes the host would pass for this kind
-    switch (message[0]) {
-      case 1: {
-        const std::size_t present = message.size() < 3 ? 0 : (message.size() - 3) / kRecord;
-        const std::size_t said = message.size() < 3 ? 0 : message[1] | message[2] << 8;
-        const std::size_t n = std::min(present, said);
-        exact.assign(3 + n * kRecord, 0);
-        std::copy(message.begin(), message.begin() + std::min(message.size(), exact.size()),
-                  exact.begin());
-        exact[1] = static_cast<std::uint8_t>(n);
-        exact[2] = static_cast<std::uint8_t>(n >> 8);
-        for (std::size_t k = 0; k < n; ++k)
-          model.push_front(RecordAt(exact.data() + 3 + k * kRecord));
-        break;
-      }
-      case 2: {
-        exact.assign(1 + kRecord, 0);
-        std::copy(message.begin(), message.begin() + std::min(message.size(), exact.size()),
-                  exact.begin());
-        const bool self =
-            exact[1 + 8] == host.nodeNumber && U32(exact.data() + 1 + 4) == host.userNumber;
-        if (!self) model.push_front(RecordAt(exact.data() + 1));
-        break;
-      }
-      case 3: {
-        exact.assign(5, 0);
-        std::copy(message.begin(), message.begin() + std::min(message.size(), exact.size()),
-                  exact.begin());
-        const std::uint32_t id = U32(exact.data() + 1);
-        const auto it = std::find_if(model.begin(), model.end(),
-                                     [id](const Record& r) { return U32(r.data()) == id; });
-        if (it != model.end()) model.erase(it);
-        break;
-      }
-      default:
-        exact.assign(message.begin(), message.end());
-        break;
-    }
+    const std::vector<std::uint8_t> exact = Apply(message, host, model);
     // A buffer of exactly the layout's size, so a read past it is caught.
     const std::unique_ptr<std::uint8_t[]> call(new std::uint8_t[exact.size()]);
     std::copy(exact.begin(), exact.end(), call.get());
     fuzz::Check(plugin.OnBroadcast(call.get(), 0) == 1, "a broadcast answers 1");
   }
-
-  fuzz::Check(plugin.onlineUsers.size() == model.size(), "the list holds the model's entries");
-  auto expected = model.begin();
-  for (const OnlineUserEntry& entry : plugin.onlineUsers) {
-    fuzz::Check(std::equal(entry.bytes.begin(), entry.bytes.end(), expected->begin()),
-                "the list holds the model's entries in order");
-    ++expected;
-  }
+  CheckListIsModel(plugin, model);
   return 0;
 }

@@ -10,22 +10,8 @@
 
 #include "fuzz/support/object_setup.h"
 #include "lorvexfile/ids.h"
-#include "results/queue_file.h"
 #include "results/result_file.h"
 #include "support/fake_host.h"
-
-namespace {
-
-std::vector<std::uint32_t> Entries(const std::vector<std::uint8_t>& bytes) {
-  std::vector<std::uint32_t> out;
-  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-    out.push_back(queue_file::DecodeEntry(
-        std::span<const std::uint8_t, 4>(bytes.data() + at, queue_file::kEntrySize)));
-  }
-  return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::SplitParts({data, size}, 3);
@@ -43,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (std::size_t i = 0; i < parts[0].size() && i < 32; ++i) {
     const std::uint8_t op = parts[0][i];
-    const std::vector<std::uint32_t> before = Entries(fuzz::ReadWholeFile(queuePath));
+    const std::vector<std::uint32_t> before = fuzz::QueueEntries(fuzz::ReadWholeFile(queuePath));
     if (op >= 0xF0) {
       host.Clear();
       object.StartQueuedDownloads();
@@ -60,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     object.state = state::kResults;
     const std::int16_t queued = object.QueueResult(n);
     const std::vector<std::uint8_t> afterBytes = fuzz::ReadWholeFile(queuePath);
-    const std::vector<std::uint32_t> after = Entries(afterBytes);
+    const std::vector<std::uint32_t> after = fuzz::QueueEntries(afterBytes);
     fuzz::Check(afterBytes.size() % 4 == 0 || afterBytes.size() == parts[1].size(),
                 "queuing leaves whole entries (or the file as it was)");
     fuzz::Check(

@@ -28,17 +28,85 @@ bool Inside(const std::vector<std::uint8_t>& buffer, const char* text) {
   return false;
 }
 
+// The result numbers to look at: a few at and past the edges, those the options name, every
+// whole record's up to 16 and the count itself.
+std::set<std::int32_t> NumbersToLookAt(fuzz::OptionReader& r, std::int64_t whole) {
+  std::set<std::int32_t> numbers = {-1, 0, 1, 32767};
+  for (int i = 0; i < 16 && !r.AtEnd(); ++i) numbers.insert(static_cast<std::int16_t>(r.U16()));
+  for (std::int32_t n = 0; n < std::min<std::int64_t>(whole, 16); ++n) numbers.insert(n);
+  numbers.insert(static_cast<std::int32_t>(std::min<std::int64_t>(whole, 32767)));
+  return numbers;
+}
+
+void CheckStatusLines(LorvexFile& object, std::int64_t whole) {
+  object.UpdateStatusLines();
+  fuzz::Check(object.resultCount == whole && object.selectedIndex == -1,
+              "the count is the file's whole records");
+  fuzz::Check(std::memchr(object.searchStatus, 0, sizeof object.searchStatus) != nullptr &&
+                  std::memchr(object.queueStatus, 0, sizeof object.queueStatus) != nullptr,
+              "the status lines fit their fields");
+}
+
+// Result n read alone, previewed and re-read with its file.hgd record.
+void CheckRecord(LorvexFile& object, FakeHost& host, std::int32_t n, std::int64_t whole) {
+  const auto record = ReadResultRecord(object.resultPath, n);
+  fuzz::Check(record.has_value() == (n >= 0 && n < whole), "a record reads only when whole");
+
+  host.Clear();
+  object.PreviewResult(static_cast<std::int16_t>(n));
+  const auto previews = host.CallsNamed("HostPreviewFile");
+  fuzz::Check(
+      previews.size() == (record ? 1u : 0u) && (!record || previews[0].Number(1) == record->fileId),
+      "preview hands over the record's file id");
+
+  if (object.LoadResultFile(static_cast<std::int16_t>(n)) == 1) {
+    fuzz::Check(record && object.currentResult.fileId == record->fileId &&
+                    object.fileHeader.fileId == record->fileId,
+                "a re-read record belongs to its result");
+    fuzz::Check(Inside(object.fileRecord, object.fileName) &&
+                    Inside(object.fileRecord, object.fileShortDesc) &&
+                    Inside(object.fileRecord, object.fileImageSize) &&
+                    Inside(object.fileRecord, object.fileLongDesc),
+                "the four strings lie inside the kept record");
+  }
+}
+
+// The results dialog lists every whole record.
+void CheckResultsDialog(LorvexFile& object, FakeHost& host, std::int64_t whole) {
+  host.Clear();
+  object.state = state::kResults;
+  fuzz::Check(object.Process() == 0, "the results dialog waits for the user");
+  const auto lines = host.CallsNamed("HostAddListItem");
+  fuzz::Check(static_cast<std::int64_t>(lines.size()) == whole, "one line per whole record");
+  for (const fakehost::Call& line : lines) {
+    fuzz::Check(line.Text(2).size() < 256, "a line fits its 256 bytes");
+  }
+}
+
+// The full description of number n fits its controls.
+void CheckFullDescription(LorvexFile& object, FakeHost& host, std::int32_t n) {
+  host.Clear();
+  object.state = state::kFullDescription;
+  object.selectedIndex = static_cast<std::int16_t>(n);
+  fuzz::Check(object.Process() == 0, "the full description waits for the user");
+  for (const fakehost::Call& set : host.CallsNamed("HostSetItemText")) {
+    fuzz::Check(set.Text(2).size() < 256, "a text fits its buffer");
+    if (set.Number(1) == control::kLongDesc) {
+      fuzz::Check(
+          set.Text(2).size() <= 248 || set.Text(2) == Message(message::kRecordUnreadable).text,
+          "the long description is cut after 248 characters");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::SplitParts({data, size}, 3);
   fuzz::OptionReader r(parts[0]);
   const auto maxResults = static_cast<std::int32_t>(r.U32());
-  std::set<std::int32_t> numbers = {-1, 0, 1, 32767};
-  for (int i = 0; i < 16 && !r.AtEnd(); ++i) numbers.insert(static_cast<std::int16_t>(r.U16()));
   const std::int64_t whole = static_cast<std::int64_t>(parts[1].size() / ResultRecord::kSize);
-  for (std::int32_t n = 0; n < std::min<std::int64_t>(whole, 16); ++n) numbers.insert(n);
-  numbers.insert(static_cast<std::int32_t>(std::min<std::int64_t>(whole, 32767)));
+  const std::set<std::int32_t> numbers = NumbersToLookAt(r, whole);
 
   fuzz::Scratch& scratch = fuzz::Scratch::Get();
   scratch.Write("lfresult.tmp", parts[1]);
@@ -51,59 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   object.maxResults = maxResults;
   const int descriptors = fuzz::OpenDescriptors();
 
-  object.UpdateStatusLines();
-  fuzz::Check(object.resultCount == whole && object.selectedIndex == -1,
-              "the count is the file's whole records");
-  fuzz::Check(std::memchr(object.searchStatus, 0, sizeof object.searchStatus) != nullptr &&
-                  std::memchr(object.queueStatus, 0, sizeof object.queueStatus) != nullptr,
-              "the status lines fit their fields");
-
-  for (std::int32_t n : numbers) {
-    const auto record = ReadResultRecord(object.resultPath, n);
-    fuzz::Check(record.has_value() == (n >= 0 && n < whole), "a record reads only when whole");
-
-    host.Clear();
-    object.PreviewResult(static_cast<std::int16_t>(n));
-    const auto previews = host.CallsNamed("HostPreviewFile");
-    fuzz::Check(previews.size() == (record ? 1u : 0u) &&
-                    (!record || previews[0].Number(1) == record->fileId),
-                "preview hands over the record's file id");
-
-    if (object.LoadResultFile(static_cast<std::int16_t>(n)) == 1) {
-      fuzz::Check(record && object.currentResult.fileId == record->fileId &&
-                      object.fileHeader.fileId == record->fileId,
-                  "a re-read record belongs to its result");
-      fuzz::Check(Inside(object.fileRecord, object.fileName) &&
-                      Inside(object.fileRecord, object.fileShortDesc) &&
-                      Inside(object.fileRecord, object.fileImageSize) &&
-                      Inside(object.fileRecord, object.fileLongDesc),
-                  "the four strings lie inside the kept record");
-    }
-  }
-  // The results dialog lists every whole record; the full description of each number
-  // shown fits its controls.
-  host.Clear();
-  object.state = state::kResults;
-  fuzz::Check(object.Process() == 0, "the results dialog waits for the user");
-  const auto lines = host.CallsNamed("HostAddListItem");
-  fuzz::Check(static_cast<std::int64_t>(lines.size()) == whole, "one line per whole record");
-  for (const fakehost::Call& line : lines) {
-    fuzz::Check(line.Text(2).size() < 256, "a line fits its 256 bytes");
-  }
-  for (std::int32_t n : numbers) {
-    host.Clear();
-    object.state = state::kFullDescription;
-    object.selectedIndex = static_cast<std::int16_t>(n);
-    fuzz::Check(object.Process() == 0, "the full description waits for the user");
-    for (const fakehost::Call& set : host.CallsNamed("HostSetItemText")) {
-      fuzz::Check(set.Text(2).size() < 256, "a text fits its buffer");
-      if (set.Number(1) == control::kLongDesc) {
-        fuzz::Check(
-            set.Text(2).size() <= 248 || set.Text(2) == Message(message::kRecordUnreadable).text,
-            "the long description is cut after 248 characters");
-      }
-    }
-  }
+  CheckStatusLines(object, whole);
+  for (std::int32_t n : numbers) CheckRecord(object, host, n, whole);
+  CheckResultsDialog(object, host, whole);
+  for (std::int32_t n : numbers) CheckFullDescription(object, host, n);
   fuzz::Check(fuzz::OpenDescriptors() == descriptors, "every file is closed again");
   return 0;
 }

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "fuzz/support/object_setup.h"
 #include "lorvexfile/ids.h"
@@ -22,37 +25,36 @@
 
 namespace {
 
-std::vector<std::uint32_t> QueueEntries(const std::vector<std::uint8_t>& bytes) {
-  std::vector<std::uint32_t> out;
-  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-    out.push_back(static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
-                  static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-  }
-  return out;
-}
-
 constexpr std::uint16_t kIds[] = {control::kOk,      control::kCancel,    control::kYes,
                                   control::kNo,      control::kNewSearch, control::kQueue,
                                   control::kPreview, control::kFullDesc,  control::kHelp};
 
-}  // namespace
+bool IsMachineState(std::uint16_t value) {
+  static const std::set<std::uint16_t> kStates = {
+      state::kStart,   state::kSearchDialog,    state::kSearching,
+      state::kResults, state::kFullDescription, state::kHelp,
+      state::kMessage, state::kQueuePrompt,     state::kFinished};
+  return kStates.count(value) == 1;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto parts = fuzz::SplitParts({data, size}, 7);
-  fuzz::Scratch& scratch = fuzz::Scratch::Get();
-  static const bool setUp = [&] {
-    const std::string folder = scratch.Path("");
-    const std::string vintrel = "[Lorvex for File]\r\nProgDir=" + folder + "\r\nMaxResults=40\r\n";
-    const std::string zovud = "[ZOVUD]\r\nDATA=" + folder + "\r\n";
-    scratch.Write("VINTREL.INI",
-                  {reinterpret_cast<const std::uint8_t*>(vintrel.data()), vintrel.size()});
-    scratch.Write("ZOVUD.INI", {reinterpret_cast<const std::uint8_t*>(zovud.data()), zovud.size()});
-    const std::string help = "Help\r\nfor the user\r\n";
-    scratch.Write("lffhelp1.txt",
-                  {reinterpret_cast<const std::uint8_t*>(help.data()), help.size()});
-    return setenv("LORVEXF_WINDIR", folder.c_str(), 1) == 0;
-  }();
-  fuzz::Check(setUp, "the profile folder is set");
+void WriteText(fuzz::Scratch& scratch, std::string_view name, const std::string& text) {
+  scratch.Write(name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// The profiles (found through LORVEXF_WINDIR, pointing ProgDir and DATA at the scratch
+// folder) and the search help; whether the environment took the folder.
+bool WriteProfiles(fuzz::Scratch& scratch) {
+  const std::string folder = scratch.Path("");
+  WriteText(scratch, "VINTREL.INI",
+            "[Lorvex for File]\r\nProgDir=" + folder + "\r\nMaxResults=40\r\n");
+  WriteText(scratch, "ZOVUD.INI", "[ZOVUD]\r\nDATA=" + folder + "\r\n");
+  WriteText(scratch, "lffhelp1.txt", "Help\r\nfor the user\r\n");
+  return setenv("LORVEXF_WINDIR", folder.c_str(), 1) == 0;
+}
+
+// The database files of the input; the result and queue files only when their parts hold
+// bytes.
+void WriteUseFiles(fuzz::Scratch& scratch, const std::vector<fuzz::Bytes>& parts) {
   scratch.Write("file.hgd", parts[1]);
   scratch.Write("library.hgd", parts[2]);
   scratch.Write("conf.hgd", parts[3]);
@@ -61,7 +63,99 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch.Remove("lfqueue.tmp");
   if (!parts[5].empty()) scratch.Write("lfresult.tmp", parts[5]);
   if (!parts[6].empty()) scratch.Write("lfqueue.tmp", parts[6]);
-  const std::string queuePath = scratch.Path("lfqueue.tmp");
+}
+
+// What became of the queue during the use: every id the queue file ever held, the ids handed
+// to the host, and whether the user discarded the queue.
+struct QueueWatch {
+  explicit QueueWatch(std::string queuePath) : path(std::move(queuePath)) {}
+
+  std::string path;
+  std::set<std::uint32_t> everQueued;
+  std::vector<std::uint32_t> handed;
+  bool discarded = false;
+
+  void Note() {
+    for (std::uint32_t id : fuzz::QueueEntries(fuzz::ReadWholeFile(path))) everQueued.insert(id);
+  }
+  void NoteHanded(const FakeHost& host) {
+    for (const fakehost::Call& call : host.CallsNamed("HostQueueDownload")) {
+      handed.push_back(static_cast<std::uint32_t>(call.Number(1)));
+    }
+  }
+  // Each id ever queued is still in the file or was handed over, unless the queue was
+  // discarded.
+  void CheckKept() const {
+    if (discarded) return;
+    const std::vector<std::uint32_t> left = fuzz::QueueEntries(fuzz::ReadWholeFile(path));
+    for (std::uint32_t id : everQueued) {
+      fuzz::Check(std::find(left.begin(), left.end(), id) != left.end() ||
+                      std::find(handed.begin(), handed.end(), id) != handed.end(),
+                  "a queued file is kept or handed to the host");
+    }
+  }
+};
+
+// The user's answers to the dialogs, at most 48; past them the user leaves.
+class User {
+ public:
+  explicit User(fuzz::Bytes answers) : answers_(answers) {}
+
+  // The id the user answers the dialog of `current` with; the boxes, typed text and list
+  // selection of the answer go to the host.
+  std::uint16_t Answer(std::uint16_t current, FakeHost& host) {
+    if (answers_.AtEnd() || given_ >= 48) {
+      return current == state::kSearchDialog  ? control::kCancel
+             : current == state::kQueuePrompt ? control::kNo
+                                              : control::kOk;
+    }
+    ++given_;
+    const std::uint8_t op = answers_.U8();
+    const std::uint16_t id = (op & 0x0F) < std::size(kIds) ? kIds[op & 0x0F] : answers_.U16();
+    if (op & 0x10) {
+      const std::uint8_t boxes = answers_.U8();
+      for (int i = 0; i < 6; ++i)
+        host.checkedItems[static_cast<std::int16_t>(control::kSearchFileName + i)] = boxes >> i & 1;
+    }
+    if (op & 0x20) host.itemTexts[control::kCriteria] = answers_.Text(80);
+    host.listSelections[control::kResultsList] = static_cast<std::int8_t>(answers_.U8());
+    return id;
+  }
+
+ private:
+  fuzz::OptionReader answers_;
+  int given_ = 0;
+};
+
+// Runs the state machine until the use ends (at most 3000 steps); whether it ended.
+bool RunUse(FakeHost& host, User& user, QueueWatch& queue) {
+  LorvexFile object(7);
+  for (int step = 0; step < 3000; ++step) {
+    host.Clear();
+    const std::uint16_t result = object.Process();
+    fuzz::Check(result <= 2, "Process gives 0, 1 or 2");
+    fuzz::Check(IsMachineState(object.state), "a state of the machine");
+    if (result == 2) return true;
+    if (result == 1) continue;
+
+    const std::uint16_t id = user.Answer(object.state, host);
+    if (object.state == state::kQueuePrompt && id == control::kCancel) queue.discarded = true;
+    host.Clear();
+    fuzz::Check(object.OnDialog(id) == 1, "OnDialog gives 1");
+    queue.NoteHanded(host);
+    queue.Note();
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto parts = fuzz::SplitParts({data, size}, 7);
+  fuzz::Scratch& scratch = fuzz::Scratch::Get();
+  static const bool setUp = WriteProfiles(scratch);
+  fuzz::Check(setUp, "the profile folder is set");
+  WriteUseFiles(scratch, parts);
 
   FakeHost host;
   host.workDirectory = scratch.Path("");
@@ -71,71 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetModuleInstance(&marker);
   const int descriptors = fuzz::OpenDescriptors();
 
-  std::set<std::uint32_t> everQueued;
-  const auto noteQueue = [&] {
-    for (std::uint32_t id : QueueEntries(fuzz::ReadWholeFile(queuePath))) everQueued.insert(id);
-  };
-  noteQueue();
-  std::vector<std::uint32_t> handed;
-  bool discarded = false;
-
-  fuzz::OptionReader answers(parts[0]);
-  int given = 0;
-  bool ended = false;
-  {
-    LorvexFile object(7);
-    for (int step = 0; step < 3000 && !ended; ++step) {
-      host.Clear();
-      const std::uint16_t result = object.Process();
-      fuzz::Check(result <= 2, "Process gives 0, 1 or 2");
-      static const std::set<std::uint16_t> kStates = {
-          state::kStart,   state::kSearchDialog,    state::kSearching,
-          state::kResults, state::kFullDescription, state::kHelp,
-          state::kMessage, state::kQueuePrompt,     state::kFinished};
-      fuzz::Check(kStates.count(object.state) == 1, "a state of the machine");
-      if (result == 2) {
-        ended = true;
-        break;
-      }
-      if (result == 1) continue;
-
-      std::uint16_t id;
-      if (!answers.AtEnd() && given < 48) {
-        ++given;
-        const std::uint8_t op = answers.U8();
-        id = (op & 0x0F) < std::size(kIds) ? kIds[op & 0x0F] : answers.U16();
-        if (op & 0x10) {
-          const std::uint8_t boxes = answers.U8();
-          for (int i = 0; i < 6; ++i)
-            host.checkedItems[static_cast<std::int16_t>(control::kSearchFileName + i)] =
-                boxes >> i & 1;
-        }
-        if (op & 0x20) host.itemTexts[control::kCriteria] = answers.Text(80);
-        host.listSelections[control::kResultsList] = static_cast<std::int8_t>(answers.U8());
-      } else {
-        id = object.state == state::kSearchDialog  ? control::kCancel
-             : object.state == state::kQueuePrompt ? control::kNo
-                                                   : control::kOk;
-      }
-      if (object.state == state::kQueuePrompt && id == control::kCancel) discarded = true;
-      host.Clear();
-      fuzz::Check(object.OnDialog(id) == 1, "OnDialog gives 1");
-      for (const fakehost::Call& call : host.CallsNamed("HostQueueDownload")) {
-        handed.push_back(static_cast<std::uint32_t>(call.Number(1)));
-      }
-      noteQueue();
-    }
-  }
+  QueueWatch queue(scratch.Path("lfqueue.tmp"));
+  queue.Note();
+  User user(parts[0]);
+  const bool ended = RunUse(host, user, queue);
   SetModuleInstance(nullptr);
   fuzz::Check(ended, "the use ends once the user leaves");
   fuzz::Check(fuzz::OpenDescriptors() == descriptors, "every file is closed");
-  if (!discarded) {
-    const std::vector<std::uint32_t> left = QueueEntries(fuzz::ReadWholeFile(queuePath));
-    for (std::uint32_t id : everQueued) {
-      fuzz::Check(std::find(left.begin(), left.end(), id) != left.end() ||
-                      std::find(handed.begin(), handed.end(), id) != handed.end(),
-                  "a queued file is kept or handed to the host");
-    }
-  }
+  queue.CheckKept();
   return 0;
 }

@@ -69,6 +69,15 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::uint32_t> QueueEntries(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+    out.push_back(static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
+                  static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+  }
+  return out;
+}
+
 void Fail(const char* what) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what);
   std::abort();

@@ -47,6 +47,10 @@ class Scratch {
 // Reads a whole file of this system (empty when missing).
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
+// The file ids of a queue file's whole four-byte entries (little-endian), in order; a
+// partial tail is left out.
+std::vector<std::uint32_t> QueueEntries(const std::vector<std::uint8_t>& bytes);
+
 // A property of the code under test failed: stop here so the fuzzer keeps the input.
 [[noreturn]] void Fail(const char* what);
 inline void Check(bool ok, const char* what) {

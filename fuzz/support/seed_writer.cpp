@@ -15,7 +15,7 @@
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/object_setup.h"
 #include "platform/resources.h"
-#include "results/queue_file.h"
+#include "support/bbs_fixture.h"
 #include "support/fake_host.h"
 #include "support/module_builders.h"
 #include "tools/hgd/hgd_inspect.h"
@@ -218,14 +218,54 @@ hgd::Database SampleDatabase(int files) {
   return db;
 }
 
-void DatabaseSeeds() {
-  const hgd::DatabaseImages small = hgd::BuildImages(SampleDatabase(6));
-  const hgd::DatabaseImages large = hgd::BuildImages(SampleDatabase(70));  // several blocks
-  if (!small.errors.empty() || !large.errors.empty()) {
+// The sample database at two sizes: a few records, and enough for several blocks.
+struct Samples {
+  hgd::DatabaseImages small;
+  hgd::DatabaseImages large;
+};
+
+Samples BuildSamples() {
+  Samples s{hgd::BuildImages(SampleDatabase(6)), hgd::BuildImages(SampleDatabase(70))};
+  if (!s.small.errors.empty() || !s.large.errors.empty()) {
     std::fprintf(stderr, "the sample database does not build\n");
     std::exit(1);
   }
+  return s;
+}
 
+// The file after its first block (which the plug-in never reads), behind a kind byte.
+Bytes AfterFirstBlock(std::uint8_t kind, const hgd::DbImage& image) {
+  Bytes out{kind};
+  out.insert(out.end(), image.bytes().begin() + filedb::kBlockSize, image.bytes().end());
+  return out;
+}
+
+// One seed for both search targets: the options, then file, library and conference file.
+void SearchSeed(const std::string& name, const fuzz::SearchOptions& o, const hgd::DbImage& file,
+                const hgd::DatabaseImages& db) {
+  const Bytes seed = Join({o.Encode(), file.bytes(), db.library.bytes(), db.conference.bytes()});
+  Seed("search_step_fuzz", name, seed);
+  Seed("search_equivalence_fuzz", name, seed);
+}
+
+// Damaged layouts: an empty block in the middle, a block of a length word 0, a record at
+// the position bound, a file cut inside a record, an unterminated last string.
+hgd::DbImage DamagedFileDb() {
+  hgd::DbImage damaged(filedb::kFileLayout);
+  damaged.Add(hgd::EncodeFile(File(1, 10, "first.zip", "the first one", "")));
+  damaged.EndBlock();
+  damaged.LengthWord(0).EndBlock();
+  damaged.At(2, 4044).Put(hgd::EncodeFile(File(2, 10, "bound.zip", "at the bound", "")));
+  damaged.EndBlock();
+  auto broken = hgd::EncodeFile(File(3, 10, "broken.zip", "no end", "x"));
+  hgd::UnterminateLastString(broken, filedb::kFileLayout);
+  damaged.Put(broken);
+  damaged.Add(hgd::EncodeFile(File(4, 10, "cut.zip", "cut short", "")));
+  damaged.Truncate(damaged.size() - 5);
+  return damaged;
+}
+
+void SearchSeeds(const Samples& s, const hgd::DbImage& damaged) {
   fuzz::SearchOptions names;
   names.criteria = "zip";
   names.flags = 0x01 | 0x08;
@@ -238,62 +278,35 @@ void DatabaseSeeds() {
   capped.maxResults = 3;
   capped.flags = 0x07 | 0x10;
   capped.defaults = 0x00;
+  SearchSeed("names-small", names, s.small.file, s.small);
+  SearchSeed("descriptions-large", descriptions, s.large.file, s.large);
+  SearchSeed("capped-large", capped, s.large.file, s.large);
+  SearchSeed("damaged", names, damaged, s.small);
+}
 
-  const auto search = [&](const std::string& name, const fuzz::SearchOptions& o,
-                          const hgd::DatabaseImages& db) {
-    const Bytes seed =
-        Join({o.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()});
-    Seed("search_step_fuzz", name, seed);
-    Seed("search_equivalence_fuzz", name, seed);
-  };
-  search("names-small", names, small);
-  search("descriptions-large", descriptions, large);
-  search("capped-large", capped, large);
-
-  // Damaged layouts: an empty block in the middle, a block of a length word 0, a record at
-  // the position bound, a file cut inside a record, an unterminated last string.
-  hgd::DbImage damaged(filedb::kFileLayout);
-  damaged.Add(hgd::EncodeFile(File(1, 10, "first.zip", "the first one", "")));
-  damaged.EndBlock();
-  damaged.LengthWord(0).EndBlock();
-  damaged.At(2, 4044).Put(hgd::EncodeFile(File(2, 10, "bound.zip", "at the bound", "")));
-  damaged.EndBlock();
-  auto broken = hgd::EncodeFile(File(3, 10, "broken.zip", "no end", "x"));
-  hgd::UnterminateLastString(broken, filedb::kFileLayout);
-  damaged.Put(broken);
-  damaged.Add(hgd::EncodeFile(File(4, 10, "cut.zip", "cut short", "")));
-  damaged.Truncate(damaged.size() - 5);
-  const Bytes damagedSeed =
-      Join({names.Encode(), damaged.bytes(), small.library.bytes(), small.conference.bytes()});
-  Seed("search_step_fuzz", "damaged", damagedSeed);
-  Seed("search_equivalence_fuzz", "damaged", damagedSeed);
-
-  // The block walk alone: the kind of file, then the file after its first block.
-  const auto afterFirstBlock = [](std::uint8_t kind, const hgd::DbImage& image) {
-    Bytes out{kind};
-    out.insert(out.end(), image.bytes().begin() + filedb::kBlockSize, image.bytes().end());
-    return out;
-  };
-  Seed("block_walk_fuzz", "file", afterFirstBlock(0, large.file));
-  Seed("block_walk_fuzz", "library", afterFirstBlock(1, small.library));
-  Seed("block_walk_fuzz", "conference", afterFirstBlock(2, small.conference));
-  Seed("block_walk_fuzz", "damaged", afterFirstBlock(0, damaged));
+// The block walk alone, the walks of libraries and conferences, the system defaults.
+void WalkSeeds(const Samples& s, const hgd::DbImage& damaged) {
+  Seed("block_walk_fuzz", "file", AfterFirstBlock(0, s.large.file));
+  Seed("block_walk_fuzz", "library", AfterFirstBlock(1, s.small.library));
+  Seed("block_walk_fuzz", "conference", AfterFirstBlock(2, s.small.conference));
+  Seed("block_walk_fuzz", "damaged", AfterFirstBlock(0, damaged));
 
   // The walks: pick the first and the third record, one with a CD-ROM library.
+  const Bytes library = s.small.library.bytes();
+  const Bytes conference = s.small.conference.bytes();
   Seed("library_walk_fuzz", "first",
-       Join({Bytes{0, 0, 0xAA, 1, 'G', 'A', 'M', 'E', 'S', 0}, small.library.bytes(),
-             small.conference.bytes()}));
-  Seed("library_walk_fuzz", "cdrom",
-       Join({Bytes{2, 0, 0x55, 0}, small.library.bytes(), small.conference.bytes()}));
-  Seed("library_walk_fuzz", "orphan",
-       Join({Bytes{3, 1, 0x00, 0}, small.library.bytes(), small.conference.bytes()}));
+       Join({Bytes{0, 0, 0xAA, 1, 'G', 'A', 'M', 'E', 'S', 0}, library, conference}));
+  Seed("library_walk_fuzz", "cdrom", Join({Bytes{2, 0, 0x55, 0}, library, conference}));
+  Seed("library_walk_fuzz", "orphan", Join({Bytes{3, 1, 0x00, 0}, library, conference}));
 
   Seed("system_defaults_fuzz", "sample",
-       Join({Bytes{1, 'S', 'Y', 'S', 'O', 'P', 0}, small.system}));
-  Bytes shortSystem(small.system.begin(), small.system.begin() + 3600);
+       Join({Bytes{1, 'S', 'Y', 'S', 'O', 'P', 0}, s.small.system}));
+  Bytes shortSystem(s.small.system.begin(), s.small.system.begin() + 3600);
   Seed("system_defaults_fuzz", "short", Join({Bytes{0}, shortSystem}));
+}
 
-  // A result file as the search writes it, found by running the search on the sample.
+// A result file as the search writes it, found by running the search on the large sample.
+Bytes SampleResults(const hgd::DatabaseImages& large) {
   fuzz::Scratch& scratch = fuzz::Scratch::Get();
   scratch.Write("file.hgd", large.file.bytes());
   scratch.Write("library.hgd", large.library.bytes());
@@ -319,23 +332,31 @@ void DatabaseSeeds() {
     std::fprintf(stderr, "the sample search found too little\n");
     std::exit(1);
   }
-  Bytes fewResults(results.begin(), results.begin() + 3 * ResultRecord::kSize);
-  Seed("result_list_fuzz", "found", Join({Bytes{100, 0, 0, 0, 2, 0}, results, large.file.bytes()}));
+  return results;
+}
+
+// The result list over the found results, a partial tail and a database they do not
+// belong to; each of the first records alone. fewResults is the first three records.
+void ResultSeeds(const Samples& s, const Bytes& results, const Bytes& fewResults) {
+  const Bytes& largeFile = s.large.file.bytes();
+  Seed("result_list_fuzz", "found", Join({Bytes{100, 0, 0, 0, 2, 0}, results, largeFile}));
   Bytes partial = fewResults;
   partial.resize(partial.size() + 40, 0x41);
-  Seed("result_list_fuzz", "partial-tail", Join({Bytes{3, 0, 0, 0}, partial, large.file.bytes()}));
+  Seed("result_list_fuzz", "partial-tail", Join({Bytes{3, 0, 0, 0}, partial, largeFile}));
   Seed("result_list_fuzz", "stale-database",
-       Join({Bytes{3, 0, 0, 0}, fewResults, small.file.bytes()}));
+       Join({Bytes{3, 0, 0, 0}, fewResults, s.small.file.bytes()}));
   for (std::size_t at = 0; at < fewResults.size(); at += ResultRecord::kSize) {
     Seed("result_record_fuzz", "record-" + std::to_string(at / ResultRecord::kSize),
          Bytes(fewResults.begin() + static_cast<std::ptrdiff_t>(at),
                fewResults.begin() + static_cast<std::ptrdiff_t>(at + ResultRecord::kSize)));
   }
+}
 
-  // Whole uses: a search, its full description, queueing, preview, help, the download
-  // prompt; and a resume over the found results with a queue left before.
-  // Answers: the id's index (1 2 6 7 220 223 224 226 998), +0x10 boxes follow, +0x20 a
-  // typed text follows; then the list selection.
+// Whole uses: a search, its full description, queueing, preview, help, the download
+// prompt; and a resume over the found results with a queue left before.
+// Answers: the id's index (1 2 6 7 220 223 224 226 998), +0x10 boxes follow, +0x20 a
+// typed text follows; then the list selection.
+void UseSeeds(const hgd::DatabaseImages& large, const Bytes& results) {
   // clang-format off
   const Bytes answers = {
       0x30, 0x03, 'g', 'a', 'm', 'e', 0, 0xFF,  // search dialog: OK on "game"
@@ -360,47 +381,47 @@ void DatabaseSeeds() {
       0x03, 0xFF,  // download prompt: No
   };
   // clang-format on
-  Seed("use_fuzz", "search",
-       Join({answers,
-             large.file.bytes(),
-             large.library.bytes(),
-             large.conference.bytes(),
-             large.system,
-             {},
-             {}}));
-  Bytes oldQueue;
-  for (std::uint32_t id : {3u, 4u}) {
-    const auto e = queue_file::EncodeEntry(id);
-    oldQueue.insert(oldQueue.end(), e.begin(), e.end());
-  }
+  const Bytes& file = large.file.bytes();
+  const Bytes& library = large.library.bytes();
+  const Bytes& conference = large.conference.bytes();
+  Seed("use_fuzz", "search", Join({answers, file, library, conference, large.system, {}, {}}));
   Seed("use_fuzz", "resume",
-       Join({resume, large.file.bytes(), large.library.bytes(), large.conference.bytes(),
-             large.system, results, oldQueue}));
+       Join({resume, file, library, conference, large.system, results, flow::QueueFile({3, 4})}));
+}
 
-  // The queue: queue results 0, 1, 0 again and 2, then hand the queue over.
-  Bytes queue;
-  for (std::uint32_t id : {40u, 41u}) {
-    const auto e = queue_file::EncodeEntry(id);
-    queue.insert(queue.end(), e.begin(), e.end());
-  }
+// The queue: queue results 0, 1, 0 again and 2, then hand the queue over.
+void QueueSeeds(const Bytes& fewResults) {
+  Bytes queue = flow::QueueFile({40, 41});
   Seed("queue_fuzz", "queue-then-start", Join({Bytes{0, 1, 0, 2, 0xF0}, queue, fewResults}));
   Seed("queue_fuzz", "empty-queue", Join({Bytes{2, 2, 1}, {}, fewResults}));
   queue.push_back(0x99);  // a partial tail
   Seed("queue_fuzz", "partial-tail", Join({Bytes{1, 0xF0}, queue, fewResults}));
 }
 
+void DatabaseSeeds(const Samples& s) {
+  const hgd::DbImage damaged = DamagedFileDb();
+  SearchSeeds(s, damaged);
+  WalkSeeds(s, damaged);
+  const Bytes results = SampleResults(s.large);
+  const Bytes fewResults(results.begin(), results.begin() + 3 * ResultRecord::kSize);
+  ResultSeeds(s, results, fewResults);
+  UseSeeds(s.large, results);
+  QueueSeeds(fewResults);
+}
+
 // ---------------------------------------------------------------------------------------
 // The tools: database inspection and sources, the reference host's files
 
-void ToolSeeds() {
-  const hgd::DatabaseImages small = hgd::BuildImages(SampleDatabase(6));
-  const hgd::DatabaseImages large = hgd::BuildImages(SampleDatabase(70));
-  Seed("hgd_dump_fuzz", "small",
-       Join({Bytes{0x0F}, small.file.bytes(), small.library.bytes(), small.conference.bytes(),
-             small.system}));
-  Seed("hgd_dump_fuzz", "large",
-       Join({Bytes{0x0F}, large.file.bytes(), large.library.bytes(), large.conference.bytes(),
-             large.system}));
+// The dump of every file: the mode byte, then file, library, conference and system file.
+Bytes DumpAll(const hgd::DatabaseImages& db) {
+  return Join({Bytes{0x0F}, db.file.bytes(), db.library.bytes(), db.conference.bytes(), db.system});
+}
+
+// The dumps of both samples, and of a damaged file database without its conference file and
+// with a cut system file.
+void DumpSeeds(const Samples& s) {
+  Seed("hgd_dump_fuzz", "small", DumpAll(s.small));
+  Seed("hgd_dump_fuzz", "large", DumpAll(s.large));
   hgd::DbImage damaged(filedb::kFileLayout);
   damaged.Add(hgd::EncodeFile(File(1, 10, "first.zip", "the first one", "")));
   damaged.EndBlock();
@@ -410,10 +431,13 @@ void ToolSeeds() {
   Seed("hgd_dump_fuzz", "damaged",
        Join({Bytes{0x0B},
              damaged.bytes(),
-             small.library.bytes(),
+             s.small.library.bytes(),
              {},
-             Bytes(small.system.begin(), small.system.begin() + 100)}));
+             Bytes(s.small.system.begin(), s.small.system.begin() + 100)}));
+}
 
+// A manifest and its two listings.
+void SourceSeeds() {
   const std::string manifest =
       "; the sample manifest\n[System]\nName = Sample BBS\ndownload = USER, VIP\n"
       "upload = \" UP \"\nlist = USER;GUEST\nlistnew = NEWS\ndownloadnew = VIP\n\n"
@@ -431,7 +455,10 @@ void ToolSeeds() {
       "BARE.TXT 0 -\r\n";
   const std::string listingB = "GAME.ZIP 4000 1999-12-31 A game\n | with a long text\n";
   Seed("hgd_source_fuzz", "sample", Join({Text(manifest), Text(listingA), Text(listingB)}));
+}
 
+// The reference host's configuration and a script.
+void HostConfigSeeds() {
   const std::string config =
       "; the sample host\n[host]\nwindir = etc\n[drives]\nc = bbs\nE = /mnt/cdrom\n"
       "[user ann]\nname = Ann Example\nnumber = 7\nnode = 2\nkeys = USER, sysop;VIP\n"
@@ -442,6 +469,12 @@ void ToolSeeds() {
       "press ok\nselect 210 0\nselect 210 none\npress 226\nanswer yes\n"
       "arrive 5 17 3 Bob Upton\nleave 5\npress cancel\n";
   Seed("host_config_fuzz", "sample", Join({Text(config), Text(script)}));
+}
+
+void ToolSeeds(const Samples& s) {
+  DumpSeeds(s);
+  SourceSeeds();
+  HostConfigSeeds();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -458,69 +491,72 @@ std::vector<fs::path> Sorted(const fs::path& dir, const std::string& extension) 
   return out;
 }
 
+Bytes Read(const fs::path& p) { return fuzz::ReadWholeFile(p.string()); }
+
+// The manifest, then the listings in the order the manifest asks for them.
+Bytes SourceWithListings(const fs::path& manifest) {
+  std::vector<Bytes> parts = {Read(manifest)};
+  const Bytes& text = parts.front();
+  hgd::ParseSource("bbs.ini", std::string(text.begin(), text.end()),
+                   [&](const std::string& path) -> std::optional<std::string> {
+                     const Bytes listing = Read(manifest.parent_path() / path);
+                     parts.push_back(listing);
+                     return std::string(listing.begin(), listing.end());
+                   });
+  return Join(parts);
+}
+
+// The sample BBS's database: its sources, and the database they build for the readers.
+void SampleDatabaseSeeds(const fs::path& manifest) {
+  Seed("hgd_source_fuzz", "sample-bbs", SourceWithListings(manifest));
+
+  const hgd::SourceResult parsed = hgd::ReadSource(manifest.string());
+  const hgd::DatabaseImages db = hgd::BuildImages(parsed.db);
+  if (!parsed.errors.empty() || !db.errors.empty()) {
+    std::fprintf(stderr, "the sample database does not build\n");
+    std::exit(1);
+  }
+  fuzz::SearchOptions modem;
+  modem.criteria = "modem";
+  modem.flags = 0x07;
+  modem.keys = {"USER", "MEMBER"};
+  SearchSeed("sample-bbs", modem, db.file, db);
+  Seed("hgd_dump_fuzz", "sample-bbs", DumpAll(db));
+  Seed("block_walk_fuzz", "sample-bbs", AfterFirstBlock(0, db.file));
+  Seed("library_walk_fuzz", "sample-bbs",
+       Join({Bytes{1, 0, 0xAA, 1, 'U', 'S', 'E', 'R', 0}, db.library.bytes(),
+             db.conference.bytes()}));
+  Seed("system_defaults_fuzz", "sample-bbs",
+       Join({Bytes{2, 'U', 'S', 'E', 'R', 0, 'S', 'Y', 'S', 'O', 'P', 0}, db.system}));
+}
+
+// The sample BBS's profiles, alone and read by the settings reader.
+void SampleProfileSeeds(const fs::path& sample) {
+  const Bytes vintrel = Read(sample / "etc/VINTREL.INI");
+  const Bytes zovud = Read(sample / "etc/ZOVUD.INI");
+  if (vintrel.empty()) return;
+  Seed("profile_fuzz", "sample-vintrel", vintrel);
+  Seed("profile_fuzz", "sample-zovud", zovud);
+  const Bytes answers =
+      Raw("\x02\x00"
+          "C:\\WORK\\ANN\0USER\0MEMBER\0");
+  Seed("settings_fuzz", "sample", Join({answers, vintrel, zovud}));
+}
+
 void SampleSeeds(const fs::path& source) {
   const fs::path sample = source / "sample";
-  const auto read = [](const fs::path& p) { return fuzz::ReadWholeFile(p.string()); };
-
-  // The database sources, with the listings in the order the manifest asks for them.
   const fs::path manifest = sample / "db/bbs.ini";
-  if (fs::exists(manifest)) {
-    std::vector<Bytes> parts = {read(manifest)};
-    const Bytes& text = parts.front();
-    hgd::ParseSource("bbs.ini", std::string(text.begin(), text.end()),
-                     [&](const std::string& path) -> std::optional<std::string> {
-                       const Bytes listing = read(manifest.parent_path() / path);
-                       parts.push_back(listing);
-                       return std::string(listing.begin(), listing.end());
-                     });
-    Seed("hgd_source_fuzz", "sample-bbs", Join(parts));
-
-    const hgd::SourceResult parsed = hgd::ReadSource(manifest.string());
-    const hgd::DatabaseImages db = hgd::BuildImages(parsed.db);
-    if (!parsed.errors.empty() || !db.errors.empty()) {
-      std::fprintf(stderr, "the sample database does not build\n");
-      std::exit(1);
-    }
-    fuzz::SearchOptions modem;
-    modem.criteria = "modem";
-    modem.flags = 0x07;
-    modem.keys = {"USER", "MEMBER"};
-    const Bytes sampleSeed =
-        Join({modem.Encode(), db.file.bytes(), db.library.bytes(), db.conference.bytes()});
-    Seed("search_step_fuzz", "sample-bbs", sampleSeed);
-    Seed("search_equivalence_fuzz", "sample-bbs", sampleSeed);
-    Seed(
-        "hgd_dump_fuzz", "sample-bbs",
-        Join({Bytes{0x0F}, db.file.bytes(), db.library.bytes(), db.conference.bytes(), db.system}));
-    Bytes file{0};
-    file.insert(file.end(), db.file.bytes().begin() + filedb::kBlockSize, db.file.bytes().end());
-    Seed("block_walk_fuzz", "sample-bbs", file);
-    Seed("library_walk_fuzz", "sample-bbs",
-         Join({Bytes{1, 0, 0xAA, 1, 'U', 'S', 'E', 'R', 0}, db.library.bytes(),
-               db.conference.bytes()}));
-    Seed("system_defaults_fuzz", "sample-bbs",
-         Join({Bytes{2, 'U', 'S', 'E', 'R', 0, 'S', 'Y', 'S', 'O', 'P', 0}, db.system}));
-  }
-
-  const Bytes vintrel = read(sample / "etc/VINTREL.INI");
-  const Bytes zovud = read(sample / "etc/ZOVUD.INI");
-  if (!vintrel.empty()) {
-    Seed("profile_fuzz", "sample-vintrel", vintrel);
-    Seed("profile_fuzz", "sample-zovud", zovud);
-    const Bytes answers =
-        Raw("\x02\x00"
-            "C:\\WORK\\ANN\0USER\0MEMBER\0");
-    Seed("settings_fuzz", "sample", Join({answers, vintrel, zovud}));
-  }
+  if (fs::exists(manifest)) SampleDatabaseSeeds(manifest);
+  SampleProfileSeeds(sample);
 
   for (const char* name : {"lffhelp1.txt", "lffhelp2.txt"}) {
-    const Bytes help = read(sample / "bbs/lorvexf" / name);
+    const Bytes help = Read(sample / "bbs/lorvexf" / name);
     if (!help.empty()) Seed("help_text_fuzz", std::string("sample-") + name, help);
   }
 
-  const Bytes config = read(sample / "plughost.ini");
+  const Bytes config = Read(sample / "plughost.ini");
   for (const fs::path& script : Sorted(source / "tests/plughost/scripts", ".txt")) {
-    Seed("host_config_fuzz", "script-" + script.stem().string(), Join({config, read(script)}));
+    Seed("host_config_fuzz", "script-" + script.stem().string(), Join({config, Read(script)}));
   }
 }
 
@@ -547,8 +583,9 @@ int main(int argc, char** argv) {
   ProfileSeeds(argv[2]);
   ModuleSeeds(argv[3]);
   BroadcastSeeds();
-  DatabaseSeeds();
-  ToolSeeds();
+  const Samples samples = BuildSamples();
+  DatabaseSeeds(samples);
+  ToolSeeds(samples);
   SampleSeeds(argv[2]);
   HelpSeeds();
   std::printf("%d seeds written to %s\n", gWritten, argv[1]);

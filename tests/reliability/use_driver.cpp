@@ -12,19 +12,14 @@
 #include "lorvexfile/ids.h"
 #include "plugin/module_instance.h"
 #include "results/result_record.h"
+#include "support/object_setup.h"
 
 namespace reliability {
 namespace {
 
 int gInstanceMarker = 0;
 
-int OpenDescriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++n;
-  }
-  return n;
-}
+using testutil::OpenDescriptors;
 
 std::uint32_t U32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
