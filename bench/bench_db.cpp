@@ -621,16 +621,6 @@ hgd::FileEntry MakeFile(const Model& m, Rng& rng, std::uint32_t fileId, const Li
   return f;
 }
 
-std::string WriteDatabase(const std::string& dir, const hgd::DbImage& files,
-                          const hgd::DatabaseImages& tables) {
-  for (auto [image, name] :
-       {std::pair<const hgd::DbImage*, const char*>{&files, "file.hgd"},
-        std::pair{&tables.library, "library.hgd"}, std::pair{&tables.conference, "conf.hgd"}}) {
-    if (std::string error = image->WriteTo(dir + "/" + name); !error.empty()) return error;
-  }
-  return hgd::WriteBytes(dir + "/system.hgd", tables.system);
-}
-
 }  // namespace
 
 std::string Generate(const Model& m, const std::string& dir, Summary* summaryOut) {
@@ -652,10 +642,12 @@ std::string Generate(const Model& m, const std::string& dir, Summary* summaryOut
   summary.libraries = static_cast<std::uint32_t>(db.libraries.size());
   const LibraryWeights weights(rng, plans.size());
 
-  const hgd::DatabaseImages tables = hgd::BuildImages(db);
+  // The tables come from the writer; the file records are added to its (empty) file.hgd
+  // image one at a time as they are made, never held as entries.
+  hgd::DatabaseImages tables = hgd::BuildImages(db);
   if (!tables.errors.empty()) return tables.errors.front();
 
-  hgd::DbImage files(filedb::kFileLayout);
+  hgd::DbImage& files = tables.file;
   std::uint32_t fileId = 1000;
   for (std::uint32_t n = 0; n < m.files; ++n) {
     fileId += 1 + (rng.PerMille(20) ? rng.Below(5) : 0);
@@ -669,7 +661,7 @@ std::string Generate(const Model& m, const std::string& dir, Summary* summaryOut
   summary.files = m.files;
   summary.fileBytes = files.size();
 
-  if (std::string error = WriteDatabase(dir, files, tables); !error.empty()) return error;
+  if (std::string error = hgd::WriteDatabase(tables, dir); !error.empty()) return error;
   if (summaryOut != nullptr) *summaryOut = summary;
   return {};
 }

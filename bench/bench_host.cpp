@@ -3,7 +3,7 @@
 
 #include <stdlib.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "lorvexf/entry_points.h"
 #include "lorvexf/host_services.h"
 #include "lorvexfile/ids.h"
+#include "platform/ansi.h"
 
 namespace benchhost {
 namespace {
@@ -37,19 +38,6 @@ void Hash(std::uint64_t& h, const char* text) {
   h *= 1099511628211ull;
 }
 
-void CopyOut(char* buffer, std::size_t size, const std::string& text) {
-  if (buffer == nullptr || size == 0) return;
-  const std::size_t n = std::min(size - 1, text.size());
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-}
-
-std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // The processor time of the calling thread: a step's own cost, without the time the
 // scheduler gave to others while it ran.
 std::int64_t ThreadCpuNow() {
@@ -64,8 +52,9 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 
 enum class Goal { kSearch, kResume };
 
-SearchRun RunUse(const SearchSpec& spec, Goal goal) {
-  Session& s = Current();
+// The answers of the session for one use: the search dialog's text and check boxes, the
+// user's keys; a fresh search starts without the result file of an earlier one.
+void PrepareSession(Session& s, const SearchSpec& spec, Goal goal) {
   s.keys = spec.keys;
   s.criteria = spec.text;
   std::memset(s.checked, 0, sizeof s.checked);
@@ -79,14 +68,67 @@ SearchRun RunUse(const SearchSpec& spec, Goal goal) {
     std::filesystem::remove(s.workDirectory + "/lfresult.tmp", ignored);
   }
   std::filesystem::remove(s.workDirectory + "/lfqueue.tmp", ignored);
+}
 
+// Where a use stands.
+struct Progress {
+  bool searching = false;  // OK was given in the search dialog and the results are not shown
+  bool resultsShown = false;
+  int searchDialogs = 0;  // search dialogs answered
+};
+
+// Books a PLUGPROCESS call that took `took` (wall clock) and `cpuTook` (the thread's
+// processor time): the results dialog's step, or a step of the search, after which the
+// floor reads run and the host may cancel the search.
+void RecordCall(const Session& s, const SearchSpec& spec, std::int64_t took, std::int64_t cpuTook,
+                Progress& progress, SearchRun& run) {
+  if (s.lastDialog == dialog::kResults) {
+    progress.searching = false;
+    progress.resultsShown = true;
+    run.resultsStepNs = took;
+    run.listed = s.listItems;
+    run.listHash = s.listHash;
+  } else if (progress.searching) {
+    ++run.steps;
+    run.searchNs += took;
+    run.maxStepNs = std::max(run.maxStepNs, took);
+    run.maxStepCpuNs = std::max(run.maxStepCpuNs, cpuTook);
+    run.stepNs.push_back(took);
+    if (spec.afterStep) spec.afterStep(run.steps - 1);
+    if (spec.stopAfterSteps > 0 && run.steps >= spec.stopAfterSteps) {
+      PLUGDIALOG(kHandle, control::kCancel);  // in the search: the use goes to its end
+      progress.searching = false;
+    }
+  }
+}
+
+// Answers what waits for the user after a PLUGPROCESS call that did not return 1.
+void Answer(const Session& s, Goal goal, Progress& progress) {
+  if (s.messageBox) {
+    // The resume prompt, and the queue prompt at the end.
+    PLUGDIALOG(kHandle,
+               goal == Goal::kResume && !progress.resultsShown ? control::kYes : control::kNo);
+  } else if (s.lastDialog == dialog::kSearch) {
+    // Shown again after OK: the module refused the input; the use ends.
+    if (goal == Goal::kResume || progress.resultsShown || ++progress.searchDialogs > 1) {
+      PLUGDIALOG(kHandle, control::kCancel);
+    } else {
+      PLUGDIALOG(kHandle, control::kOk);
+      progress.searching = true;
+    }
+  } else {
+    PLUGDIALOG(kHandle, control::kOk);  // the results dialog, or anything else: done with it
+  }
+}
+
+SearchRun RunUse(const SearchSpec& spec, Goal goal) {
+  Session& s = Current();
+  PrepareSession(s, spec, goal);
   SearchRun run;
   char typeBuffer[256] = {};
   PLUGTYPE(kHandle, typeBuffer);
   benchbridge::Apply(s.object);
-  bool searching = false;
-  bool resultsShown = false;
-  int searchDialogs = 0;
+  Progress progress;
   for (int call = 0; call < kCallLimit; ++call) {
     s.lastDialog = 0;
     s.messageBox = false;
@@ -99,40 +141,8 @@ SearchRun RunUse(const SearchSpec& spec, Goal goal) {
       run.completed = true;
       break;
     }
-    if (s.lastDialog == dialog::kResults) {
-      searching = false;
-      resultsShown = true;
-      run.resultsStepNs = took;
-      run.listed = s.listItems;
-      run.listHash = s.listHash;
-    } else if (searching) {
-      ++run.steps;
-      run.searchNs += took;
-      run.maxStepNs = std::max(run.maxStepNs, took);
-      run.maxStepCpuNs = std::max(run.maxStepCpuNs, cpuTook);
-      run.stepNs.push_back(took);
-      if (spec.afterStep) spec.afterStep(run.steps - 1);
-      if (spec.stopAfterSteps > 0 && run.steps >= spec.stopAfterSteps) {
-        PLUGDIALOG(kHandle, control::kCancel);  // in the search: the use goes to its end
-        searching = false;
-      }
-    }
-    if (result == 1) continue;
-    // Something waits for an answer.
-    if (s.messageBox) {
-      // The resume prompt, and the queue prompt at the end.
-      PLUGDIALOG(kHandle, goal == Goal::kResume && !resultsShown ? control::kYes : control::kNo);
-    } else if (s.lastDialog == dialog::kSearch) {
-      // Shown again after OK: the module refused the input; the use ends.
-      if (goal == Goal::kResume || resultsShown || ++searchDialogs > 1) {
-        PLUGDIALOG(kHandle, control::kCancel);
-      } else {
-        PLUGDIALOG(kHandle, control::kOk);
-        searching = true;
-      }
-    } else {
-      PLUGDIALOG(kHandle, control::kOk);  // the results dialog, or anything else: done with it
-    }
+    RecordCall(s, spec, took, cpuTook, progress, run);
+    if (result != 1) Answer(s, goal, progress);  // something waits for an answer
   }
   PLUGDESTROY(kHandle);
   return run;
@@ -201,8 +211,7 @@ void HostSetListSelection(uint32_t, int16_t, int16_t) {}
 void HostShowDialog(uint32_t) {}
 
 void HostGetItemText(uint32_t, int16_t control, char* buffer, uint16_t size) {
-  benchhost::CopyOut(buffer, size,
-                     control == control::kCriteria ? Current().criteria : std::string());
+  platform::CopyText(buffer, size, control == control::kCriteria ? Current().criteria.c_str() : "");
 }
 uint16_t HostIsItemChecked(uint32_t, int16_t control) {
   return control >= control::kSearchFileName && control <= control::kSearchFileName + 7 &&
@@ -215,7 +224,7 @@ int16_t HostGetListSelection(uint32_t, int16_t) { return -1; }
 void HostMessageBox(uint32_t, const char*, const char*, uint16_t) { Current().messageBox = true; }
 void HostPlaySound(uint32_t, const char*) {}
 void HostGetWorkDirectory(uint32_t, char* buffer, uint16_t size) {
-  benchhost::CopyOut(buffer, size, Current().workDirectory);
+  platform::CopyText(buffer, size, Current().workDirectory.c_str());
 }
 
 // The module fetches a key into a buffer of its own that holds any key of a real host.

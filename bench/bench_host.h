@@ -6,12 +6,20 @@
 // PLUGPROCESS and PLUGDIALOG until PLUGPROCESS returns 2, then PLUGDESTROY.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace benchhost {
+
+// The steady clock in nanoseconds: the clock of every wall-clock time the benchmark takes.
+inline std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // What the host answers and what it saw.
 struct Session {

@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,20 +33,16 @@
 #include "bench/bench_db.h"
 #include "bench/bench_host.h"
 #include "bench/lookup_mode.h"
+#include "filedb/block_walk.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace {
 
+using benchhost::Now;
 using benchhost::SearchRun;
 using benchhost::SearchSpec;
-
-std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 struct Db {
   std::string name;
@@ -110,7 +105,8 @@ void SetPerBlock(benchmark::State& state, const std::string& name, double totalN
 // Open file.hgd, read block b into buffer, close it; true when the whole block was read.
 bool FloorRead(const Db& db, std::int64_t b, std::vector<char>& buffer) {
   const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool whole = fd >= 0 && pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) == 4096;
+  const bool whole = fd >= 0 && pread(fd, buffer.data(), buffer.size(), filedb::BlockOffset(b)) ==
+                                    filedb::kBlockSize;
   if (fd >= 0) close(fd);
   return whole;
 }
@@ -119,8 +115,9 @@ bool FloorRead(const Db& db, std::int64_t b, std::vector<char>& buffer) {
 bool FloorCheckedRead(const Db& db, std::int64_t b, std::vector<char>& buffer) {
   const int fd = open(db.fileHgd.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   struct stat st;
-  const bool whole = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                     pread(fd, buffer.data(), buffer.size(), 4096 * (b + 1)) == 4096;
+  const bool whole =
+      fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      pread(fd, buffer.data(), buffer.size(), filedb::BlockOffset(b)) == filedb::kBlockSize;
   if (fd >= 0) close(fd);
   return whole;
 }
@@ -129,7 +126,7 @@ using BlockRead = bool (*)(const Db&, std::int64_t, std::vector<char>&);
 
 // Nanoseconds of `read` over the first `blocks` data blocks of file.hgd (-1 when one fails).
 std::int64_t TimeBlocks(const Db& db, std::int64_t blocks, BlockRead read) {
-  std::vector<char> buffer(4096);
+  std::vector<char> buffer(static_cast<std::size_t>(filedb::kBlockSize));
   const std::int64_t start = Now();
   for (std::int64_t b = 0; b < blocks; ++b) {
     if (!read(db, b, buffer)) return -1;
@@ -147,7 +144,7 @@ void TimeBlockLoop(benchmark::State& state, const Db& db, BlockRead read) {
     ns += static_cast<double>(took);
     blocks += static_cast<double>(db.blocks);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * 4096);
+  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * filedb::kBlockSize);
   SetPerBlock(state, gCurrent, ns, blocks);
 }
 
@@ -173,7 +170,7 @@ void Sequential(benchmark::State& state, const Db& db) {
     ns += static_cast<double>(took);
     blocks += static_cast<double>(db.blocks);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * 4096);
+  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * filedb::kBlockSize);
   SetPerBlock(state, gCurrent, ns, blocks);
 }
 
@@ -208,7 +205,7 @@ void Grep(benchmark::State& state, const Db& db, const std::string& text, bool n
     ns += static_cast<double>(took);
     blocks += static_cast<double>(db.blocks);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * 4096);
+  state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * filedb::kBlockSize);
   SetPerBlock(state, gCurrent, ns, blocks);
 }
 
@@ -232,66 +229,91 @@ struct Paired {
 };
 std::map<std::string, Paired> gPaired;
 
-void Search(benchmark::State& state, Db& db, const SearchCase& c) {
-  Activate(db);
-  benchbridge::SetLookupMode(c.lookups);
+// The floor reads after each step of a search (see Paired), added to `pair`. Each takes a
+// block that nothing has read for a long while, as in the floor loop: the block the step has
+// just read would be found in the processor's cache.
+std::function<void(std::int64_t)> PairedFloorReads(const Db& db, Paired& pair,
+                                                   std::vector<char>& buffer) {
+  return [&db, &pair, &buffer](std::int64_t block) {
+    const auto far = [&](std::int64_t part) {
+      return db.blocks > 0 ? (block + db.blocks / part) % db.blocks : block;
+    };
+    std::int64_t start = Now();
+    FloorRead(db, far(2), buffer);
+    std::int64_t mid = Now();
+    FloorCheckedRead(db, far(4), buffer);
+    pair.floorNs += static_cast<double>(mid - start);
+    pair.checkedNs += static_cast<double>(Now() - mid);
+  };
+}
+
+// Fails the benchmark when a use did not go as its case expects.
+void CheckRun(benchmark::State& state, const SearchCase& c, const SearchRun& run) {
+  if (!run.completed) Fail(state, "the use did not end");
+  if (c.expectNoResults && run.listed != 0) Fail(state, "expected no results");
+  if (c.expectFull && run.listed != 100) Fail(state, "expected 100 results");
+}
+
+// The sums and extremes of a search benchmark's uses.
+struct SearchTotals {
   double ns = 0;
   double steps = 0;
   std::int64_t maxStep = 0;
   std::int64_t maxStepCpu = 0;
-  std::uint64_t listed = 0;
+  std::uint64_t listed = 0;  // of the last use
   std::vector<std::int64_t> stepNs;
-  Paired& pair = gPaired[gCurrent];
-  SearchSpec spec = c.spec;
-  std::vector<char> buffer(4096);
-  // Each floor read takes a block that nothing has read for a long while, as in the floor
-  // loop: the block the step has just read would be found in the processor's cache.
-  const auto far = [&](std::int64_t block, std::int64_t part) {
-    return db.blocks > 0 ? (block + db.blocks / part) % db.blocks : block;
-  };
-  spec.afterStep = [&](std::int64_t block) {
-    std::int64_t start = Now();
-    FloorRead(db, far(block, 2), buffer);
-    std::int64_t mid = Now();
-    FloorCheckedRead(db, far(block, 4), buffer);
-    pair.floorNs += static_cast<double>(mid - start);
-    pair.checkedNs += static_cast<double>(Now() - mid);
-  };
-  for (auto _ : state) {
-    const SearchRun run = benchhost::RunSearch(spec);
+
+  void Add(const SearchRun& run) {
     stepNs.insert(stepNs.end(), run.stepNs.begin(), run.stepNs.end());
-    if (!run.completed) Fail(state, "the use did not end");
-    if (c.expectNoResults && run.listed != 0) Fail(state, "expected no results");
-    if (c.expectFull && run.listed != 100) Fail(state, "expected 100 results");
-    state.SetIterationTime(static_cast<double>(run.searchNs) * 1e-9);
     ns += static_cast<double>(run.searchNs);
     steps += static_cast<double>(run.steps);
     maxStep = std::max(maxStep, run.maxStepNs);
     maxStepCpu = std::max(maxStepCpu, run.maxStepCpuNs);
     listed = run.listed;
+  }
+};
 
+// The 99.9th percentile of the steps in microseconds (0 without steps). The longest steps of
+// a loaded machine are mostly the scheduler's: this shows what a step itself costs at worst.
+double P999Us(std::vector<std::int64_t>& stepNs) {
+  if (stepNs.empty()) return 0;
+  const std::size_t at = stepNs.size() * 999 / 1000;
+  std::nth_element(stepNs.begin(), stepNs.begin() + static_cast<std::ptrdiff_t>(at), stepNs.end());
+  return static_cast<double>(stepNs[at]) / 1000.0;
+}
+
+// The counters of a search benchmark, and its figures for the ratio table.
+void ReportSearch(benchmark::State& state, SearchTotals& totals) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(totals.steps) * filedb::kBlockSize);
+  state.counters["blocks"] = totals.steps / static_cast<double>(state.iterations());
+  state.counters["max_step_us"] = static_cast<double>(totals.maxStep) / 1000.0;
+  const double p999 = P999Us(totals.stepNs);
+  state.counters["p999_step_us"] = p999;
+  gP999Step[gCurrent] = p999;
+  state.counters["results"] = static_cast<double>(totals.listed);
+  SetPerBlock(state, gCurrent, totals.ns, totals.steps);
+  gMaxStep[gCurrent] = static_cast<double>(totals.maxStep) / 1000.0;
+  state.counters["max_step_cpu_us"] = static_cast<double>(totals.maxStepCpu) / 1000.0;
+  gMaxStepCpu[gCurrent] = static_cast<double>(totals.maxStepCpu) / 1000.0;
+}
+
+void Search(benchmark::State& state, Db& db, const SearchCase& c) {
+  Activate(db);
+  benchbridge::SetLookupMode(c.lookups);
+  SearchTotals totals;
+  Paired& pair = gPaired[gCurrent];
+  SearchSpec spec = c.spec;
+  std::vector<char> buffer(static_cast<std::size_t>(filedb::kBlockSize));
+  spec.afterStep = PairedFloorReads(db, pair, buffer);
+  for (auto _ : state) {
+    const SearchRun run = benchhost::RunSearch(spec);
+    CheckRun(state, c, run);
+    state.SetIterationTime(static_cast<double>(run.searchNs) * 1e-9);
+    totals.Add(run);
     pair.searchNs += static_cast<double>(run.searchNs);
   }
   benchbridge::SetLookupMode(filedb::LookupMode::kKeep);
-  state.SetBytesProcessed(static_cast<std::int64_t>(steps) * 4096);
-  state.counters["blocks"] = steps / static_cast<double>(state.iterations());
-  state.counters["max_step_us"] = static_cast<double>(maxStep) / 1000.0;
-  // The longest steps of a loaded machine are mostly the scheduler's: the 99.9th percentile
-  // shows what a step itself costs at worst.
-  double p999 = 0;
-  if (!stepNs.empty()) {
-    const std::size_t at = stepNs.size() * 999 / 1000;
-    std::nth_element(stepNs.begin(), stepNs.begin() + static_cast<std::ptrdiff_t>(at),
-                     stepNs.end());
-    p999 = static_cast<double>(stepNs[at]) / 1000.0;
-  }
-  state.counters["p999_step_us"] = p999;
-  gP999Step[gCurrent] = p999;
-  state.counters["results"] = static_cast<double>(listed);
-  SetPerBlock(state, gCurrent, ns, steps);
-  gMaxStep[gCurrent] = static_cast<double>(maxStep) / 1000.0;
-  state.counters["max_step_cpu_us"] = static_cast<double>(maxStepCpu) / 1000.0;
-  gMaxStepCpu[gCurrent] = static_cast<double>(maxStepCpu) / 1000.0;
+  ReportSearch(state, totals);
 }
 
 // The results-dialog step over a full result file (the default cap of 100 results), left by
@@ -335,101 +357,131 @@ struct Options {
   std::string dataDir;
 };
 
-void Register(const Options& options) {
-  auto add = [&](Entry entry, std::function<void(benchmark::State&)> fn, double minTime) {
-    auto* b = benchmark::RegisterBenchmark(entry.name.c_str(),
-                                           [fn, name = entry.name](benchmark::State& s) {
-                                             gCurrent = name;
-                                             fn(s);
-                                           });
-    b->UseManualTime()->Unit(benchmark::kMillisecond);
-    if (options.smoke) {
-      b->Iterations(1);
-    } else {
-      b->MinTime(minTime);
-    }
-    gEntries.push_back(std::move(entry));
+// Registers a benchmark under entry.name and lists it for the ratio table.
+void Add(const Options& options, Entry entry, std::function<void(benchmark::State&)> fn,
+         double minTime) {
+  auto* b = benchmark::RegisterBenchmark(entry.name.c_str(),
+                                         [fn, name = entry.name](benchmark::State& s) {
+                                           gCurrent = name;
+                                           fn(s);
+                                         });
+  b->UseManualTime()->Unit(benchmark::kMillisecond);
+  if (options.smoke) {
+    b->Iterations(1);
+  } else {
+    b->MinTime(minTime);
+  }
+  gEntries.push_back(std::move(entry));
+}
+
+// The name of a benchmark of database `d` (its prefix "name/" and `what`).
+std::string Name(std::size_t d, const std::string& what) { return gDbs[d].name + "/" + what; }
+
+std::string GrepName(std::size_t d, const char* text, bool noCase) {
+  return Name(d, std::string("grep -a -c -F") + (noCase ? " -i " : " ") + text);
+}
+
+// Every case runs on the first database, the main ones on the others.
+bool AllCases(std::size_t d) { return d == 0; }
+
+// The floors, the limit and grep over database `d`.
+void RegisterBaselines(const Options& options, std::size_t d) {
+  Db& db = gDbs[d];
+  Add(
+      options, {Name(d, "floor open+read4096+close"), Kind::kFloor, d, {}, {}},
+      [&db](benchmark::State& s) { Floor(s, db); }, 2.0);
+  Add(
+      options, {Name(d, "floor+fstat open+fstat+read4096+close"), Kind::kFloor, d, {}, {}},
+      [&db](benchmark::State& s) { FloorChecked(s, db); }, 2.0);
+  Add(
+      options, {Name(d, "limit sequential read"), Kind::kSequential, d, {}, {}},
+      [&db](benchmark::State& s) { Sequential(s, db); }, 1.0);
+
+  struct GrepCase {
+    const char* text;
+    bool noCase;
   };
+  std::vector<GrepCase> greps = {{benchdb::kNoMatchText, false},
+                                 {benchdb::kNoMatchText, true},
+                                 {benchdb::kMostNamesText, false}};
+  if (AllCases(d)) greps.push_back({benchdb::kCommonText, true});
+  for (const GrepCase& g : greps) {
+    Add(
+        options, {GrepName(d, g.text, g.noCase), Kind::kGrep, d, {}, {}},
+        [&db, g](benchmark::State& s) { Grep(s, db, g.text, g.noCase); }, 1.0);
+  }
+}
 
+// A search of database `d`, compared with the grep run `grep` and the search `base`.
+void AddSearch(const Options& options, std::size_t d, const std::string& name, const SearchCase& c,
+               const std::string& grep, const std::string& base) {
+  Db& db = gDbs[d];
+  Add(
+      options, {name, Kind::kSearch, d, grep, base},
+      [&db, c](benchmark::State& s) { Search(s, db, c); }, 2.0);
+}
+
+std::string NoMatchName(std::size_t d) { return Name(d, "search nomatch name"); }
+
+// The scans that list nothing, and (on the first database) the one that reaches the cap.
+void RegisterScans(const Options& options, std::size_t d) {
+  const auto& validated = benchdb::kValidatedKeys;
+  SearchCase c;
+  c.expectNoResults = true;
+  c.spec = Spec(benchdb::kNoMatchText, true, false, false, validated);
+  AddSearch(options, d, NoMatchName(d), c, GrepName(d, benchdb::kNoMatchText, false), {});
+  c.spec = Spec(benchdb::kNoMatchText, true, true, false, validated);
+  AddSearch(options, d, Name(d, "search nomatch name+short nocase"), c,
+            GrepName(d, benchdb::kNoMatchText, true), {});
+  c.spec = Spec(benchdb::kNoMatchText, true, true, true, validated);
+  AddSearch(options, d, Name(d, "search nomatch all nocase"), c,
+            GrepName(d, benchdb::kNoMatchText, true), {});
+  if (AllCases(d)) {
+    SearchCase common;
+    common.expectFull = true;
+    common.spec = Spec(benchdb::kCommonText, true, true, false, validated);
+    AddSearch(options, d, Name(d, "search common name+short nocase cap100"), common,
+              GrepName(d, benchdb::kCommonText, true), {});
+  }
+}
+
+// The worst case in each lookup mode: most names match, in libraries that a newcomer may
+// not list, so every match costs the library and conference lookups and none is listed.
+void RegisterWorstCase(const Options& options, std::size_t d) {
+  SearchCase worst;
+  worst.expectNoResults = true;
+  worst.spec = Spec(benchdb::kMostNamesText, true, false, false, benchdb::kNewcomerKeys);
+  const std::string worstName =
+      Name(d, std::string("search ") + benchdb::kMostNamesText + " name newcomer");
+  for (auto [mode, suffix] : {std::pair{filedb::LookupMode::kKeep, ""},
+                              std::pair{filedb::LookupMode::kPerCall, " lookups=per-call"},
+                              std::pair{filedb::LookupMode::kWalk, " lookups=walk"}}) {
+    SearchCase m = worst;
+    m.lookups = mode;
+    std::string name = worstName + suffix;
+    if (mode == filedb::LookupMode::kWalk && !options.smoke && options.worstBlocks > 0) {
+      m.spec.stopAfterSteps = options.worstBlocks;
+      name += " first " + std::to_string(options.worstBlocks) + " blocks";
+    }
+    AddSearch(options, d, name, m, GrepName(d, benchdb::kMostNamesText, false), NoMatchName(d));
+  }
+}
+
+// The results dialog over the result file of a search that reached the cap.
+void RegisterResultsDialog(const Options& options, std::size_t d) {
+  Db& db = gDbs[d];
+  SearchSpec fill = Spec(benchdb::kCommonText, true, true, false, benchdb::kValidatedKeys);
+  Add(
+      options, {Name(d, "results dialog 100 results"), Kind::kResults, d, {}, {}},
+      [&db, fill](benchmark::State& s) { ResultsDialog(s, db, fill); }, 1.0);
+}
+
+void Register(const Options& options) {
   for (std::size_t d = 0; d < gDbs.size(); ++d) {
-    Db& db = gDbs[d];
-    const std::string p = db.name + "/";
-    const bool full = d == 0;  // every case on the first database, the main ones on others
-    add(
-        {p + "floor open+read4096+close", Kind::kFloor, d, {}, {}},
-        [&db](benchmark::State& s) { Floor(s, db); }, 2.0);
-    add(
-        {p + "floor+fstat open+fstat+read4096+close", Kind::kFloor, d, {}, {}},
-        [&db](benchmark::State& s) { FloorChecked(s, db); }, 2.0);
-    add(
-        {p + "limit sequential read", Kind::kSequential, d, {}, {}},
-        [&db](benchmark::State& s) { Sequential(s, db); }, 1.0);
-
-    struct GrepCase {
-      const char* text;
-      bool noCase;
-    };
-    std::vector<GrepCase> greps = {{benchdb::kNoMatchText, false},
-                                   {benchdb::kNoMatchText, true},
-                                   {benchdb::kMostNamesText, false}};
-    if (full) greps.push_back({benchdb::kCommonText, true});
-    auto grepName = [&](const char* text, bool noCase) {
-      return p + "grep -a -c -F" + (noCase ? " -i " : " ") + text;
-    };
-    for (const GrepCase& g : greps) {
-      add(
-          {grepName(g.text, g.noCase), Kind::kGrep, d, {}, {}},
-          [&db, g](benchmark::State& s) { Grep(s, db, g.text, g.noCase); }, 1.0);
-    }
-
-    const std::string noMatchName = p + "search nomatch name";
-    auto search = [&](const std::string& name, const SearchCase& c, const std::string& grep,
-                      const std::string& base) {
-      add(
-          {name, Kind::kSearch, d, grep, base}, [&db, c](benchmark::State& s) { Search(s, db, c); },
-          2.0);
-    };
-    const auto& validated = benchdb::kValidatedKeys;
-    const auto& newcomer = benchdb::kNewcomerKeys;
-    SearchCase c;
-    c.expectNoResults = true;
-    c.spec = Spec(benchdb::kNoMatchText, true, false, false, validated);
-    search(noMatchName, c, grepName(benchdb::kNoMatchText, false), {});
-    c.spec = Spec(benchdb::kNoMatchText, true, true, false, validated);
-    search(p + "search nomatch name+short nocase", c, grepName(benchdb::kNoMatchText, true), {});
-    c.spec = Spec(benchdb::kNoMatchText, true, true, true, validated);
-    search(p + "search nomatch all nocase", c, grepName(benchdb::kNoMatchText, true), {});
-    if (full) {
-      SearchCase common;
-      common.expectFull = true;
-      common.spec = Spec(benchdb::kCommonText, true, true, false, validated);
-      search(p + "search common name+short nocase cap100", common,
-             grepName(benchdb::kCommonText, true), {});
-    }
-    // Most names match, in libraries that a newcomer may not list: every match costs the
-    // library and conference lookups, and none is listed.
-    SearchCase worst;
-    worst.expectNoResults = true;
-    worst.spec = Spec(benchdb::kMostNamesText, true, false, false, newcomer);
-    const std::string worstName = p + "search " + benchdb::kMostNamesText + " name newcomer";
-    for (auto [mode, suffix] : {std::pair{filedb::LookupMode::kKeep, ""},
-                                std::pair{filedb::LookupMode::kPerCall, " lookups=per-call"},
-                                std::pair{filedb::LookupMode::kWalk, " lookups=walk"}}) {
-      SearchCase m = worst;
-      m.lookups = mode;
-      std::string name = worstName + suffix;
-      if (mode == filedb::LookupMode::kWalk && !options.smoke && options.worstBlocks > 0) {
-        m.spec.stopAfterSteps = options.worstBlocks;
-        name += " first " + std::to_string(options.worstBlocks) + " blocks";
-      }
-      search(name, m, grepName(benchdb::kMostNamesText, false), noMatchName);
-    }
-    if (full) {
-      SearchSpec fill = Spec(benchdb::kCommonText, true, true, false, validated);
-      add(
-          {p + "results dialog 100 results", Kind::kResults, d, {}, {}},
-          [&db, fill](benchmark::State& s) { ResultsDialog(s, db, fill); }, 1.0);
-    }
+    RegisterBaselines(options, d);
+    RegisterScans(options, d);
+    RegisterWorstCase(options, d);
+    if (AllCases(d)) RegisterResultsDialog(options, d);
   }
 }
 
@@ -496,13 +548,10 @@ bool StartsWith(const char* arg, const char* prefix, const char** rest) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  if (const char* env = getenv("LORVEXF_BENCH_DATA")) options.dataDir = env;
-  if (options.dataDir.empty()) options.dataDir = LORVEXF_BENCH_DATA_DIR;
-  std::vector<char*> rest = {argv[0]};
+// The benchmark's own arguments into `options`; the others, after the program's name, into
+// `rest` for Google Benchmark.
+void ParseArguments(int argc, char** argv, Options& options, std::vector<char*>& rest) {
+  rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const char* value = nullptr;
     if (std::strcmp(argv[i], "--smoke") == 0) {
@@ -515,8 +564,11 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
+}
 
-  std::optional<testutil::TempDir> tempDir;  // the smoke run's, removed at the end
+// The databases of the run: a tiny one in the smoke run's temporary folder (made here, and
+// the run's data folder from now on), else the two benchmark databases.
+void ChooseDatabases(Options& options, std::optional<testutil::TempDir>& tempDir) {
   if (options.smoke) {
     tempDir.emplace("lorvexf-bench");
     options.dataDir = tempDir->path().string();
@@ -533,43 +585,66 @@ int main(int argc, char** argv) {
     gDbs.push_back({"lib1000", m1000, {}, {}, {}, 0, 0});
     gDbs.push_back({"lib10000", m10000, {}, {}, {}, 0, 0});
   }
-  for (Db& db : gDbs) {
-    const std::string dir = options.dataDir + "/" + db.name;
-    db.root = dir + "/bbs";
-    db.data = dir + "/data";
-    db.fileHgd = db.data + "/file.hgd";
-    bool generated = false;
-    const std::int64_t start = Now();
-    if (std::string error = benchdb::EnsureGenerated(db.model, db.data, &generated);
-        !error.empty()) {
-      std::fprintf(stderr, "generating %s: %s\n", db.data.c_str(), error.c_str());
-      return 1;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(db.root, error);
-    db.fileBytes = static_cast<std::int64_t>(std::filesystem::file_size(db.fileHgd, error));
-    db.blocks = db.fileBytes / 4096 - 1;
-    std::printf("%s: %s, %s%s\n", db.name.c_str(), db.data.c_str(),
-                generated ? "generated in " : "reused",
-                generated ? (std::to_string((Now() - start) / 1'000'000) + " ms").c_str() : "");
-    std::ifstream stamp(db.data + "/MODEL.txt");
-    std::string line;
-    std::getline(stamp, line);
-    std::getline(stamp, line);
-    std::printf("  %s\n", line.c_str());
-  }
+}
 
-  Register(options);
-  int count = static_cast<int>(rest.size());
-  benchmark::Initialize(&count, rest.data());
-  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
-  // A first read brings the files into the page cache, as a busy BBS would have them.
+// Generates `db` under dataDir unless it is there already, fills in its paths and sizes and
+// prints where it is and its summary line. False when it cannot be generated.
+bool PrepareDatabase(Db& db, const std::string& dataDir) {
+  const std::string dir = dataDir + "/" + db.name;
+  db.root = dir + "/bbs";
+  db.data = dir + "/data";
+  db.fileHgd = db.data + "/file.hgd";
+  bool generated = false;
+  const std::int64_t start = Now();
+  if (std::string error = benchdb::EnsureGenerated(db.model, db.data, &generated); !error.empty()) {
+    std::fprintf(stderr, "generating %s: %s\n", db.data.c_str(), error.c_str());
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(db.root, error);
+  db.fileBytes = static_cast<std::int64_t>(std::filesystem::file_size(db.fileHgd, error));
+  db.blocks = db.fileBytes / filedb::kBlockSize - 1;
+  std::printf("%s: %s, %s%s\n", db.name.c_str(), db.data.c_str(),
+              generated ? "generated in " : "reused",
+              generated ? (std::to_string((Now() - start) / 1'000'000) + " ms").c_str() : "");
+  std::ifstream stamp(db.data + "/MODEL.txt");
+  std::string line;
+  std::getline(stamp, line);
+  std::getline(stamp, line);
+  std::printf("  %s\n", line.c_str());
+  return true;
+}
+
+// A first read brings the files into the page cache, as a busy BBS would have them.
+void WarmPageCache() {
   for (const Db& db : gDbs) {
     std::ifstream in(db.fileHgd, std::ios::binary);
     std::vector<char> buffer(1 << 20);
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
     }
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const char* env = getenv("LORVEXF_BENCH_DATA")) options.dataDir = env;
+  if (options.dataDir.empty()) options.dataDir = LORVEXF_BENCH_DATA_DIR;
+  std::vector<char*> rest;
+  ParseArguments(argc, argv, options, rest);
+
+  std::optional<testutil::TempDir> tempDir;  // the smoke run's, removed at the end
+  ChooseDatabases(options, tempDir);
+  for (Db& db : gDbs) {
+    if (!PrepareDatabase(db, options.dataDir)) return 1;
+  }
+
+  Register(options);
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+  WarmPageCache();
   const std::size_t ran = benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintRatios();
