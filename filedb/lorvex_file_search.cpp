@@ -44,7 +44,7 @@ std::int32_t WalkRecords(LorvexFile& self, filedb::BlockWalk& walk,
   const std::int32_t block = walk.block();
   bool fromHeld = true;  // until the walk reads: a read may replace the bytes held
   filedb::WalkEvent ev;
-  while (self.resultCount < self.maxResults) {
+  while (self.resultCount < self.maxResults && !self.resultsCutShort) {
     if (!fromHeld || !walk.NextHeld(held, nuls, ev)) {
       fromHeld = false;
       ev = walk.Next();
@@ -163,13 +163,19 @@ std::int16_t LorvexFile::AppendResult() {
   // earlier failure leaves a partial record at the end, which readers drop (they count
   // whole records); writing over it, instead of after it, keeps every later record at
   // its place.
+  // A match that cannot be stored ends the search (resultsCutShort): the matches after it
+  // could not be listed either, and the status line must not present the rest as all.
   platform::File file = platform::File::Open(resultPath, platform::OpenMode::kReadWriteCreate);
+  bool stored = false;
   if (file.IsOpen()) {
     const std::int64_t end = file.SeekToEnd();
     const std::int64_t at = end - end % static_cast<std::int64_t>(ResultRecord::kSize);
-    if (end >= 0 && file.Seek(at, platform::SeekOrigin::kBegin) == at) {
-      file.Write(bytes.data(), bytes.size());
-    }
+    stored = end >= 0 && file.Seek(at, platform::SeekOrigin::kBegin) == at &&
+             file.Write(bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
+  }
+  if (!stored) {
+    resultsCutShort = true;
+    return 0;
   }
   ++resultCount;
   return 1;

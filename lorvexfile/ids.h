@@ -91,7 +91,7 @@ inline constexpr std::uint16_t kCallAgain = 1;
 inline constexpr std::uint16_t kUseOver = 2;
 }  // namespace process
 
-// Entries of the message table (1 to 13), what goes into LorvexFile::messageIndex, and the
+// Entries of the message table (1 to kCount), what goes into LorvexFile::messageIndex, and the
 // message-box styles the plug-in passes.
 namespace message {
 inline constexpr std::int16_t kResumePrompt = 1;      // state kStart, style kStyleYesNo
@@ -107,7 +107,12 @@ inline constexpr std::int16_t kNoSelectionPreview = 10;
 inline constexpr std::int16_t kNoSelectionFullDesc = 11;
 inline constexpr std::int16_t kQueueEmpty = 12;  // queue status line only
 inline constexpr std::int16_t kNoMatches = 13;   // search status line only
-inline constexpr int kCount = 13;
+// A result or queue file that cannot be written (16 to 19).
+inline constexpr std::int16_t kResultsNotStored = 16;  // the search does not run
+inline constexpr std::int16_t kSearchCutShort = 17;    // the search status line's ending
+inline constexpr std::int16_t kNotQueued = 18;
+inline constexpr std::int16_t kQueueNotRemoved = 19;  // after the hand-over; the use ends
+inline constexpr int kCount = 19;
 
 inline constexpr std::int16_t kStyleStop = 16;         // OK, stop icon
 inline constexpr std::int16_t kStyleYesNoCancel = 35;  // Yes/No/Cancel, question mark

@@ -48,6 +48,7 @@ class LorvexFile : public Plugin {
   std::int32_t SearchStep(std::int32_t block);
   std::uint16_t MatchesCriteria() const;
   std::uint16_t IsBannedLibrary() const;
+  // 1 when the match was stored; 0 when it could not be (resultsCutShort is then set).
   std::int16_t AppendResult();
 
   // Result and queue files, file actions (results/).
@@ -70,6 +71,9 @@ class LorvexFile : public Plugin {
   std::int16_t userKeyCount = 0;
   std::int32_t maxResults = 0;
   std::int32_t resultCount = 0;
+  // Set when a match could not be appended to the result file: the search stops there and
+  // its status line says that it was cut short.
+  bool resultsCutShort = false;
   char progDir[kPathSize] = {};
   char dataDir[110] = {};
   // A path that would not fit its 128 bytes is stored empty, which no file service opens:
@@ -129,6 +133,9 @@ class LorvexFile : public Plugin {
   std::int16_t messageFlags = 0;
   std::int16_t helpDialogId = 0;
   char helpText[kHelpTextSize] = {};
+  // The leading queue entries handed to the host in this use: a hand-over that stopped at a
+  // failed read hands over only the rest when the user answers Yes again.
+  std::int64_t queueHandedOver = 0;
 };
 
 // Removes every occurrence of c at the end of text, in place; returns text.

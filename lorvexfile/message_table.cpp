@@ -1,6 +1,8 @@
 // The message table and the way an operation asks the state machine for a message box.
 #include "lorvexfile/message_table.h"
 
+#include <iterator>
+
 #include "lorvexfile/ids.h"
 #include "lorvexfile/lorvex_file.h"
 #include "results/status_lines.h"
@@ -9,7 +11,7 @@ namespace {
 
 constexpr MessageEntry kNone = {"", ""};
 
-constexpr MessageEntry kEntries[message::kCount] = {
+constexpr MessageEntry kEntries[] = {
     {"Results from a previous Lorvex were located.\rResume previous search?",
      "Search Information Found"},
     {"SORRY!\r\n\r\nAn error has occurred accessing this file.\r\n\r\nPlease restart your search",
@@ -42,10 +44,29 @@ constexpr MessageEntry kEntries[message::kCount] = {
     {kNoMatchesText, ""},
 };
 
+// Entries 16 to 19: a result or queue file that cannot be written. 17 is unused (a search
+// cut short says so in its status line) and gives an empty entry.
+constexpr MessageEntry kStorageEntries[] = {
+    {"Your search results cannot be stored, so the search was not run.\rPlease notify your "
+     "SysOp of the problem.",
+     "Results Not Stored"},
+    kNone,
+    {"That file could not be added to the download queue.\rYou may try again, or notify your "
+     "SysOp if the problem persists.",
+     "Not Queued"},
+    {"Your queued files were handed over, but the download queue could not be removed.\rIt may "
+     "be offered again at your next visit; please notify your SysOp.",
+     "Queue Not Removed"},
+};
+static_assert(std::size(kEntries) < message::kResultsNotStored);
+static_assert(message::kResultsNotStored + std::ssize(kStorageEntries) - 1 == message::kCount);
+
 }  // namespace
 
 const MessageEntry& Message(int index) {
-  if (index < 1 || index > message::kCount) return kNone;
+  if (index >= message::kResultsNotStored && index <= message::kCount)
+    return kStorageEntries[index - message::kResultsNotStored];
+  if (index < 1 || index > std::ssize(kEntries)) return kNone;
   return kEntries[index - 1];
 }
 

@@ -119,11 +119,8 @@ void ShowHelp(LorvexFile& self) {
 
 // Removes the result file before a new search; one that cannot be removed is emptied
 // instead, since the search appends to it and must not list the previous matches as its own.
-void DiscardResults(const char* path) {
-  if (platform::DeleteFile(path)) return;
-  platform::File file = platform::File::Open(path, platform::OpenMode::kReadWrite);
-  if (file.IsOpen()) file.Truncate(0);
-}
+// One that can be neither keeps the next search from running (PrepareResultFile).
+void DiscardResults(const char* path) { RemoveWorkFile(path); }
 
 void LoadHelp(LorvexFile& self, const char* path) {
   std::memcpy(self.helpText, kDefaultHelp, sizeof kDefaultHelp);
@@ -158,6 +155,7 @@ std::uint16_t StartUse(LorvexFile& self) {
 
 std::uint16_t ShowSearchDialog(LorvexFile& self) {
   self.resultCount = 0;
+  self.resultsCutShort = false;
   HostCreateDialog(self.hostHandle, dialog::kSearch, ModuleInstance());
   HostSetItemText(self.hostHandle, control::kCriteria, self.criteria);
   HostLimitItemText(self.hostHandle, control::kCriteria, kCriteriaLimit);
@@ -176,11 +174,11 @@ std::uint16_t ShowSearchDialog(LorvexFile& self) {
   return process::kWaitForAnswer;
 }
 
-// One block of the search; the search ends when the walk makes no progress or the results
-// are full.
+// One block of the search; the search ends when the walk makes no progress, the results
+// are full or a match could not be stored.
 std::uint16_t SearchOneStep(LorvexFile& self) {
   const std::int32_t next = self.SearchStep(self.scanBlock);
-  if (next == self.scanBlock || self.resultCount >= self.maxResults) {
+  if (next == self.scanBlock || self.resultCount >= self.maxResults || self.resultsCutShort) {
     if (self.optNotifySound != 0) HostPlaySound(self.hostHandle, "filedone.wav");
     self.UpdateStatusLines();
     self.state = state::kResults;
@@ -229,6 +227,8 @@ void AnswerSearchDialog(LorvexFile& self, std::uint16_t id) {
       self.RequestMessage(message::kTooObscure, message::kStyleStop);
     else if (self.optFileName == 0 && self.optShortDesc == 0 && self.optLongDesc == 0)
       self.RequestMessage(message::kNoArea, message::kStyleStop);
+    else if (!PrepareResultFile(self.resultPath))  // would list matches it did not store
+      self.RequestMessage(message::kResultsNotStored, message::kStyleStop);
     else
       self.state = state::kSearching;
   } else if (id == control::kHelp) {

@@ -60,11 +60,15 @@ std::int16_t LorvexFile::QueueResult(std::int16_t n) {
   }
 
   // A queue file that cannot be opened, read or written leaves the queue and its status line
-  // as they were; nothing of it is shown to the user.
+  // as they were, and the user is told that the file was not queued.
+  const auto notQueued = [this] {
+    RequestMessage(message::kNotQueued, message::kStyleStop);
+    return std::int16_t{0};
+  };
   File queue = File::Open(queuePath, OpenMode::kReadWriteCreate);
-  if (!queue.IsOpen()) return 0;
+  if (!queue.IsOpen()) return notQueued();
   const std::int64_t length = queue.SeekToEnd();
-  if (length < 0) return 0;
+  if (length < 0) return notQueued();
   const std::int64_t whole = queue_file::WholeEntries(length);
 
   bool queued = false;
@@ -77,7 +81,7 @@ std::int16_t LorvexFile::QueueResult(std::int16_t n) {
     RequestMessage(message::kAlreadyQueued, message::kStyleInfo);
     return 0;
   }
-  if (!readThrough) return 0;
+  if (!readThrough) return notQueued();
 
   // The new entry goes behind the last whole one, over any partial tail, so the file stays
   // a sequence of whole entries.
@@ -91,7 +95,7 @@ std::int16_t LorvexFile::QueueResult(std::int16_t n) {
     if (whole > 0) queue.Truncate(end);
     queue.Close();
     if (whole == 0) platform::DeleteFile(queuePath);
-    return 0;
+    return notQueued();
   }
   queue.Close();
 
@@ -110,15 +114,29 @@ void LorvexFile::PreviewResult(std::int16_t n) {
 void LorvexFile::StartQueuedDownloads() {
   // The queue is removed only once every entry has reached the host. One that cannot be
   // opened or read through is kept (a missing one has nothing to remove), so the prompt
-  // offers it again rather than losing the files the host never received.
+  // offers it again rather than losing the files the host never received; the entries
+  // handed over before the failed read are not handed over again.
   File queue = File::Open(queuePath, OpenMode::kRead);
   if (!queue.IsOpen()) return;
   // Whole entries only: a partial tail is not a file id.
   const std::int64_t whole = queue_file::WholeEntries(queue.SeekToEnd());
+  std::int64_t entry = 0;
   const bool handedAll = WalkQueue(queue, whole, [&](std::uint32_t id) {
-    HostQueueDownload(hostHandle, id);
+    if (entry++ >= queueHandedOver) {
+      HostQueueDownload(hostHandle, id);
+      ++queueHandedOver;
+    }
     return true;
   });
   queue.Close();
-  if (handedAll) platform::DeleteFile(queuePath);
+  if (!handedAll) return;
+  // A queue that can be neither removed nor emptied would bring the prompt back and hand
+  // every file over again: the user is told, and the use ends after the message. Its
+  // entries stay counted as handed over, should the prompt come again all the same.
+  if (RemoveWorkFile(queuePath)) {
+    queueHandedOver = 0;
+  } else {
+    state = state::kFinished;
+    RequestMessage(message::kQueueNotRemoved, message::kStyleStop);
+  }
 }

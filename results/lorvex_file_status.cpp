@@ -15,5 +15,8 @@ void LorvexFile::UpdateStatusLines() {
   platform::CopyText(queueStatus, QueueStatusText(queued).c_str());
 
   resultCount = WholeResultRecords(FileLength(resultPath));
-  platform::CopyText(searchStatus, SearchStatusText(resultCount, maxResults).c_str());
+  // Only a search stopped by a match it could not store leaves resultsCutShort set.
+  const std::string status =
+      resultsCutShort ? CutShortStatusText(resultCount) : SearchStatusText(resultCount, maxResults);
+  platform::CopyText(searchStatus, status.c_str());
 }

@@ -8,6 +8,28 @@ std::int64_t FileLength(const char* path) {
   return file.SeekToEnd();
 }
 
+bool RemoveWorkFile(const char* path) {
+  if (platform::DeleteFile(path)) return true;
+  platform::File file = platform::File::Open(path, platform::OpenMode::kReadWrite);
+  if (!file.IsOpen()) return FileLength(path) < 0;  // missing: nothing to remove
+  return file.Truncate(0);
+}
+
+bool PrepareResultFile(const char* resultPath) {
+  platform::File file = platform::File::Open(resultPath, platform::OpenMode::kReadWrite);
+  if (file.IsOpen()) {
+    const std::int64_t length = file.SeekToEnd();
+    return length == 0 || (length > 0 && file.Truncate(0));
+  }
+  file = platform::File::Open(resultPath, platform::OpenMode::kReadWriteCreate);
+  if (!file.IsOpen()) return false;
+  file.Close();
+  // A missing result file and an empty one mean the same; the search creates it again with
+  // its first match. A file that stays is empty, so a failed delete does no harm.
+  platform::DeleteFile(resultPath);
+  return true;
+}
+
 std::int32_t WholeResultRecords(std::int64_t length) {
   if (length <= 0) return 0;
   const std::int64_t records = length / static_cast<std::int64_t>(ResultRecord::kSize);

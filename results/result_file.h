@@ -11,6 +11,17 @@
 // The length of a file as a seek to its end reports it; -1 when it cannot be opened.
 std::int64_t FileLength(const char* path);
 
+// Removes a work file (the result or the queue file); one that cannot be removed is emptied
+// instead, which every reader takes as a missing file. False when it is neither removed nor
+// emptied; true for a missing file.
+bool RemoveWorkFile(const char* path);
+
+// Makes the result file empty for a new search and shows that it can be written: an existing
+// file is emptied, a missing one is created and removed again. False when the file cannot be
+// opened for writing (a work folder that does not exist or cannot be written) or emptied:
+// the search must then not run, since it could not store its matches.
+bool PrepareResultFile(const char* resultPath);
+
 // The number of whole result records in a result file of this length (0 for a failed,
 // negative length), kept within the range of the object's signed 32-bit count.
 std::int32_t WholeResultRecords(std::int64_t length);

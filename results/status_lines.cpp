@@ -20,3 +20,10 @@ std::string SearchStatusText(std::int32_t records, std::int32_t maxResults) {
                    records == maxResults ? " (maximum return)." : ".");
   return text;
 }
+
+std::string CutShortStatusText(std::int32_t records) {
+  char text[64];
+  platform::Format(text, "Search cut short: %lu %s stored.", records,
+                   records == 1 ? "match" : "matches");
+  return text;
+}

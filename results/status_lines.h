@@ -18,3 +18,7 @@ std::string QueueStatusText(std::uint32_t entries);
 // "Search netted 42 matches.", with " (maximum return)." when records equals maxResults, or
 // kNoMatchesText for no records.
 std::string SearchStatusText(std::int32_t records, std::int32_t maxResults);
+
+// "Search cut short: 31 matches stored.": the line of a search that stopped because a match
+// could not be stored, with the number of records it did store.
+std::string CutShortStatusText(std::int32_t records);

@@ -448,31 +448,56 @@ TEST_F(SearchStepTest, PartialWriteLeavesNoPartialRecordBehind) {
   auto append = [&](const char* name) {
     obj_->fileName = name;
     obj_->fileShortDesc = "";
-    obj_->AppendResult();
+    return obj_->AppendResult();
   };
-  append("one");
+  EXPECT_EQ(append("one"), 1);
+  EXPECT_FALSE(obj_->resultsCutShort);
   faults.limit = 50;
-  append("cut");
+  EXPECT_EQ(append("cut"), 0);
+  EXPECT_TRUE(obj_->resultsCutShort);
   EXPECT_EQ(ReadFile("lfresult.tmp").size(), 132u + 50u);
   EXPECT_EQ(ResultNames(), (Names{"one"}));
   faults.limit = -1;  // a failed write: nothing changes
-  append("failed");
+  EXPECT_EQ(append("failed"), 0);
   faults.limit = -2;
-  append("two");
+  EXPECT_EQ(append("two"), 1);
   platform::SetFileFaults(nullptr);
   obj_->fileName = obj_->fileShortDesc = nullptr;
   EXPECT_EQ(ReadFile("lfresult.tmp").size(), 264u);
   EXPECT_EQ(ResultNames(), (Names{"one", "two"}));
-  EXPECT_EQ(obj_->resultCount, 4);  // every append counts, written or not
+  EXPECT_EQ(obj_->resultCount, 2);  // only the records stored count
 }
 
 TEST_F(SearchStepTest, AppendResultWithoutAResultFolder) {
   platform::CopyText(obj_->resultPath, Path("missing/lfresult.tmp").c_str());
   obj_->fileName = "x";
   obj_->resultCount = 0;
-  EXPECT_EQ(obj_->AppendResult(), 1);
-  EXPECT_EQ(obj_->resultCount, 1);
+  EXPECT_EQ(obj_->AppendResult(), 0);
+  EXPECT_EQ(obj_->resultCount, 0);
+  EXPECT_TRUE(obj_->resultsCutShort);
   obj_->fileName = nullptr;
+}
+
+// The first append that fails ends the step: no record after it is examined, and the
+// records stored before it stay.
+TEST_F(SearchStepTest, AFailedAppendStopsTheSearch) {
+  WriteFiles({File(1, 5, "a.zip"), File(2, 5, "b.zip"), File(3, 5, "c.zip")});
+  struct FailSecondWrite : platform::FileFaults {
+    int writes = 0;
+    bool FailOpen(std::string_view, platform::OpenMode) override { return false; }
+    std::int64_t LimitRead(std::size_t size) override { return static_cast<std::int64_t>(size); }
+    std::int64_t LimitWrite(std::size_t size) override {
+      return ++writes == 2 ? -1 : static_cast<std::int64_t>(size);
+    }
+    bool FailDelete(std::string_view) override { return false; }
+  } faults;
+  platform::SetFileFaults(&faults);
+  obj_->SearchStep(0);
+  platform::SetFileFaults(nullptr);
+  EXPECT_TRUE(obj_->resultsCutShort);
+  EXPECT_EQ(faults.writes, 2);
+  EXPECT_EQ(obj_->resultCount, 1);
+  EXPECT_EQ(ResultNames(), (Names{"a.zip"}));
 }
 
 TEST_F(SearchStepTest, EachStepClosesItsFiles) {

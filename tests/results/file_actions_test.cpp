@@ -17,6 +17,7 @@
 namespace {
 
 using testutil::TempDir;
+using Strings = std::vector<std::string>;
 
 constexpr std::uint32_t kHandle = 7;
 constexpr const char* kSentinelStatus = "queue line before";
@@ -209,10 +210,14 @@ class QueueFaults : public platform::FileFaults {
   explicit QueueFaults(std::string queuePath) : queuePath_(std::move(queuePath)) {}
   bool failOpen = false;
   std::int64_t writeLimit = -2;  // -2: no limit; -1: the write fails; n: at most n bytes
+  std::int64_t readLimit = -2;   // the same for reads
   bool FailOpen(std::string_view path, platform::OpenMode) override {
-    return failOpen && path == queuePath_;
+    queueOpened_ = path == queuePath_;
+    return failOpen && queueOpened_;
   }
-  std::int64_t LimitRead(std::size_t size) override { return static_cast<std::int64_t>(size); }
+  std::int64_t LimitRead(std::size_t size) override {
+    return readLimit == -2 || !queueOpened_ ? static_cast<std::int64_t>(size) : readLimit;
+  }
   std::int64_t LimitWrite(std::size_t size) override {
     return writeLimit == -2 ? static_cast<std::int64_t>(size) : writeLimit;
   }
@@ -220,17 +225,20 @@ class QueueFaults : public platform::FileFaults {
 
  private:
   std::string queuePath_;
+  bool queueOpened_ = false;  // the last file opened is the queue
 };
 
-// A queue file that cannot be opened or written leaves the queue and its line as they
-// were, with no partial entry left behind.
-TEST_F(FileActionsTest, FailedQueueWritesChangeNothing) {
+// A queue file that cannot be opened, read or written leaves the queue and its line as
+// they were, with no partial entry left behind, and the user learns that the file was not
+// queued (message 18, then back to the results).
+TEST_F(FileActionsTest, FailedQueueWritesChangeNothingAndSaySo) {
   dir_.Write("lfresult.tmp", ResultFile({{0x11}, {0x22}, {0x33}}));
   struct Case {
     const char* what;
     std::optional<std::string> queue;
     bool failOpen;
     std::int64_t writeLimit;
+    std::int64_t readLimit = -2;
   } cases[] = {
       {"open fails", QueueFile({0x11}), true, -2},
       {"write fails", QueueFile({0x11}), false, -1},
@@ -238,6 +246,7 @@ TEST_F(FileActionsTest, FailedQueueWritesChangeNothing) {
       {"partial write into a partial tail", QueueFile({0x11}) + "\x01\x02", false, 3},
       {"write fails on a new queue", std::nullopt, false, -1},
       {"partial write on a new queue", std::nullopt, false, 2},
+      {"the queue cannot be read through", QueueFile({0x11, 0x22}), false, -2, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,15 +255,93 @@ TEST_F(FileActionsTest, FailedQueueWritesChangeNothing) {
     QueueFaults faults(file_.queuePath);
     faults.failOpen = c.failOpen;
     faults.writeLimit = c.writeLimit;
+    faults.readLimit = c.readLimit;
     platform::SetFileFaults(&faults);
+    file_.state = state::kResults;
     const std::int16_t queued = file_.QueueResult(2);
     platform::SetFileFaults(nullptr);
     EXPECT_EQ(queued, 0);
+    EXPECT_EQ(file_.state, state::kMessage);
+    EXPECT_EQ(file_.messageIndex, message::kNotQueued);
+    EXPECT_EQ(file_.messageFlags, message::kStyleStop);
+    EXPECT_EQ(file_.returnState, state::kResults);
+    file_.state = state::kResults;
     // The whole entries as they were; a queue of none is no queue file.
     std::optional<std::string> whole;
     if (c.queue && c.queue->size() >= 4) whole = c.queue->substr(0, c.queue->size() / 4 * 4);
     ExpectUntouched(whole);
   }
+}
+
+// A queue that cannot be removed after the hand-over is emptied; one that can be neither
+// removed nor emptied is handed over once: the user is told (message 19) and the use ends
+// after the message (state 14), never back to the prompt. A hand-over that stopped at a failed
+// read keeps the queue and, on the next Yes, hands over only the entries not handed yet.
+TEST_F(FileActionsTest, StartQueuedDownloadsHandsEachEntryOverOnce) {
+  struct Faults : platform::FileFaults {
+    std::string queuePath;
+    bool failDelete = false, failTruncate = false;
+    int failReadAt = -1;  // the read of this number fails
+    int reads = 0;
+    bool FailOpen(std::string_view, platform::OpenMode) override { return false; }
+    std::int64_t LimitRead(std::size_t size) override {
+      return reads++ == failReadAt ? -1 : static_cast<std::int64_t>(size);
+    }
+    std::int64_t LimitWrite(std::size_t size) override { return static_cast<std::int64_t>(size); }
+    bool FailDelete(std::string_view path) override { return failDelete && path == queuePath; }
+    bool FailTruncate() override { return failTruncate; }
+  } faults;
+  faults.queuePath = file_.queuePath;
+  platform::SetFileFaults(&faults);
+
+  // Cannot be deleted: emptied, which is no queue.
+  dir_.Write("lfqueue.tmp", QueueFile({30, 10}));
+  faults.failDelete = true;
+  file_.state = state::kQueuePrompt;
+  file_.StartQueuedDownloads();
+  EXPECT_EQ(host_.Strings(), (Strings{"HostQueueDownload(7, 30)", "HostQueueDownload(7, 10)"}));
+  EXPECT_EQ(Queue(), "");
+  EXPECT_EQ(file_.state, state::kQueuePrompt);
+
+  // Neither deleted nor emptied: message 19, then the end of the use.
+  host_.Clear();
+  dir_.Write("lfqueue.tmp", QueueFile({30, 10}));
+  faults.failTruncate = true;
+  file_.StartQueuedDownloads();
+  EXPECT_EQ(host_.Strings(), (Strings{"HostQueueDownload(7, 30)", "HostQueueDownload(7, 10)"}));
+  EXPECT_EQ(Queue(), QueueFile({30, 10}));
+  EXPECT_EQ(file_.state, state::kMessage);
+  EXPECT_EQ(file_.messageIndex, message::kQueueNotRemoved);
+  EXPECT_EQ(file_.messageFlags, message::kStyleStop);
+  EXPECT_EQ(file_.returnState, state::kFinished);
+  // Should the prompt come again all the same, nothing is handed over twice.
+  host_.Clear();
+  file_.state = state::kQueuePrompt;
+  file_.StartQueuedDownloads();
+  EXPECT_TRUE(host_.Strings().empty());
+  platform::SetFileFaults(nullptr);
+
+  // A read that fails after the first chunk of 1024 entries: those are handed over once.
+  LorvexFile fresh(kHandle);
+  std::strcpy(fresh.queuePath, file_.queuePath);
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t id = 1; id <= 1500; ++id) ids.push_back(id);
+  dir_.Write("lfqueue.tmp", QueueFile(ids));
+  Faults readFault;
+  readFault.failReadAt = 1;
+  platform::SetFileFaults(&readFault);
+  host_.Clear();
+  fresh.StartQueuedDownloads();
+  platform::SetFileFaults(nullptr);
+  EXPECT_EQ(host_.calls().size(), 1024u);
+  EXPECT_EQ(Queue(), QueueFile(ids));
+  fresh.StartQueuedDownloads();
+  ASSERT_EQ(host_.calls().size(), 1500u);
+  Strings expected;
+  for (std::uint32_t id : ids)
+    expected.push_back("HostQueueDownload(7, " + std::to_string(id) + ")");
+  EXPECT_EQ(host_.Strings(), expected);
+  EXPECT_EQ(Queue(), std::nullopt);
 }
 
 TEST_F(FileActionsTest, StartQueuedDownloadsHandsEveryEntryInFileOrder) {
