@@ -55,6 +55,18 @@ TEST(MessageTableTest, EveryEntryExactly) {
        "No Selection"},
       {12, "Download queue is empty.", ""},
       {13, "No matches for specified search.", ""},
+      {16,
+       "Your search results cannot be stored, so the search was not run.\rPlease notify your "
+       "SysOp of the problem.",
+       "Results Not Stored"},
+      {18,
+       "That file could not be added to the download queue.\rYou may try again, or notify your "
+       "SysOp if the problem persists.",
+       "Not Queued"},
+      {19,
+       "Your queued files were handed over, but the download queue could not be removed.\rIt may "
+       "be offered again at your next visit; please notify your SysOp.",
+       "Queue Not Removed"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string(Message(c.index).text), c.text) << "entry " << c.index;
@@ -63,7 +75,8 @@ TEST(MessageTableTest, EveryEntryExactly) {
 }
 
 TEST(MessageTableTest, IndicesOutsideTheTableGiveEmptyTexts) {
-  for (int index : {0, -1, 14, 32767, -32768}) {
+  // 17 is a number no entry uses (a search cut short says so in its status line).
+  for (int index : {0, -1, int{message::kSearchCutShort}, message::kCount + 1, 32767, -32768}) {
     EXPECT_STREQ(Message(index).text, "") << index;
     EXPECT_STREQ(Message(index).caption, "") << index;
   }

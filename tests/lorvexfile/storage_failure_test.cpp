@@ -110,7 +110,9 @@ TEST_F(StorageFailureTest, SearchThatCannotStoreItsResultsDoesNotRun) {
     EXPECT_EQ(Step(0), (Strings{MessageBoxCall(message::kResultsNotStored, message::kStyleStop)}));
     Answer(control::kOk);
     EXPECT_EQ(plugin->state, state::kSearchDialog);
-    EXPECT_EQ(Step(0).front(), DialogCall(dialog::kSearch));
+    const Strings shown = Step(0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), DialogCall(dialog::kSearch));
     if (!c.missingWorkFolder) {
       EXPECT_EQ(bbs.Read("work/lfresult.tmp"), ResultFile(kOldResults)) << "left as it was";
     }

@@ -4,7 +4,8 @@
 // nothing, or stops short, a write that fails or writes part, a delete that fails. Under
 // every fault the use must end, close every file, show only what the failure handling
 // allows, and damage nothing stored before: the queue never loses an entry it had unless
-// the host received it, and the result file never holds a record that no search wrote.
+// the host received it, nor is an entry handed over twice, and the result file never holds a
+// record that no search wrote.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +178,8 @@ void CheckOutcome(const Outcome& run, const Outcome& clean, const Bytes* storedR
   }
   for (std::uint32_t id : run.downloads) {
     EXPECT_TRUE(run.everQueued.count(id) == 1) << "download " << id << " was never queued";
+    EXPECT_EQ(std::count(run.downloads.begin(), run.downloads.end(), id), 1)
+        << "download " << id << " handed over more than once";
   }
 
   // The result file: what was stored before stays as it was (a use that only reads it), or

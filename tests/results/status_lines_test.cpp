@@ -48,6 +48,23 @@ TEST(StatusLinesTest, SearchLines) {
   }
 }
 
+// A search stopped by a match it could not store: the records it did store, and no claim
+// that the search was complete (a cap it reached is not mentioned either).
+TEST(StatusLinesTest, CutShortSearch) {
+  struct Case {
+    std::int32_t records;
+    const char* text;
+  } cases[] = {{0, "Search cut short: 0 matches stored."},
+               {1, "Search cut short: 1 match stored."},
+               {31, "Search cut short: 31 matches stored."},
+               {INT32_MAX, "Search cut short: 2147483647 matches stored."}};
+  for (const Case& c : cases) {
+    const std::string text = CutShortStatusText(c.records);
+    EXPECT_EQ(text, c.text);
+    EXPECT_LT(text.size(), 64u);
+  }
+}
+
 TEST(StatusLinesTest, WholeRecordsOnly) {
   struct Case {
     std::int64_t length;
