@@ -49,7 +49,7 @@ TEST(StatusLinesTest, SearchLines) {
 }
 
 // A search stopped by a match it could not store: the records it did store, and no claim
-// that the search was complete (a cap it reached is not mentioned either).
+// that the search was complete.
 TEST(StatusLinesTest, CutShortSearch) {
   struct Case {
     std::int32_t records;
