@@ -91,7 +91,7 @@ inline constexpr std::uint16_t kCallAgain = 1;
 inline constexpr std::uint16_t kUseOver = 2;
 }  // namespace process
 
-// Entries of the message table (1 to 13), what goes into LorvexFile::messageIndex, and the
+// Entries of the message table (1 to kCount), what goes into LorvexFile::messageIndex, and the
 // message-box styles the plug-in passes.
 namespace message {
 inline constexpr std::int16_t kResumePrompt = 1;      // state kStart, style kStyleYesNo
@@ -107,7 +107,10 @@ inline constexpr std::int16_t kNoSelectionPreview = 10;
 inline constexpr std::int16_t kNoSelectionFullDesc = 11;
 inline constexpr std::int16_t kQueueEmpty = 12;  // queue status line only
 inline constexpr std::int16_t kNoMatches = 13;   // search status line only
-inline constexpr int kCount = 13;
+// The rights checked again on a button press (DL Queue, Preview, Full Desc).
+inline constexpr std::int16_t kFileGone = 14;      // the result's record holds another file
+inline constexpr std::int16_t kNoPermission = 15;  // no right to see or preview the file
+inline constexpr int kCount = 15;
 
 inline constexpr std::int16_t kStyleStop = 16;         // OK, stop icon
 inline constexpr std::int16_t kStyleYesNoCancel = 35;  // Yes/No/Cancel, question mark

@@ -40,6 +40,13 @@ constexpr MessageEntry kEntries[message::kCount] = {
      "No Selection"},
     {kQueueEmptyText, ""},
     {kNoMatchesText, ""},
+    // The rights checked again on a button press.
+    {"That file is no longer available.\rIt has been moved or removed since the search; please "
+     "start a new search.",
+     "File Not Available"},
+    {"You do not have permission to see or preview that file.\rPlease check with your SysOp on "
+     "methods to increase your access.",
+     "Access Denied"},
 };
 
 }  // namespace

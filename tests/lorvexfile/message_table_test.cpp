@@ -55,6 +55,14 @@ TEST(MessageTableTest, EveryEntryExactly) {
        "No Selection"},
       {12, "Download queue is empty.", ""},
       {13, "No matches for specified search.", ""},
+      {14,
+       "That file is no longer available.\rIt has been moved or removed since the search; "
+       "please start a new search.",
+       "File Not Available"},
+      {15,
+       "You do not have permission to see or preview that file.\rPlease check with your SysOp "
+       "on methods to increase your access.",
+       "Access Denied"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string(Message(c.index).text), c.text) << "entry " << c.index;
@@ -63,7 +71,7 @@ TEST(MessageTableTest, EveryEntryExactly) {
 }
 
 TEST(MessageTableTest, IndicesOutsideTheTableGiveEmptyTexts) {
-  for (int index : {0, -1, 14, 32767, -32768}) {
+  for (int index : {0, -1, message::kCount + 1, 32767, -32768}) {
     EXPECT_STREQ(Message(index).text, "") << index;
     EXPECT_STREQ(Message(index).caption, "") << index;
   }
