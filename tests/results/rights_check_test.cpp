@@ -65,7 +65,7 @@ class RightsCheckTest : public FlowTest {
 
   // A button pressed in `from` (4 or 7) with result 0 selected.
   void Press(std::uint16_t from, std::uint16_t button) {
-    std::filesystem::remove(bbs.Path("work/lfqueue.tmp"));
+    std::filesystem::remove(bbs.Path(work_ + "/lfqueue.tmp"));
     StartIn(from);
     plugin->optIncludeCdrom = includeCdrom_ ? 1 : 0;  // as the search dialog left it
     host.listSelections[control::kResultsList] = 0;
@@ -81,7 +81,7 @@ class RightsCheckTest : public FlowTest {
     EXPECT_EQ(plugin->messageFlags, message::kStyleStop);
     EXPECT_EQ(plugin->returnState, from);
     EXPECT_EQ(host.Count("HostPreviewFile"), 0u);
-    EXPECT_FALSE(bbs.Exists("work/lfqueue.tmp"));
+    EXPECT_FALSE(bbs.Exists(work_ + "/lfqueue.tmp"));
     const Strings box = Step(0);
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0].rfind("HostMessageBox(7, ", 0), 0u) << box[0];
@@ -106,7 +106,7 @@ class RightsCheckTest : public FlowTest {
         ExpectRefused(from, queueMessage);
       } else {
         EXPECT_EQ(plugin->state, from);
-        EXPECT_EQ(bbs.Read("work/lfqueue.tmp"), QueueFile({fileId}));
+        EXPECT_EQ(bbs.Read(work_ + "/lfqueue.tmp"), QueueFile({fileId}));
       }
       Press(from, from == state::kResults ? control::kPreview : control::kCancel);
       if (!mayList) {
@@ -125,6 +125,7 @@ class RightsCheckTest : public FlowTest {
   }
 
   bool includeCdrom_ = true;
+  std::string work_ = "work";  // the user's work folder under the BBS
 };
 
 // Hand-written results: every access value 1, whatever the file's library says.
@@ -172,6 +173,100 @@ TEST_F(RightsCheckTest, HandWrittenAccessValuesAreCheckedAgain) {
     SetKeys(c.keys);
     includeCdrom_ = c.includeCdrom;
     ExpectButtons(91, c.queueMessage, c.mayList);
+  }
+}
+
+// Results found by a search of a user holding SYSOP, used by a user without it: kept in the
+// same work folder and resumed after the key was taken away, or copied into another user's
+// work folder.
+TEST_F(RightsCheckTest, ResultsFoundWithMoreKeysAreCheckedWithTheKeysHeldNow) {
+  WriteDatabase(
+      {{.fileId = 91, .name = "PLANS.ZIP", .shortDesc = "secret plans", .libraryId = kSysopOnly}});
+  SetKeys({"SYSOP"});
+  plugin->state = state::kStart;
+  EXPECT_EQ(RunUntilWait(), 0);  // the search dialog
+  host.itemTexts[control::kCriteria] = "secret";
+  host.checkedItems = {{control::kSearchShortDesc, 1}};
+  Answer(control::kOk);
+  host.Clear();
+  EXPECT_EQ(RunUntilWait(), 0);
+  ASSERT_EQ(ListItems(control::kResultsList).size(), 1u);  // found with SYSOP
+  const Bytes found = bbs.Read("work/lfresult.tmp");
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    const char* workFolder;
+    bool allowed;
+  } cases[] = {
+      {"resumed, SYSOP still held", {"SYSOP"}, "work", true},
+      {"resumed after SYSOP was taken away", {"USER"}, "work", false},
+      {"copied to a user without SYSOP", {}, "work2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    work_ = c.workFolder;
+    std::filesystem::create_directories(bbs.Path(work_));
+    bbs.Write(work_ + "/lfresult.tmp", found);
+    host.workDirectory = bbs.Path(work_);
+    SetKeys(c.keys);
+    plugin = std::make_unique<LorvexFile>(kHandle);  // the next use
+    EXPECT_EQ(RunUntilWait(), 0);                    // the resume prompt
+    Answer(control::kYes);
+    EXPECT_EQ(plugin->state, state::kResults);
+    EXPECT_EQ(Step(0).front(), DialogCall(dialog::kResults));
+    EXPECT_EQ(ListItems(control::kResultsList).size(), 1u);
+    std::filesystem::remove(bbs.Path(work_ + "/lfqueue.tmp"));
+    host.listSelections[control::kResultsList] = 0;
+    Answer(control::kQueue);
+    if (c.allowed) {
+      EXPECT_EQ(plugin->state, state::kResults);
+      EXPECT_EQ(bbs.Read(work_ + "/lfqueue.tmp"), QueueFile({91}));
+    } else {
+      ExpectRefused(state::kResults, message::kNoDownload);
+    }
+    ExpectButtons(91, c.allowed ? 0 : message::kNoDownload, c.allowed);
+  }
+}
+
+// A result whose record now holds another file, or names no record at all.
+TEST_F(RightsCheckTest, AResultWhoseFileIsNoLongerThere) {
+  struct Case {
+    const char* what;
+    bool removeFileDb;
+    std::uint32_t offsetShift;  // added to the record's offset
+  } cases[] = {
+      {"the record holds another file", false, 0},
+      {"the offset is past the end of file.hgd", false, 1 << 20},
+      {"file.hgd is gone", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint32_t> offsets =
+        WriteDatabase({{.fileId = 90, .name = "FIRST.ZIP"}, {.fileId = 92, .name = "NEW.ZIP"}});
+    if (c.removeFileDb) std::filesystem::remove(bbs.Path("data/file.hgd"));
+    bbs.Write(
+        "work/lfresult.tmp",
+        ResultFile(
+            {{.fileId = 91, .name = "OLD.ZIP", .recordOffset = offsets.at(1) + c.offsetShift}}));
+    // Full Desc shows the dialog with the text that the record cannot be read.
+    Press(state::kResults, control::kFullDesc);
+    EXPECT_EQ(plugin->state, state::kFullDescription);
+    EXPECT_EQ(Step(0),
+              (Strings{DialogCall(dialog::kFullDescription),
+                       fakehost::Call{"HostSetItemText",
+                                      {fakehost::Arg::Number(7), fakehost::Arg::Number(322),
+                                       fakehost::Arg::Text(Message(2).text)}}
+                           .ToString(),
+                       "HostShowDialog(7)"}));
+    // DL Queue and Preview say that the file is no longer available.
+    for (const std::uint16_t from : {state::kResults, state::kFullDescription}) {
+      SCOPED_TRACE(from);
+      Press(from, from == state::kResults ? control::kQueue : control::kYes);
+      ExpectRefused(from, message::kFileGone);
+      Press(from, from == state::kResults ? control::kPreview : control::kCancel);
+      ExpectRefused(from, message::kFileGone);
+    }
   }
 }
 
