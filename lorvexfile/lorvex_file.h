@@ -47,7 +47,7 @@ class LorvexFile : public Plugin {
   // The file.hgd record at currentResult's recordOffset into fileHeader, its strings and
   // fileRecord: 1 when it holds currentResult's file (the same fileId) with its four strings.
   std::uint16_t LoadFileRecord();
-  // The rights the user holds now to the file of fileHeader, as the search decides them.
+  // What a user may do with a file: see it (listed, previewed, described), download it.
   struct FileRights {
     bool list = false;
     bool download = false;
