@@ -43,13 +43,15 @@ void LorvexFile::LoadSystemDefaults() {
 }
 
 std::uint16_t LorvexFile::LoadResultFile(std::int16_t n) {
+  const std::optional<ResultRecord> result = ReadResultRecord(resultPath, n);
+  currentResult = result.value_or(ResultRecord{});
+  return LoadFileRecord();  // a record of zeros names none (its offset is 0)
+}
+
+std::uint16_t LorvexFile::LoadFileRecord() {
   // The previous full description goes first, whatever follows: no stale strings.
   fileName = fileShortDesc = fileImageSize = fileLongDesc = nullptr;
   std::vector<std::uint8_t>().swap(fileRecord);
-
-  const std::optional<ResultRecord> result = ReadResultRecord(resultPath, n);
-  currentResult = result.value_or(ResultRecord{});
-  if (!result) return 0;
 
   // The record's length word stands 2 bytes before its data; an offset below 2 names no
   // record, one past the end of the file reads nothing.

@@ -13,26 +13,15 @@
 
 namespace {
 
-// The record tests in their order; the library and conference files are read only for a
-// record that passes the tests that need the record alone.
-// (MatchesCriteria, with the text prepared once per call.)
+// The record tests in their order: the text (MatchesCriteria, with the text prepared once per
+// call), then the rights, whose library and conference files are read only for a record that
+// passes the tests that need the record alone.
 void ExamineRecord(LorvexFile& self, std::uint32_t recordOffset, const filedb::TextQuery& query,
                    const filedb::LookupQuery& lookupQuery, const filedb::WalkEvent& ev) {
-  if (self.IsBannedLibrary() != 0) return;
   auto text = [&](std::size_t i) { return std::string_view(ev.String(i), ev.strings.length[i]); };
   const char* end = reinterpret_cast<const char*>(ev.bytes.data() + ev.bytes.size());
   if (!query.Matches(text(0), text(1), text(3), end)) return;
-  ResultRecord& r = self.currentResult;
-  r = ResultRecord{};
-  r.recordOffset = recordOffset;
-  r.accessDownload = self.defaultAccessDownload;
-  r.accessList = self.defaultAccessList;
-  r.accessDownloadNew = self.defaultAccessDownloadNew;
-  r.accessListNew = self.defaultAccessListNew;
-  if (!FindBoth(self, lookupQuery)) return;
-  // No list rule at any level (0x8000) is nonzero, so such a file is listed.
-  const std::int16_t listed = self.fileHeader.isNewUpload != 0 ? r.accessListNew : r.accessList;
-  if (listed == 0) return;
+  if (!self.EvaluateRights(recordOffset, lookupQuery).list) return;
   self.AppendResult();
 }
 
@@ -128,6 +117,23 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
   }
 
   return WalkRecords(*this, walk, held, nuls, query, lookupQuery);
+}
+
+LorvexFile::FileRights LorvexFile::EvaluateRights(std::uint32_t recordOffset,
+                                                  const filedb::LookupQuery& query) {
+  if (IsBannedLibrary() != 0) return {};
+  ResultRecord& r = currentResult;
+  r = ResultRecord{};
+  r.recordOffset = recordOffset;
+  r.accessDownload = defaultAccessDownload;
+  r.accessList = defaultAccessList;
+  r.accessDownloadNew = defaultAccessDownloadNew;
+  r.accessListNew = defaultAccessListNew;
+  if (!FindBoth(*this, query)) return {};
+  // No rule at any level (0x8000) is nonzero, so it grants.
+  const bool newUpload = fileHeader.isNewUpload != 0;
+  return {.list = (newUpload ? r.accessListNew : r.accessList) != 0,
+          .download = (newUpload ? r.accessDownloadNew : r.accessDownload) != 0};
 }
 
 std::uint16_t LorvexFile::MatchesCriteria() const {

@@ -107,6 +107,9 @@ inline constexpr std::int16_t kNoSelectionPreview = 10;
 inline constexpr std::int16_t kNoSelectionFullDesc = 11;
 inline constexpr std::int16_t kQueueEmpty = 12;  // queue status line only
 inline constexpr std::int16_t kNoMatches = 13;   // search status line only
+// The rights checked again on a button press (DL Queue, Preview, Full Desc).
+inline constexpr std::int16_t kFileGone = 14;      // the result's record holds another file
+inline constexpr std::int16_t kNoPermission = 15;  // no right to see or preview the file
 // A result or queue file that cannot be written (16 to 19).
 inline constexpr std::int16_t kResultsNotStored = 16;  // the search does not run
 inline constexpr std::int16_t kSearchCutShort = 17;    // the search status line's ending

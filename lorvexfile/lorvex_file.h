@@ -44,6 +44,21 @@ class LorvexFile : public Plugin {
   std::uint16_t FindLibrary();
   std::uint16_t FindConference();
   std::uint16_t LoadResultFile(std::int16_t n);
+  // The file.hgd record at currentResult's recordOffset into fileHeader, its strings and
+  // fileRecord: 1 when it holds currentResult's file (the same fileId) with its four strings.
+  std::uint16_t LoadFileRecord();
+  // What a user may do with a file: see it (listed, previewed, described), download it.
+  struct FileRights {
+    bool list = false;
+    bool download = false;
+  };
+  // The search's rights for the file of fileHeader, found at recordOffset: none for a banned
+  // library, a library or conference that is missing, or a CD-ROM library the options leave
+  // out; otherwise the list and download values of the merged access values (of the
+  // new-upload pair for a new upload). currentResult is left as the search records it:
+  // cleared, its recordOffset, its access values from the defaults merged by the lookups, its
+  // library and conference. A banned library leaves it untouched.
+  FileRights EvaluateRights(std::uint32_t recordOffset, const filedb::LookupQuery& query);
   std::int16_t EvaluateAccess(const char* expression) const;
   std::int32_t SearchStep(std::int32_t block);
   std::uint16_t MatchesCriteria() const;
@@ -53,6 +68,13 @@ class LorvexFile : public Plugin {
 
   // Result and queue files, file actions (results/).
   void UpdateStatusLines();
+  // The buttons that act on one result; each checks the result's file afresh when pressed.
+  enum class ResultAction { kQueue, kPreview, kFullDescription };
+  // Whether `action` may go ahead for result n, checked once per button press: the record at
+  // the result's recordOffset must still hold its file and the user's current rights allow
+  // the action (the download right to queue, the list right to preview or see it). When not,
+  // a message is pending (state 10, back to the current state) and false is returned.
+  bool MayActOnResult(std::int16_t n, ResultAction action);
   std::int16_t QueueResult(std::int16_t n);
   void PreviewResult(std::int16_t n);
   void StartQueuedDownloads();

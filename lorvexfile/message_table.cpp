@@ -42,6 +42,13 @@ constexpr MessageEntry kEntries[] = {
      "No Selection"},
     {kQueueEmptyText, ""},
     {kNoMatchesText, ""},
+    // The rights checked again on a button press.
+    {"That file is no longer available.\rIt has been moved or removed since the search; please "
+     "start a new search.",
+     "File Not Available"},
+    {"You do not have permission to see or preview that file.\rPlease check with your SysOp on "
+     "methods to increase your access.",
+     "Access Denied"},
 };
 
 // Entries 16 to 19: a result or queue file that cannot be written. 17 is unused (a search

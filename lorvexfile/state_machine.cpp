@@ -238,6 +238,18 @@ void AnswerSearchDialog(LorvexFile& self, std::uint16_t id) {
   }
 }
 
+// DL Queue and Preview on the selected result, once its file and the user's rights to it
+// have been checked afresh.
+void QueueIfAllowed(LorvexFile& self) {
+  if (self.MayActOnResult(self.selectedIndex, LorvexFile::ResultAction::kQueue))
+    self.QueueResult(self.selectedIndex);
+}
+
+void PreviewIfAllowed(LorvexFile& self) {
+  if (self.MayActOnResult(self.selectedIndex, LorvexFile::ResultAction::kPreview))
+    self.PreviewResult(self.selectedIndex);
+}
+
 void AnswerResultsDialog(LorvexFile& self, std::uint16_t id) {
   self.ReadSelection();
   switch (id) {
@@ -253,18 +265,18 @@ void AnswerResultsDialog(LorvexFile& self, std::uint16_t id) {
       if (self.selectedIndex < 0)
         self.RequestMessage(message::kNoSelectionQueue, message::kStyleStop);
       else
-        self.QueueResult(self.selectedIndex);
+        QueueIfAllowed(self);
       break;
     case control::kPreview:
       if (self.selectedIndex < 0)
         self.RequestMessage(message::kNoSelectionPreview, message::kStyleStop);
       else
-        self.PreviewResult(self.selectedIndex);
+        PreviewIfAllowed(self);
       break;
     case control::kFullDesc:
       if (self.selectedIndex < 0)
         self.RequestMessage(message::kNoSelectionFullDesc, message::kStyleStop);
-      else
+      else if (self.MayActOnResult(self.selectedIndex, LorvexFile::ResultAction::kFullDescription))
         self.state = state::kFullDescription;
       break;
     case control::kHelp:
@@ -278,10 +290,10 @@ void AnswerResultsDialog(LorvexFile& self, std::uint16_t id) {
 
 void AnswerFullDescription(LorvexFile& self, std::uint16_t id) {
   if (id == control::kCancel) {  // the Preview button of dialog 300
-    self.PreviewResult(self.selectedIndex);
+    PreviewIfAllowed(self);
   } else if (id == control::kYes) {
     platform::MessageBeep(kStandardBeep);
-    self.QueueResult(self.selectedIndex);
+    QueueIfAllowed(self);
   } else if (id == control::kNo) {
     platform::MessageBeep(kStandardBeep);
     self.state = state::kResults;

@@ -55,6 +55,14 @@ TEST(MessageTableTest, EveryEntryExactly) {
        "No Selection"},
       {12, "Download queue is empty.", ""},
       {13, "No matches for specified search.", ""},
+      {14,
+       "That file is no longer available.\rIt has been moved or removed since the search; "
+       "please start a new search.",
+       "File Not Available"},
+      {15,
+       "You do not have permission to see or preview that file.\rPlease check with your SysOp "
+       "on methods to increase your access.",
+       "Access Denied"},
       {16,
        "Your search results cannot be stored, so the search was not run.\rPlease notify your "
        "SysOp of the problem.",

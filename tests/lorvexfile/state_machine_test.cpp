@@ -307,7 +307,7 @@ TEST_F(FlowTest, ResultsDialogAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.answer) + " with selection " + std::to_string(c.selection));
-    bbs.Write("work/lfresult.tmp", ResultFile(kTwoResults));
+    WriteFoundResults(kTwoResults);
     std::filesystem::remove(bbs.Path("work/lfqueue.tmp"));
     StartIn(state::kResults);
     std::strcpy(plugin->criteria, "old");
@@ -364,7 +364,7 @@ TEST_F(FlowTest, MessagesFromResultsReturnToTheRebuiltList) {
     SCOPED_TRACE(c.answer);
     std::vector<Result> results = kTwoResults;
     results[0].accessDownload = c.accessDownload;
-    bbs.Write("work/lfresult.tmp", ResultFile(results));
+    WriteFoundResults(results);
     StartIn(state::kResults);
     host.listSelections[control::kResultsList] = c.selection;
     Answer(c.answer);
@@ -461,8 +461,7 @@ TEST_F(FullDescriptionTest, Answers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    bbs.Write("work/lfresult.tmp",
-              ResultFile({{.fileId = 77, .accessDownload = c.accessDownload}}));
+    WriteFoundResults({{.fileId = 77, .accessDownload = c.accessDownload}});
     std::filesystem::remove(bbs.Path("work/lfqueue.tmp"));
     StartIn(state::kFullDescription);
     plugin->selectedIndex = 0;

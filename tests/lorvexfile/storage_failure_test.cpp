@@ -177,7 +177,7 @@ TEST_F(StorageFailureTest, SearchCutShortSaysSo) {
 // DL Queue on a full disk: message 18, back to the results, the queue and its line as they
 // were.
 TEST_F(StorageFailureTest, FileThatCannotBeQueuedSaysSo) {
-  bbs.Write("work/lfresult.tmp", ResultFile(kOldResults));
+  WriteFoundResults(kOldResults);  // the rights check on DL Queue finds each file
   bbs.Write("work/lfqueue.tmp", QueueFile({31}));
   StartIn(state::kResults);
   plugin->UpdateStatusLines();

@@ -109,14 +109,15 @@ class TempBbs {
   }
   // file.hgd with the file records of each block; libraries 1 and 2 in conference 1, where
   // library 2 lists its files only to users holding the key SYSOP; a system.hgd without
-  // access rules.
-  void WriteDatabase(const std::vector<std::vector<FileEntry>>& blocks) const {
+  // access rules. The record offsets go to `offsets` in the order of the records.
+  void WriteDatabase(const std::vector<std::vector<FileEntry>>& blocks,
+                     std::vector<std::uint32_t>* offsets = nullptr) const {
     std::vector<std::vector<Bytes>> records;
     for (const auto& block : blocks) {
       records.emplace_back();
       for (const FileEntry& f : block) records.back().push_back(FileRecordBytes(f));
     }
-    Write("data/file.hgd", FileDatabase(records));
+    Write("data/file.hgd", FileDatabase(records, offsets));
     hgd::Database db;
     db.conferences.push_back({.conferenceId = 1, .name = "Conference", .access = {}});
     db.libraries.push_back(

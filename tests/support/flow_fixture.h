@@ -68,6 +68,19 @@ class FlowTest : public ::testing::Test {
   }
   ~FlowTest() override { SetModuleInstance(nullptr); }
 
+  // The result file of `results` as a search leaves it: each result names its own record of
+  // file.hgd, which holds its file (fileId, name, new-upload flag) in library 1 (TempBbs),
+  // open to every user.
+  void WriteFoundResults(std::vector<Result> results) {
+    std::vector<FileEntry> entries;
+    for (const Result& r : results)
+      entries.push_back({.fileId = r.fileId, .name = r.name, .isNewUpload = r.isNewUpload});
+    std::vector<std::uint32_t> offsets;
+    bbs.WriteDatabase({entries}, &offsets);
+    for (std::size_t i = 0; i < results.size(); ++i) results[i].recordOffset = offsets.at(i);
+    bbs.Write("work/lfresult.tmp", ResultFile(results));
+  }
+
   // Every call recorded so far, with the module instance written as "instance".
   Strings Calls() const {
     const std::string instance = fakehost::Arg::Pointer(&instanceMarker_).ToString();
