@@ -4,8 +4,8 @@
 //   host answers: key count (2 bytes, signed), work directory (NUL-ended, at most 200), then
 //   keys (NUL-ended, at most 60, each at most 300 characters)
 // Checked: every text field ends within its bytes; the key count stays within the slots
-// and each counted key lies inside the pool; the banned list holds ids up to its first
-// empty slot; the profiles are closed again.
+// and each counted key lies inside the pool; the banned ids fill the slots from the first,
+// so no empty slot comes before an id; the profiles are closed again.
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::memchr(key, 0, static_cast<std::size_t>(pool + sizeof object.userKeyPool - key)) !=
                 nullptr,
         "every key slot names a text inside the pool");
+  }
+  bool emptySeen = false;
+  for (std::int32_t id : object.bannedLibraries) {
+    fuzz::Check(!emptySeen || id == kNoLibrary, "no empty slot comes before a banned id");
+    emptySeen = emptySeen || id == kNoLibrary;
   }
   return 0;
 }

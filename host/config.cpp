@@ -85,9 +85,8 @@ std::vector<std::string> SplitKeys(const std::string& text) {
 }
 
 void ParseHost(const IniSection& s, const Checker& check, HostConfig& cfg) {
-  check.OnlyKnownKeys(s, {"windir", "debug", "timezone"});
+  check.OnlyKnownKeys(s, {"windir", "debug"});
   if (const auto* e = s.Find("windir")) cfg.winDir = check.HostPath(e->value);
-  if (const auto* e = s.Find("timezone")) cfg.timeZone = e->value;
   if (const auto* e = s.Find("debug")) cfg.debug = check.Flag(*e);
 }
 

@@ -44,7 +44,6 @@ struct HostConfig {
   std::vector<HostUser> users;  // the first is the default
   std::vector<OnlineUser> online;
   bool debug = false;
-  std::string timeZone;  // TZ for the module's local time; empty: the environment's
 
   const HostUser* FindUser(std::string_view section) const;
   // The path of this system that a DOS path (code page 1252) names through the drive

@@ -13,6 +13,9 @@ constexpr const char* kNoDateText = "<no date avail>";
 // The stamp of 1970-01-01 00:00 UTC: day 719,163 from 0001-01-01 times 1440, less the
 // 300 minutes of a zone five hours behind UTC.
 constexpr std::uint32_t kEpochStamp = 1035594420;
+// Stamps break down in that zone, which has no daylight saving, whatever the machine's TZ:
+// a stamp whose second count does not wrap then shows as the day and minute it counts.
+constexpr std::int32_t kStampZoneOffset = -5 * 3600;
 
 constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -48,8 +51,8 @@ std::string FormatHostDate(std::int32_t value, std::uint8_t style) {
   const auto seconds = static_cast<std::int32_t>(minutes * 60u);
 
   std::tm t{};
-  if (!platform::BreakDownLocalTime(seconds, t)) {
-    // No calendar for this count on this platform: every style still gets a text.
+  if (!platform::BreakDownFixedZone(seconds, kStampZoneOffset, t)) {
+    // No calendar for this count: every style still gets a text.
     return kNoDateText;
   }
   const CalendarText cal = BuildCalendarText(t);

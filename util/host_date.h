@@ -8,5 +8,6 @@
 inline constexpr std::int32_t kNoDate = INT32_MIN;
 
 // The text of value in style 1 to 9; any other style gives the 25-character calendar text
-// with its newline. Depends only on the arguments and the local-time rules (TZ).
+// with its newline. Depends only on the arguments: stamps break down in a fixed zone five
+// hours behind UTC without daylight saving, never in the machine's zone (TZ).
 std::string FormatHostDate(std::int32_t value, std::uint8_t style);

@@ -10,7 +10,6 @@ const char kGood[] =
     "; the sample host\n"
     "[host]\n"
     "windir = etc\n"
-    "timezone = EST5\n"
     "[drives]\n"
     "c = bbs\n"
     "E = /mnt/cdrom\n"
@@ -31,7 +30,6 @@ TEST(HostConfig, ReadsEverySection) {
   ASSERT_TRUE(r.config) << r.error;
   const auto& c = *r.config;
   EXPECT_EQ(c.winDir, "/srv/etc");
-  EXPECT_EQ(c.timeZone, "EST5");
   ASSERT_EQ(c.drives.size(), 2u);
   EXPECT_EQ(c.drives[0].letter, 'C');
   EXPECT_EQ(c.drives[0].path, "/srv/bbs");
@@ -71,6 +69,9 @@ TEST(HostConfig, DamageNamesTheLine) {
       {"[user a]\nworkdir = D:\\X\n", "h.ini:2: workdir is on a drive that [drives] does not map"},
       {"[user a]\nworkdir = w\ncolour = red\n", "h.ini:3: unknown key 'colour' in [user a]"},
       {"[hots]\n", "h.ini:1: unknown section [hots]"},
+      // Dates show in the database's own zone, so the host sets no TZ.
+      {"[host]\ntimezone = EST5\n[user a]\nworkdir = w\n",
+       "h.ini:2: unknown key 'timezone' in [host]"},
       {"[host]\n", "h.ini:1: no [user NAME] section"},
       {"workdir = w\n", "h.ini:1: entry before the first section"},
       {"[user a]\nworkdir = w\n[user a]\nworkdir = v\n",

@@ -144,6 +144,44 @@ TEST_F(SettingsTest, BannedLibraries) {
   }
 }
 
+// Library ids are unsigned 32-bit: ids above 2147483647 keep their bit pattern. An id no
+// slot can hold (the empty-slot mark's pattern, or beyond 32 bits) takes no slot, the ids
+// after it are still read, and the debug output names it.
+TEST_F(SettingsTest, BannedLibraryIdsOfAll32Bits) {
+  std::string skippedFirst = "2147483648";
+  std::vector<std::int32_t> hundred;
+  for (int id = 1; id <= 100; ++id) {
+    skippedFirst += ";" + std::to_string(id);
+    hundred.push_back(id);
+  }
+  const auto skipped = [](const char* id) {
+    return std::string("BannedLibs: id ") + id + " skipped (cannot be stored)\r\n";
+  };
+  struct Case {
+    std::string value;
+    std::vector<std::int32_t> ids;
+    std::string debug;
+  } cases[] = {
+      {"3000000000", {static_cast<std::int32_t>(3000000000u)}, ""},
+      {"2147483649;4294967295", {INT32_MIN + 1, -1}, ""},
+      {"+3000000000x 0004294967295", {static_cast<std::int32_t>(3000000000u), -1}, ""},
+      {"2147483648;12", {12}, skipped("2147483648")},
+      {"4294967296 7", {7}, skipped("4294967296")},
+      {"1;99999999999999999999999;8", {1, 8}, skipped("99999999999999999999999")},
+      {"-7;-2147483647", {-7, INT32_MIN + 1}, ""},  // -7 bans 0xFFFFFFF9
+      {"-2147483648;5;-3000000000", {5}, skipped("-2147483648") + skipped("-3000000000")},
+      {skippedFirst, hundred, skipped("2147483648")},
+  };
+  ScopedEnv debug("LORVEXF_DEBUG", "1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.substr(0, 40));
+    testing::internal::CaptureStderr();
+    Load(("BannedLibs=" + c.value + "\r\n").c_str(), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.debug);
+    EXPECT_EQ(Banned(), c.ids);
+  }
+}
+
 TEST_F(SettingsTest, DataDirectoryAndDatabasePaths) {
   Load(nullptr, "DATA=d:\\host\\data\\\r\n");
   EXPECT_STREQ(file_.dataDir, "d:\\host\\data");

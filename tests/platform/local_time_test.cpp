@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,45 @@ TEST_F(LocalTimeTest, CountsBeyondTheCalendarFail) {
   for (std::int64_t seconds :
        {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
     EXPECT_FALSE(platform::BreakDownLocalTime(seconds, tm)) << seconds;
+    EXPECT_EQ(tm.tm_year, 77);  // left as it was
+  }
+}
+
+// The fixed zone matches the C library's breakdown in the same zone given as TZ, field by
+// field, over the whole 32-bit range of second counts and well beyond it, whatever TZ the
+// machine has while it runs.
+TEST_F(LocalTimeTest, FixedZoneMatchesTheSameZoneAsTz) {
+  struct Zone {
+    const char* tz;
+    std::int32_t offset;
+  } zones[] = {{"EST5", -5 * 3600}, {"UTC0", 0}, {"JST-9", 9 * 3600}, {"XYZ+3:30", -12600}};
+  std::vector<std::int64_t> counts = {0,         -1,        1,          86399,       86400,
+                                      -86400,    -86401,    841950420,  951782400,   951868800,
+                                      INT32_MAX, INT32_MIN, 4102444800, -62135596800};
+  for (std::int64_t s = INT32_MIN; s <= INT32_MAX; s += 7919 * 60 + 13) counts.push_back(s);
+  for (const Zone& z : zones) {
+    for (std::int64_t s : counts) {
+      setenv("TZ", z.tz, 1);
+      std::tm expected{}, got{};
+      ASSERT_TRUE(platform::BreakDownLocalTime(s, expected));
+      setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);  // must not count
+      tzset();
+      ASSERT_TRUE(platform::BreakDownFixedZone(s, z.offset, got));
+      const auto fields = [](const std::tm& t) {
+        return std::vector<int>{t.tm_year, t.tm_mon,  t.tm_mday, t.tm_hour, t.tm_min,
+                                t.tm_sec,  t.tm_wday, t.tm_yday, t.tm_isdst};
+      };
+      ASSERT_EQ(fields(got), fields(expected)) << z.tz << " " << s;
+    }
+  }
+}
+
+TEST_F(LocalTimeTest, FixedZoneFailsWhereTheYearDoesNotFit) {
+  std::tm tm{};
+  tm.tm_year = 77;
+  for (std::int64_t seconds :
+       {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+    EXPECT_FALSE(platform::BreakDownFixedZone(seconds, -5 * 3600, tm)) << seconds;
     EXPECT_EQ(tm.tm_year, 77);  // left as it was
   }
 }

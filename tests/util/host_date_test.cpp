@@ -10,14 +10,15 @@
 
 namespace {
 
-// Runs every case in a zone five hours behind UTC without daylight saving, and puts the
-// zone of the process back afterwards.
+// Puts the zone of the process back after each test. The texts do not depend on the
+// machine's zone: every table runs under each of these TZ values, an unset TZ last.
+const char* const kZones[] = {"EST5",    "UTC0",  "CET-1CEST,M3.5.0,M10.5.0/3",
+                              "EST5EDT", "JST-9", nullptr};
+
 class HostDateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", "EST5", 1);
-    tzset();
   }
   void TearDown() override {
     if (saved_)
@@ -29,6 +30,33 @@ class HostDateTest : public ::testing::Test {
   std::optional<std::string> saved_;
 };
 
+void UseZone(const char* zone) {
+  if (zone)
+    setenv("TZ", zone, 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+struct Case {
+  std::int32_t value;
+  int style;
+  const char* text;
+};
+
+template <std::size_t N>
+void ExpectTextsInEveryZone(const Case (&cases)[N]) {
+  for (const char* zone : kZones) {
+    UseZone(zone);
+    for (std::size_t i = 0; i < N; ++i) {
+      const Case& c = cases[i];
+      EXPECT_EQ(FormatHostDate(c.value, static_cast<std::uint8_t>(c.style)), c.text)
+          << "TZ " << (zone ? zone : "(unset)") << ", row " << i << ": stamp " << c.value
+          << ", style " << c.style;
+    }
+  }
+}
+
 // Stamps: day number from 0001-01-01 (day 1) times 1440 plus the minute of the day.
 constexpr std::int32_t kThu19960905_1407 = 1049626927;
 constexpr std::int32_t kMon20010115_0830 = 1051920510;
@@ -38,11 +66,6 @@ constexpr std::int32_t kSun19960901_1000 = 1049620920;
 constexpr std::int32_t kLastInRange = 1071385814;  // 2038-01-18 22:14 in this zone
 
 TEST_F(HostDateTest, StylesInOneTable) {
-  struct Case {
-    std::int32_t value;
-    int style;
-    const char* text;
-  };
   const Case cases[] = {
       // Thursday 1996-09-05 14:07.
       {kThu19960905_1407, 1, "Thu, Sep  5/96"},
@@ -99,11 +122,38 @@ TEST_F(HostDateTest, StylesInOneTable) {
       {kNoDate, 0, "<no date avail>"},
       {kNoDate, 200, "<no date avail>"},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    EXPECT_EQ(FormatHostDate(c.value, static_cast<std::uint8_t>(c.style)), c.text)
-        << "row " << i << ": stamp " << c.value << ", style " << c.style;
-  }
+  ExpectTextsInEveryZone(cases);
+}
+
+// Stamps whose second count wraps or is negative keep the wrap rule, and show as they do in
+// the fixed zone.
+TEST_F(HostDateTest, StampsAtAndBeyondTheBounds) {
+  constexpr std::int32_t kFirstInRange = 999803026;  // 1901-12-13 15:46 in this zone
+  const Case cases[] = {
+      // The bounds: the first and last stamps whose second count does not wrap.
+      {kFirstInRange, 0, "Fri Dec 13 15:46:00 1901\n"},
+      {kFirstInRange, 8, "12/13/01"},
+      {kLastInRange, 9, "01/18/138  22:14"},
+      // One past each bound wraps to the other end, with the seconds of the wrap.
+      {kFirstInRange - 1, 0, "Mon Jan 18 22:13:16 2038\n"},
+      {kFirstInRange - 1, 9, "01/18/138  22:13"},
+      {kLastInRange + 1, 0, "Fri Dec 13 15:46:44 1901\n"},
+      {kLastInRange + 1, 1, "Fri, Dec 13/01"},
+      // Before 1970: a negative second count.
+      {1035594419, 0, "Wed Dec 31 18:59:00 1969\n"},
+      {1035594419, 4, "18"},
+      {1035594420, 5, "19:00 Wed, Dec 31, 1969"},
+      // Far outside.
+      {INT32_MIN, 4, "18"},
+      {INT32_MIN + 1, 0, "Wed Jun 06 18:36:44 1906\n"},
+      {INT32_MIN + 1, 7, "06-Jun-06"},
+      {-1, 9, "06/06/06  18:34"},
+      {0, 6, "18:35 Jun 06 1906"},
+      {1, 2, "Jun  6/06"},
+      {INT32_MAX, 0, "Wed Jun 06 18:34:44 1906\n"},
+      {INT32_MAX, 3, "Jun/06"},
+  };
+  ExpectTextsInEveryZone(cases);
 }
 
 // Stamps whose second count is negative or wraps, and the no-date value in style 4 (which

@@ -2,8 +2,6 @@
 // a use of it in the terminal or from a script. See docs/plughost.md.
 #include <unistd.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -29,10 +27,6 @@ const char kUsage[] =
 void SetEnvironment(const host::HostConfig& c) {
   // The module reads its profiles and DOS drives from these (set before it is loaded).
   c.ExportEnvironment();
-  if (!c.timeZone.empty()) {
-    setenv("TZ", c.timeZone.c_str(), 1);
-    tzset();
-  }
 }
 
 struct Options {
