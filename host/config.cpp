@@ -85,6 +85,11 @@ std::vector<std::string> SplitKeys(const std::string& text) {
 }
 
 void ParseHost(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  // A setting of earlier versions: say why it goes rather than call it unknown.
+  if (const auto* e = s.Find("timezone"))
+    check.Fail(e->line,
+               "'timezone' is no longer a setting: dates show as the database holds them, "
+               "whatever the zone; remove this line");
   check.OnlyKnownKeys(s, {"windir", "debug"});
   if (const auto* e = s.Find("windir")) cfg.winDir = check.HostPath(e->value);
   if (const auto* e = s.Find("debug")) cfg.debug = check.Flag(*e);

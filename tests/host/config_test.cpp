@@ -71,7 +71,8 @@ TEST(HostConfig, DamageNamesTheLine) {
       {"[hots]\n", "h.ini:1: unknown section [hots]"},
       // Dates show in the database's own zone, so the host sets no TZ.
       {"[host]\ntimezone = EST5\n[user a]\nworkdir = w\n",
-       "h.ini:2: unknown key 'timezone' in [host]"},
+       "h.ini:2: 'timezone' is no longer a setting: dates show as the database holds them, "
+       "whatever the zone; remove this line"},
       {"[host]\n", "h.ini:1: no [user NAME] section"},
       {"workdir = w\n", "h.ini:1: entry before the first section"},
       {"[user a]\nworkdir = w\n[user a]\nworkdir = v\n",
