@@ -117,11 +117,6 @@ void ShowHelp(LorvexFile& self) {
   HostShowDialog(self.hostHandle);
 }
 
-// Removes the result file before a new search; one that cannot be removed is emptied
-// instead, since the search appends to it and must not list the previous matches as its own.
-// One that can be neither keeps the next search from running (PrepareResultFile).
-void DiscardResults(const char* path) { RemoveWorkFile(path); }
-
 void LoadHelp(LorvexFile& self, const char* path) {
   std::memcpy(self.helpText, kDefaultHelp, sizeof kDefaultHelp);
   platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
@@ -213,7 +208,9 @@ void AnswerResumePrompt(LorvexFile& self, std::uint16_t id) {
     self.UpdateStatusLines();
     self.state = state::kResults;
   } else if (id == control::kNo) {
-    DiscardResults(self.resultPath);
+    // Deleted, or else emptied: the search appends to it and must not list the previous
+    // matches as its own (one that can be neither keeps the search from running).
+    RemoveWorkFile(self.resultPath);
     self.state = state::kSearchDialog;
   } else {
     self.state = state::kQueuePrompt;
@@ -257,7 +254,7 @@ void AnswerResultsDialog(LorvexFile& self, std::uint16_t id) {
       self.state = state::kQueuePrompt;
       break;
     case control::kNewSearch:
-      DiscardResults(self.resultPath);
+      RemoveWorkFile(self.resultPath);  // as on No to the resume prompt
       self.ResetCriteria();
       self.state = state::kSearchDialog;
       break;
