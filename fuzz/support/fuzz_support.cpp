@@ -1,9 +1,6 @@
 // Shared pieces of the fuzz targets.
 #include "fuzz/support/fuzz_support.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,30 +38,27 @@ Scratch& Scratch::Get() {
   return scratch;
 }
 
-Scratch::Scratch()
-    : folder_("lorvexf-fuzz", access("/dev/shm", W_OK) == 0
-                                  ? std::filesystem::path("/dev/shm")
-                                  : std::filesystem::temp_directory_path()) {}
+Scratch::Scratch() : folder_(memory_.NewFolder()) {}
 
-std::string Scratch::Path(std::string_view name) const { return folder_.File(name); }
+std::string Scratch::Path(std::string_view name) const {
+  return name.empty() ? folder_ + "/" : folder_ + "/" + std::string(name);
+}
 
 std::string Scratch::Write(std::string_view name, Bytes bytes) {
   const std::string path = Path(name);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) Fail("cannot write a scratch file");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) Fail("cannot write a scratch file");
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
+  if (!memory_.Put(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
+    Fail("cannot write a scratch file");
   return path;
 }
 
-void Scratch::Remove(std::string_view name) { unlink(Path(name).c_str()); }
+void Scratch::Remove(std::string_view name) { memory_.Remove(Path(name)); }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  if (platform::BackendFor(path) != nullptr) {
+    const std::optional<std::string> bytes = Scratch::Get().Memory().Get(path);
+    if (!bytes) return {};
+    return {bytes->begin(), bytes->end()};
+  }
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
