@@ -80,6 +80,11 @@ std::optional<std::string> MemoryFiles::Get(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::size_t MemoryFiles::OpenHandles() {
+  std::lock_guard lock(mutex_);
+  return handles_.size() - freeHandles_.size();
+}
+
 void MemoryFiles::Clear(const std::string& path) {
   const std::string normal = Normal(path);
   std::lock_guard lock(mutex_);

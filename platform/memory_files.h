@@ -46,6 +46,8 @@ class MemoryFiles final : public FileBackend {
   bool Put(const std::string& path, std::string_view bytes);
   // The bytes of the plain file at path, or nothing.
   std::optional<std::string> Get(const std::string& path);
+  // The number of files (and folders) open now.
+  std::size_t OpenHandles();
   // Removes every file and folder below path (path itself stays when it is a folder).
   void Clear(const std::string& path);
 
