@@ -4,18 +4,37 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 namespace fuzz {
 
+namespace {
+
+// Where the first marker in input starts, or input.size(). memchr finds the candidates: a
+// byte-wise search runs under the fuzzer's comparison tracing and was a tenth of some
+// targets' time.
+std::size_t FindMarker(Bytes input) {
+  std::size_t at = 0;
+  while (input.size() - at >= kPartMarker.size()) {
+    const void* hit = std::memchr(input.data() + at, kPartMarker[0], input.size() - at);
+    if (hit == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - input.data());
+    if (input.size() - at < kPartMarker.size()) break;
+    if (std::memcmp(input.data() + at, kPartMarker.data(), kPartMarker.size()) == 0) return at;
+    ++at;
+  }
+  return input.size();
+}
+
+}  // namespace
+
 std::vector<Bytes> SplitParts(Bytes input, std::size_t maxParts) {
   std::vector<Bytes> parts;
-  const auto* marker = reinterpret_cast<const std::uint8_t*>(kPartMarker.data());
   while (parts.size() + 1 < maxParts) {
-    const auto hit = std::search(input.begin(), input.end(), marker, marker + kPartMarker.size());
-    if (hit == input.end()) break;
-    const auto length = static_cast<std::size_t>(hit - input.begin());
+    const std::size_t length = FindMarker(input);
+    if (length == input.size()) break;
     parts.push_back(input.first(length));
     input = input.subspan(length + kPartMarker.size());
   }
