@@ -10,7 +10,7 @@ endforeach()
 # The support library takes the shared fixtures (tests/support) with the fake host.
 add_library(lorvexf_fuzz_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/fuzz_support.cpp
             ${CMAKE_CURRENT_LIST_DIR}/support/object_setup.cpp)
-target_link_libraries(lorvexf_fuzz_support PUBLIC lorvexf_entry lorvexf_fakehost)
+target_link_libraries(lorvexf_fuzz_support PUBLIC lorvexf_entry lorvexf_fakehost lorvexf_memory_files)
 add_executable(fuzz_seed_writer ${CMAKE_CURRENT_LIST_DIR}/support/seed_writer.cpp)
 target_link_libraries(fuzz_seed_writer PRIVATE lorvexf_fuzz_support lorvexf_entry
                       lorvexf_host lorvexf_hgd lorvexf_plughost lorvexf_fakehost)

@@ -74,9 +74,14 @@ struct QueueWatch {
   std::set<std::uint32_t> everQueued;
   std::vector<std::uint32_t> handed;
   bool discarded = false;
+  std::vector<std::uint8_t> lastSeen;  // the queue file's bytes at the last note
 
+  // Called after every step: the ids are taken only when the file changed.
   void Note() {
-    for (std::uint32_t id : fuzz::QueueEntries(fuzz::ReadWholeFile(path))) everQueued.insert(id);
+    std::vector<std::uint8_t> bytes = fuzz::ReadWholeFile(path);
+    if (bytes == lastSeen) return;
+    lastSeen = std::move(bytes);
+    for (std::uint32_t id : fuzz::QueueEntries(lastSeen)) everQueued.insert(id);
   }
   void NoteHanded(const FakeHost& host) {
     for (const fakehost::Call& call : host.CallsNamed("HostQueueDownload")) {
@@ -87,10 +92,11 @@ struct QueueWatch {
   // discarded.
   void CheckKept() const {
     if (discarded) return;
-    const std::vector<std::uint32_t> left = fuzz::QueueEntries(fuzz::ReadWholeFile(path));
+    const std::vector<std::uint32_t> entries = fuzz::QueueEntries(fuzz::ReadWholeFile(path));
+    const std::set<std::uint32_t> left(entries.begin(), entries.end());
+    const std::set<std::uint32_t> given(handed.begin(), handed.end());
     for (std::uint32_t id : everQueued) {
-      fuzz::Check(std::find(left.begin(), left.end(), id) != left.end() ||
-                      std::find(handed.begin(), handed.end(), id) != handed.end(),
+      fuzz::Check(left.count(id) == 1 || given.count(id) == 1,
                   "a queued file is kept or handed to the host");
     }
   }

@@ -11,6 +11,7 @@
 
 #include "platform/ansi.h"
 #include "platform/cp1252.h"
+#include "platform/file_backend.h"
 #include "platform/utf8.h"
 
 namespace platform {
@@ -73,6 +74,7 @@ bool SameNameNoCase(std::string_view entry, std::string_view name) {
 }
 
 bool EntryExists(const std::string& path) {
+  if (FileBackend* backend = BackendFor(path)) return backend->Exists(path);
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
@@ -80,6 +82,13 @@ bool EntryExists(const std::string& path) {
 // The entry of directory that matches name without regard to case; of several, the first
 // in byte order, so the choice does not depend on the order of the listing.
 std::optional<std::string> FindNoCase(const std::string& directory, std::string_view name) {
+  if (FileBackend* backend = BackendFor(directory)) {
+    std::optional<std::string> best;
+    backend->ListFolder(directory, [&](std::string_view candidate) {
+      if (SameNameNoCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+    });
+    return best;
+  }
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return std::nullopt;
   std::optional<std::string> best;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/dos_path.h"
+#include "platform/file_backend.h"
 
 namespace platform {
 namespace {
@@ -23,18 +24,30 @@ void ToIdentity(const struct stat& st, FileIdentity* identity) {
   identity->changedNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
 }
 
+// What is at path (a path of this system, or one of the installed backend's): 1 for a plain
+// file, its identity written; 0 for something else; -1 for nothing.
+int StatPath(const char* path, FileIdentity* identity) {
+  if (FileBackend* backend = BackendFor(path)) {
+    if (backend->StatFile(path, identity)) return 1;
+    return backend->Exists(path) ? 0 : -1;
+  }
+  struct stat st;
+  if (stat(path, &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) return 0;
+  ToIdentity(st, identity);
+  return 1;
+}
+
 }  // namespace
 
 bool StatFile(const char* dosPath, FileIdentity* identity) {
-  struct stat st;
   char literal[PATH_MAX];
-  if (!LiteralDosPath(dosPath, literal) || stat(literal, &st) != 0) {
+  int found = LiteralDosPath(dosPath, literal) ? StatPath(literal, identity) : -1;
+  if (found < 0) {
     const std::string path = MapDosPath(dosPath);
-    if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+    found = path.empty() ? -1 : StatPath(path.c_str(), identity);
   }
-  if (!S_ISREG(st.st_mode)) return false;
-  ToIdentity(st, identity);
-  return true;
+  return found == 1;
 }
 
 bool DescriptorIdentity(int fd, FileIdentity* identity) {

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <string>
+
+#include "platform/file_backend.h"
 
 namespace platform {
 namespace {
@@ -32,7 +35,7 @@ int OpenFlags(OpenMode mode) {
 // FIFO would wait for a writer) and then checked to be a plain file, for which O_NONBLOCK
 // has no effect on reads and writes, so it stays set. No lock is taken, so other programs
 // keep their access.
-int OpenPlain(const char* path, OpenMode mode, bool create = true) {
+int OpenPlainDescriptor(const char* path, OpenMode mode, bool create) {
   const int flags = OpenFlags(mode) & (create ? ~0 : ~O_CREAT);
   const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
@@ -70,17 +73,40 @@ std::int64_t Repeat(std::size_t size, Transfer transfer) {
   return static_cast<std::int64_t>(done);
 }
 
+std::atomic<FileBackend*> gBackend{nullptr};
+
 }  // namespace
+
+void SetFileBackend(FileBackend* backend) { gBackend.store(backend); }
+
+FileBackend* BackendFor(std::string_view path) {
+  FileBackend* backend = gBackend.load(std::memory_order_relaxed);
+  return backend != nullptr && backend->Claims(path) ? backend : nullptr;
+}
+
+File File::OpenPlain(const char* path, OpenMode mode, bool create) {
+  if (FileBackend* backend = BackendFor(path)) {
+    const int handle = backend->Open(path, mode, create);
+    return handle >= 0 ? File(handle, backend) : File();
+  }
+  const int fd = OpenPlainDescriptor(path, mode, create);
+  return fd >= 0 ? File(fd) : File();
+}
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), backend_(other.backend_) {
+  other.fd_ = -1;
+  other.backend_ = nullptr;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    backend_ = other.backend_;
     other.fd_ = -1;
+    other.backend_ = nullptr;
   }
   return *this;
 }
@@ -94,13 +120,12 @@ File File::Open(const char* dosPath, OpenMode mode) {
   {
     char literal[PATH_MAX];
     if (LiteralDosPath(dosPath, literal)) {
-      if (const int fd = OpenPlain(literal, mode, /*create=*/false); fd >= 0) return File(fd);
+      if (File file = OpenPlain(literal, mode, /*create=*/false); file.IsOpen()) return file;
     }
   }
   const std::string path = MapDosPath(dosPath);
   if (path.empty()) return {};
-  const int fd = OpenPlain(path.c_str(), mode);
-  return fd >= 0 ? File(fd) : File();
+  return OpenPlain(path.c_str(), mode, /*create=*/true);
 }
 
 File File::OpenHostPath(const char* hostPath, OpenMode mode, std::string_view faultName) {
@@ -108,12 +133,12 @@ File File::OpenHostPath(const char* hostPath, OpenMode mode, std::string_view fa
   FileFaults* faults = InstalledFileFaults();
   if (faults != nullptr && faults->FailOpen(faultName.empty() ? hostPath : faultName, mode))
     return {};
-  const int fd = OpenPlain(hostPath, mode);
-  return fd >= 0 ? File(fd) : File();
+  return OpenPlain(hostPath, mode, /*create=*/true);
 }
 
 std::int64_t File::Seek(std::int64_t offset, SeekOrigin origin) {
   if (fd_ < 0) return -1;
+  if (backend_ != nullptr) return backend_->Seek(fd_, offset, origin);
   const int whence = origin == SeekOrigin::kBegin     ? SEEK_SET
                      : origin == SeekOrigin::kCurrent ? SEEK_CUR
                                                       : SEEK_END;
@@ -127,6 +152,9 @@ std::int64_t File::Read(void* buffer, std::size_t size) {
       faults != nullptr && !CutToLimit(faults->LimitRead(size), size))
     return -1;
   auto* bytes = static_cast<unsigned char*>(buffer);
+  if (backend_ != nullptr)
+    return Repeat(size,
+                  [&](std::size_t done) { return backend_->Read(fd_, bytes + done, size - done); });
   return Repeat(size, [&](std::size_t done) { return read(fd_, bytes + done, size - done); });
 }
 
@@ -136,6 +164,12 @@ std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t size) {
       faults != nullptr && !CutToLimit(faults->LimitRead(size), size))
     return -1;
   auto* bytes = static_cast<unsigned char*>(buffer);
+  if (backend_ != nullptr) {
+    return Repeat(size, [&](std::size_t done) {
+      return backend_->ReadAt(fd_, offset + static_cast<std::int64_t>(done), bytes + done,
+                              size - done);
+    });
+  }
   return Repeat(size, [&](std::size_t done) {
     return pread(fd_, bytes + done, size - done,
                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
@@ -148,6 +182,10 @@ std::int64_t File::Write(const void* buffer, std::size_t size) {
       faults != nullptr && !CutToLimit(faults->LimitWrite(size), size))
     return -1;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
+  if (backend_ != nullptr) {
+    return Repeat(
+        size, [&](std::size_t done) { return backend_->Write(fd_, bytes + done, size - done); });
+  }
   return Repeat(size, [&](std::size_t done) { return write(fd_, bytes + done, size - done); });
 }
 
@@ -155,6 +193,7 @@ bool File::Truncate(std::int64_t size) {
   if (fd_ < 0 || size < 0) return false;
   if (FileFaults* faults = InstalledFileFaults(); faults != nullptr && faults->FailTruncate())
     return false;
+  if (backend_ != nullptr) return backend_->Truncate(fd_, size);
   while (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     if (errno != EINTR) return false;
   }
@@ -163,18 +202,26 @@ bool File::Truncate(std::int64_t size) {
 
 void File::Close() {
   if (fd_ >= 0) {
-    close(fd_);
+    if (backend_ != nullptr)
+      backend_->Close(fd_);
+    else
+      close(fd_);
     fd_ = -1;
+    backend_ = nullptr;
   }
 }
 
-bool File::Identity(FileIdentity* identity) const { return DescriptorIdentity(fd_, identity); }
+bool File::Identity(FileIdentity* identity) const {
+  if (backend_ != nullptr) return fd_ >= 0 && backend_->Identity(fd_, identity);
+  return DescriptorIdentity(fd_, identity);
+}
 
 bool DeleteFile(const char* dosPath) {
   FileFaults* faults = InstalledFileFaults();
   if (faults != nullptr && faults->FailDelete(dosPath != nullptr ? dosPath : "")) return false;
   const std::string path = MapDosPath(dosPath);
   if (path.empty()) return false;
+  if (FileBackend* backend = BackendFor(path)) return backend->Remove(path);
   return unlink(path.c_str()) == 0;
 }
 

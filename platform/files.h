@@ -19,6 +19,8 @@
 
 namespace platform {
 
+class FileBackend;
+
 enum class OpenMode {
   kRead,             // read only; fails when missing
   kReadWrite,        // read and write; fails when missing
@@ -71,8 +73,10 @@ class File {
   bool Identity(FileIdentity* identity) const;
 
  private:
-  explicit File(int fd) : fd_(fd) {}
+  explicit File(int fd, FileBackend* backend = nullptr) : fd_(fd), backend_(backend) {}
+  static File OpenPlain(const char* path, OpenMode mode, bool create);
   int fd_ = -1;
+  FileBackend* backend_ = nullptr;  // set for a file of an installed backend (file_backend.h)
 };
 
 // Removes a file (never a folder). False when it cannot.

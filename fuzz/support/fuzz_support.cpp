@@ -1,24 +1,40 @@
 // Shared pieces of the fuzz targets.
 #include "fuzz/support/fuzz_support.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 namespace fuzz {
 
+namespace {
+
+// Where the first marker in input starts, or input.size(). memchr finds the candidates: a
+// byte-wise search runs under the fuzzer's comparison tracing and was a tenth of some
+// targets' time.
+std::size_t FindMarker(Bytes input) {
+  std::size_t at = 0;
+  while (input.size() - at >= kPartMarker.size()) {
+    const void* hit = std::memchr(input.data() + at, kPartMarker[0], input.size() - at);
+    if (hit == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - input.data());
+    if (input.size() - at < kPartMarker.size()) break;
+    if (std::memcmp(input.data() + at, kPartMarker.data(), kPartMarker.size()) == 0) return at;
+    ++at;
+  }
+  return input.size();
+}
+
+}  // namespace
+
 std::vector<Bytes> SplitParts(Bytes input, std::size_t maxParts) {
   std::vector<Bytes> parts;
-  const auto* marker = reinterpret_cast<const std::uint8_t*>(kPartMarker.data());
   while (parts.size() + 1 < maxParts) {
-    const auto hit = std::search(input.begin(), input.end(), marker, marker + kPartMarker.size());
-    if (hit == input.end()) break;
-    const auto length = static_cast<std::size_t>(hit - input.begin());
+    const std::size_t length = FindMarker(input);
+    if (length == input.size()) break;
     parts.push_back(input.first(length));
     input = input.subspan(length + kPartMarker.size());
   }
@@ -41,30 +57,27 @@ Scratch& Scratch::Get() {
   return scratch;
 }
 
-Scratch::Scratch()
-    : folder_("lorvexf-fuzz", access("/dev/shm", W_OK) == 0
-                                  ? std::filesystem::path("/dev/shm")
-                                  : std::filesystem::temp_directory_path()) {}
+Scratch::Scratch() : folder_(memory_.NewFolder()) {}
 
-std::string Scratch::Path(std::string_view name) const { return folder_.File(name); }
+std::string Scratch::Path(std::string_view name) const {
+  return name.empty() ? folder_ + "/" : folder_ + "/" + std::string(name);
+}
 
 std::string Scratch::Write(std::string_view name, Bytes bytes) {
   const std::string path = Path(name);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) Fail("cannot write a scratch file");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) Fail("cannot write a scratch file");
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
+  if (!memory_.Put(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
+    Fail("cannot write a scratch file");
   return path;
 }
 
-void Scratch::Remove(std::string_view name) { unlink(Path(name).c_str()); }
+void Scratch::Remove(std::string_view name) { memory_.Remove(Path(name)); }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  if (platform::BackendFor(path) != nullptr) {
+    const std::optional<std::string> bytes = Scratch::Get().Memory().Get(path);
+    if (!bytes) return {};
+    return {bytes->begin(), bytes->end()};
+  }
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "platform/memory_files.h"
 
 namespace fuzz {
 
@@ -26,8 +26,9 @@ std::vector<Bytes> SplitParts(Bytes input, std::size_t maxParts);
 // Joins parts with the marker (used by the seed generator).
 std::vector<std::uint8_t> JoinParts(const std::vector<std::vector<std::uint8_t>>& parts);
 
-// A folder of this process for the files of one input, removed at exit; memory-backed
-// (/dev/shm) when the system has it, since the targets write their files on every input.
+// A folder of this process for the files of one input, held in memory behind the platform's
+// file services (platform/memory_files.h): the targets write their files on every input,
+// and real files cost hundreds of times the work of the readers under test.
 class Scratch {
  public:
   static Scratch& Get();
@@ -38,13 +39,16 @@ class Scratch {
   std::string Path(std::string_view name) const;
   // Removes the named file when present.
   void Remove(std::string_view name);
+  // The memory files the folder is in.
+  platform::MemoryFiles& Memory() { return memory_; }
 
  private:
   Scratch();
-  testutil::TempDir folder_;
+  platform::MemoryFiles memory_;
+  std::string folder_;
 };
 
-// Reads a whole file of this system (empty when missing).
+// Reads a whole file of the scratch folder or of this system (empty when missing).
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 // The file ids of a queue file's whole four-byte entries (little-endian), in order; a

@@ -44,7 +44,10 @@ struct SearchOptions {
 // The access value that two bits of the defaults byte give.
 std::int16_t AccessFromBits(unsigned bits);
 
-// The number of open file descriptors of this process: a call must close what it opened.
-using testutil::OpenDescriptors;
+// The descriptors of the process and the scratch folder's open memory files; compare two
+// counts, not a count with a number.
+inline int OpenDescriptors() {
+  return testutil::OpenDescriptors() + static_cast<int>(Scratch::Get().Memory().OpenHandles());
+}
 
 }  // namespace fuzz

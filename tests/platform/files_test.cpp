@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/memory_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,25 +22,27 @@ using platform::File;
 using platform::OpenMode;
 using platform::SeekOrigin;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// Every case runs over both homes of files: this system's file system (a temporary folder)
+// and the memory files of the tests and fuzz targets, so that the two cannot drift apart.
+enum class Backend { kSystem, kMemory };
 
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A temporary tree with names in mixed case; drive C: is its root.
-class FilesTest : public ::testing::Test {
+// A tree with names in mixed case; drive C: is its root.
+class FilesTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    fs::create_directories(root_ / "DATA");
-    fs::create_directories(root_ / "lower");
-    fs::create_directories(root_ / "Mixed" / "Sub");
-    WriteAll(root_ / "DATA" / "FILE.HGD", "upper");
-    WriteAll(root_ / "lower" / "file.hgd", "lower");
-    WriteAll(root_ / "Mixed" / "Sub" / "Name.Txt", "mixed");
+    if (InMemory()) {
+      memory_.emplace();
+      root_ = memory_->NewFolder();
+    } else {
+      dir_.emplace("lorvexf-files");
+      root_ = dir_->path();
+    }
+    MakeFolders("DATA");
+    MakeFolders("lower");
+    MakeFolders("Mixed/Sub");
+    WriteAll(At("DATA/FILE.HGD"), "upper");
+    WriteAll(At("lower/file.hgd"), "lower");
+    WriteAll(At("Mixed/Sub/Name.Txt"), "mixed");
     setenv("LORVEXF_DRIVE_C", root_.c_str(), 1);
     unsetenv("LORVEXF_DRIVE_Q");
   }
@@ -46,13 +50,40 @@ class FilesTest : public ::testing::Test {
     platform::SetFileFaults(nullptr);
     unsetenv("LORVEXF_DRIVE_C");
   }
+  bool InMemory() const { return GetParam() == Backend::kMemory; }
   std::string At(const std::string& relative) const { return (root_ / relative).string(); }
+  void MakeFolders(const std::string& relative) {
+    if (InMemory())
+      ASSERT_TRUE(memory_->MakeFolders(At(relative)));
+    else
+      fs::create_directories(root_ / relative);
+  }
+  void WriteAll(const std::string& path, const std::string& bytes) {
+    if (InMemory())
+      ASSERT_TRUE(memory_->Put(path, bytes));
+    else
+      std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::string ReadAll(const std::string& path) {
+    if (InMemory()) return memory_->Get(path).value_or("");
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(const std::string& path) {
+    return InMemory() ? memory_->Exists(path) : fs::exists(path);
+  }
 
-  testutil::TempDir dir_{"lorvexf-files"};
-  const fs::path& root_ = dir_.path();
+  std::optional<platform::MemoryFiles> memory_;
+  std::optional<testutil::TempDir> dir_;
+  fs::path root_;
 };
 
-TEST_F(FilesTest, MapsDosPaths) {
+INSTANTIATE_TEST_SUITE_P(Backends, FilesTest, ::testing::Values(Backend::kSystem, Backend::kMemory),
+                         [](const auto& info) {
+                           return info.param == Backend::kSystem ? "System" : "Memory";
+                         });
+
+TEST_P(FilesTest, MapsDosPaths) {
   const std::string r = root_.string();
   struct Case {
     std::string dosPath;
@@ -94,7 +125,8 @@ TEST_F(FilesTest, MapsDosPaths) {
   EXPECT_EQ(platform::MapDosPath("C:\\DATA"), "");
 }
 
-TEST_F(FilesTest, RelativePathsStartAtTheCurrentDirectory) {
+TEST_P(FilesTest, RelativePathsStartAtTheCurrentDirectory) {
+  if (InMemory()) GTEST_SKIP() << "a memory folder cannot be the current directory";
   const fs::path saved = fs::current_path();
   fs::current_path(root_);
   EXPECT_EQ(platform::MapDosPath("data\\file.hgd"), "DATA/FILE.HGD");
@@ -108,7 +140,7 @@ TEST_F(FilesTest, RelativePathsStartAtTheCurrentDirectory) {
   EXPECT_TRUE(file.IsOpen());
 }
 
-TEST_F(FilesTest, OpenModes) {
+TEST_P(FilesTest, OpenModes) {
   struct Case {
     OpenMode mode;
     const char* dosPath;
@@ -132,22 +164,24 @@ TEST_F(FilesTest, OpenModes) {
     File file = File::Open(c.dosPath, c.mode);
     EXPECT_EQ(file.IsOpen(), c.opens) << c.dosPath;
     const std::string mapped = platform::MapDosPath(c.dosPath);
-    EXPECT_EQ(!mapped.empty() && fs::exists(mapped), c.exists_after) << c.dosPath;
+    EXPECT_EQ(!mapped.empty() && Exists(mapped), c.exists_after) << c.dosPath;
   }
   EXPECT_EQ(ReadAll(At("DATA/FILE.HGD")), "upper");  // opening never truncates
 }
 
-TEST_F(FilesTest, CreatesWithTheNameAsWrittenAndTheUmask) {
+TEST_P(FilesTest, CreatesWithTheNameAsWrittenAndTheUmask) {
   const mode_t saved = umask(022);
   File file = File::Open("C:\\Data\\NewName.Dat", OpenMode::kReadWriteCreate);
   umask(saved);
   ASSERT_TRUE(file.IsOpen());
+  EXPECT_TRUE(Exists(At("DATA/NewName.Dat")));
+  if (InMemory()) return;  // memory files hold no permission bits
   struct stat st;
   ASSERT_EQ(stat(At("DATA/NewName.Dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-TEST_F(FilesTest, SeekReadWrite) {
+TEST_P(FilesTest, SeekReadWrite) {
   WriteAll(At("DATA/twenty.bin"), "01234567890123456789");
   File file = File::Open("C:\\DATA\\TWENTY.BIN", OpenMode::kReadWrite);
   ASSERT_TRUE(file.IsOpen());
@@ -181,7 +215,7 @@ TEST_F(FilesTest, SeekReadWrite) {
   EXPECT_EQ(empty.Read(buffer, 1), -1);
 }
 
-TEST_F(FilesTest, TruncateCutsWithoutMovingThePosition) {
+TEST_P(FilesTest, TruncateCutsWithoutMovingThePosition) {
   WriteAll(At("DATA/ten.bin"), "0123456789");
   File file = File::Open("C:\\DATA\\TEN.BIN", OpenMode::kReadWrite);
   ASSERT_TRUE(file.IsOpen());
@@ -199,14 +233,14 @@ TEST_F(FilesTest, TruncateCutsWithoutMovingThePosition) {
   EXPECT_EQ(ReadAll(At("DATA/ten.bin")), "0123");
 }
 
-TEST_F(FilesTest, ReadOnlyFileRefusesWrites) {
+TEST_P(FilesTest, ReadOnlyFileRefusesWrites) {
   File file = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kRead);
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.Write("x", 1), -1);
   EXPECT_EQ(ReadAll(At("DATA/FILE.HGD")), "upper");
 }
 
-TEST_F(FilesTest, AppendWritesGoToTheEnd) {
+TEST_P(FilesTest, AppendWritesGoToTheEnd) {
   File file = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kAppendCreate);
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.Seek(0, SeekOrigin::kBegin), 0);
@@ -225,7 +259,7 @@ TEST_F(FilesTest, AppendWritesGoToTheEnd) {
   EXPECT_EQ(ReadAll(At("DATA/FILE.HGD")), "upper+1!+2");
 }
 
-TEST_F(FilesTest, MovedFileKeepsItsHandle) {
+TEST_P(FilesTest, MovedFileKeepsItsHandle) {
   File a = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kRead);
   File b = std::move(a);
   EXPECT_FALSE(a.IsOpen());
@@ -235,17 +269,17 @@ TEST_F(FilesTest, MovedFileKeepsItsHandle) {
   EXPECT_EQ(c.SeekToEnd(), 5);
 }
 
-TEST_F(FilesTest, DeleteRemovesOnlyTheNamedFile) {
+TEST_P(FilesTest, DeleteRemovesOnlyTheNamedFile) {
   EXPECT_TRUE(platform::DeleteFile("c:\\lower\\FILE.HGD"));
-  EXPECT_FALSE(fs::exists(At("lower/file.hgd")));
-  EXPECT_TRUE(fs::exists(At("DATA/FILE.HGD")));
+  EXPECT_FALSE(Exists(At("lower/file.hgd")));
+  EXPECT_TRUE(Exists(At("DATA/FILE.HGD")));
   EXPECT_FALSE(platform::DeleteFile("c:\\lower\\FILE.HGD"));  // already gone
   EXPECT_FALSE(platform::DeleteFile("C:\\DATA"));             // a folder stays
-  EXPECT_TRUE(fs::exists(At("DATA")));
+  EXPECT_TRUE(Exists(At("DATA")));
   EXPECT_FALSE(platform::DeleteFile(""));
   EXPECT_FALSE(platform::DeleteFile(nullptr));
   EXPECT_FALSE(platform::DeleteFile("Q:\\DATA\\FILE.HGD"));
-  EXPECT_TRUE(fs::exists(At("DATA/FILE.HGD")));
+  EXPECT_TRUE(Exists(At("DATA/FILE.HGD")));
 }
 
 // Records the calls and answers from set values.
@@ -281,14 +315,14 @@ class ScriptedFaults : public platform::FileFaults {
   std::vector<std::string> calls;
 };
 
-TEST_F(FilesTest, EveryOperationAsksTheFaultHook) {
+TEST_P(FilesTest, EveryOperationAsksTheFaultHook) {
   ScriptedFaults faults;
   platform::SetFileFaults(&faults);
 
   faults.failOpen = true;
   EXPECT_FALSE(File::Open("C:\\DATA\\FILE.HGD", OpenMode::kRead).IsOpen());
   EXPECT_FALSE(File::Open("C:\\DATA\\NEW.HGD", OpenMode::kReadWriteCreate).IsOpen());
-  EXPECT_FALSE(fs::exists(At("DATA/NEW.HGD")));  // a failed open creates nothing
+  EXPECT_FALSE(Exists(At("DATA/NEW.HGD")));  // a failed open creates nothing
   faults.failOpen = false;
 
   File file = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kReadWrite);
@@ -314,7 +348,7 @@ TEST_F(FilesTest, EveryOperationAsksTheFaultHook) {
 
   faults.failDelete = true;
   EXPECT_FALSE(platform::DeleteFile("C:\\DATA\\FILE.HGD"));
-  EXPECT_TRUE(fs::exists(At("DATA/FILE.HGD")));
+  EXPECT_TRUE(Exists(At("DATA/FILE.HGD")));
   faults.failDelete = false;
   EXPECT_TRUE(platform::DeleteFile("C:\\DATA\\FILE.HGD"));
 
@@ -336,7 +370,8 @@ TEST_F(FilesTest, EveryOperationAsksTheFaultHook) {
   EXPECT_EQ(faults.calls.size(), expected.size());  // removed hooks are not asked
 }
 
-TEST_F(FilesTest, OpenDoesNotWaitOnAFifo) {
+TEST_P(FilesTest, OpenDoesNotWaitOnAFifo) {
+  if (InMemory()) GTEST_SKIP() << "no FIFO can be made in memory";
   ASSERT_EQ(mkfifo(At("DATA/pipe").c_str(), 0600), 0);
   EXPECT_FALSE(File::Open("C:\\DATA\\PIPE", OpenMode::kRead).IsOpen());
   EXPECT_FALSE(File::Open("C:\\DATA\\PIPE", OpenMode::kReadWriteCreate).IsOpen());
@@ -344,12 +379,14 @@ TEST_F(FilesTest, OpenDoesNotWaitOnAFifo) {
 
 // Without the plain-file check a FIFO or a folder opens, without waiting, and every
 // positioned read of it fails; a plain file reads as in kRead.
-TEST_F(FilesTest, ReadAnyKindOpensWithoutWaitingAndReadsOnlyFiles) {
-  ASSERT_EQ(mkfifo(At("DATA/pipe").c_str(), 0600), 0);
+TEST_P(FilesTest, ReadAnyKindOpensWithoutWaitingAndReadsOnlyFiles) {
   char buffer[16] = {};
-  File pipe = File::Open("C:\\DATA\\PIPE", OpenMode::kReadAnyKind);
-  ASSERT_TRUE(pipe.IsOpen());
-  EXPECT_EQ(pipe.ReadAt(0, buffer, sizeof buffer), -1);
+  if (!InMemory()) {  // no FIFO can be made in memory
+    ASSERT_EQ(mkfifo(At("DATA/pipe").c_str(), 0600), 0);
+    File pipe = File::Open("C:\\DATA\\PIPE", OpenMode::kReadAnyKind);
+    ASSERT_TRUE(pipe.IsOpen());
+    EXPECT_EQ(pipe.ReadAt(0, buffer, sizeof buffer), -1);
+  }
   File folder = File::Open("C:\\DATA", OpenMode::kReadAnyKind);
   ASSERT_TRUE(folder.IsOpen());
   EXPECT_EQ(folder.ReadAt(0, buffer, sizeof buffer), -1);
@@ -358,6 +395,57 @@ TEST_F(FilesTest, ReadAnyKindOpensWithoutWaitingAndReadsOnlyFiles) {
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.ReadAt(0, buffer, sizeof buffer), 10);
   EXPECT_FALSE(file.Truncate(1));
+}
+
+// A file's identity tells its states apart: the open file and its path agree, a write
+// changes the size, a file made anew after a delete is another file; a folder has none.
+TEST_P(FilesTest, IdentityFollowsTheFile) {
+  platform::FileIdentity byPath, byHandle;
+  ASSERT_TRUE(platform::StatFile("C:\\data\\file.hgd", &byPath));
+  File file = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kReadWrite);
+  ASSERT_TRUE(file.Identity(&byHandle));
+  EXPECT_EQ(byHandle, byPath);
+  EXPECT_EQ(byPath.size, 5);
+  EXPECT_EQ(file.Write("12345678", 8), 8);
+  ASSERT_TRUE(file.Identity(&byHandle));
+  EXPECT_EQ(byHandle.size, 8);
+  file.Close();
+  ASSERT_TRUE(platform::DeleteFile("C:\\DATA\\FILE.HGD"));
+  EXPECT_FALSE(platform::StatFile("C:\\DATA\\FILE.HGD", &byPath));
+  File made = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kReadWriteCreate);
+  ASSERT_TRUE(made.Identity(&byHandle));
+  EXPECT_EQ(byHandle.size, 0);
+  platform::FileIdentity kept = byHandle;
+  File other = File::Open("C:\\lower\\file.hgd", OpenMode::kRead);
+  ASSERT_TRUE(other.Identity(&byHandle));
+  EXPECT_NE(std::pair(byHandle.device, byHandle.inode), std::pair(kept.device, kept.inode));
+  EXPECT_FALSE(platform::StatFile("C:\\DATA", &byPath));
+  EXPECT_FALSE(platform::StatFile("C:\\DATA\\missing", &byPath));
+}
+
+// A deleted file stays readable through a handle opened before; a new file of that name is
+// another.
+TEST_P(FilesTest, DeletedFileStaysReadableThroughItsHandle) {
+  File file = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kRead);
+  ASSERT_TRUE(platform::DeleteFile("C:\\DATA\\FILE.HGD"));
+  File made = File::Open("C:\\DATA\\FILE.HGD", OpenMode::kReadWriteCreate);
+  EXPECT_EQ(made.Write("new", 3), 3);
+  char buffer[8] = {};
+  EXPECT_EQ(file.ReadAt(0, buffer, sizeof buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), "upper");
+  EXPECT_EQ(ReadAll(At("DATA/FILE.HGD")), "new");
+}
+
+// Seeking past the end and writing there fills the gap with zeros; truncation extends so too.
+TEST_P(FilesTest, WritesPastTheEndFillWithZeros) {
+  File file = File::Open("C:\\DATA\\GAP.BIN", OpenMode::kReadWriteCreate);
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Seek(3, SeekOrigin::kBegin), 3);
+  EXPECT_EQ(file.Write("x", 1), 1);
+  EXPECT_TRUE(file.Truncate(6));
+  EXPECT_EQ(file.Seek(0, SeekOrigin::kCurrent), 4);
+  file.Close();
+  EXPECT_EQ(ReadAll(At("DATA/GAP.BIN")), std::string("\0\0\0x\0\0", 6));
 }
 
 }  // namespace
