@@ -27,6 +27,7 @@ constexpr std::uint8_t kCan = 0x18;
 constexpr int kCancelRun = 5;             // sz gives up after five CAN bytes in a row
 constexpr std::size_t kLineLimit = 1024;  // longer report lines are cut
 constexpr milliseconds kSendWait{30000};  // a caller that reads nothing for this long is gone
+constexpr int kIdleWait = 2;              // ms the relay waits for sz when nothing moved
 
 std::string Thousands(std::uint64_t n) {
   std::string digits = std::to_string(n), out;
@@ -118,7 +119,7 @@ bool StartSender(const std::string& program, const std::vector<std::string>& arg
     dup2(slave, 0);
     dup2(slave, 1);
     dup2(errPipe[1], 2);
-    if (slave > 2) close(slave);
+    close_range(3, ~0U, 0);  // nothing of the host's (other callers' sockets) goes along
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -241,6 +242,7 @@ class Relay {
   // Runs until sz has ended (its status in `status`); false when the connection went.
   bool Run(int& status);
   bool cancelled() const { return cancelled_; }
+  bool reaped() const { return reaped_; }  // sz has ended and been waited for
 
  private:
   // One round: sz's output to the caller, its report lines, the caller's bytes to sz.
@@ -248,7 +250,9 @@ class Relay {
   bool Step(bool& moved);
   bool FromSender(bool& moved, bool& senderClosed);
   void FromReport();
-  bool FromCaller(bool idle, bool& moved);
+  bool FromCaller(bool& moved);
+  // After sz has ended: the rest of its output and its report (bounded in time).
+  bool Flush();
   void NoteCancel(std::span<const std::uint8_t> bytes);
 
   TransferLink& link_;
@@ -262,14 +266,16 @@ class Relay {
   bool cancelled_ = false;
   bool senderClosed_ = false;
   bool errClosed_ = false;
+  bool reaped_ = false;
 };
 
 bool Relay::FromSender(bool& moved, bool& senderClosed) {
-  for (int round = 0; round < 16; ++round) {
-    const ssize_t n = read(s_.master, out_.data(), out_.size());
+  // A pty gives about 4 KB a read: gather what is there into one Send.
+  std::size_t held = 0;
+  while (held < out_.size()) {
+    const ssize_t n = read(s_.master, out_.data() + held, out_.size() - held);
     if (n > 0) {
-      moved = true;
-      if (!link_.Send(std::span(out_.data(), static_cast<std::size_t>(n)), kSendWait)) return false;
+      held += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -277,7 +283,9 @@ bool Relay::FromSender(bool& moved, bool& senderClosed) {
     if (n == 0 || (n < 0 && errno != EAGAIN)) senderClosed = true;
     break;
   }
-  return true;
+  if (held == 0) return true;
+  moved = true;
+  return link_.Send(std::span(out_.data(), held), kSendWait);
 }
 
 void Relay::FromReport() {
@@ -304,9 +312,9 @@ void Relay::NoteCancel(std::span<const std::uint8_t> bytes) {
   }
 }
 
-bool Relay::FromCaller(bool idle, bool& moved) {
+bool Relay::FromCaller(bool& moved) {
   if (pendingStart_ == pendingEnd_) {
-    const std::ptrdiff_t n = link_.Receive(in_, idle ? milliseconds(5) : milliseconds(0));
+    const std::ptrdiff_t n = link_.Receive(in_, milliseconds(0));
     if (n < 0) return false;
     if (n == 0) return true;
     moved = true;
@@ -331,29 +339,42 @@ bool Relay::FromCaller(bool idle, bool& moved) {
 
 bool Relay::Run(int& status) {
   Clock::time_point lastMove = Clock::now();
-  bool idle = false;
   for (;;) {
     bool moved = false;
     if (!FromSender(moved, senderClosed_)) return false;
     if (!errClosed_) FromReport();
     if (senderClosed_) break;
-    if (!FromCaller(idle, moved)) return false;
+    if (!FromCaller(moved)) return false;
     const Clock::time_point now = Clock::now();
     if (moved) lastMove = now;
-    idle = !moved;
+    if (!moved) {
+      // Nothing moved: wait a little for sz (the link offers nothing to wait on together
+      // with it, so the caller's next bytes wait up to this long).
+      struct pollfd p[2] = {{s_.master, POLLIN, 0}, {s_.err, POLLIN, 0}};
+      poll(p, errClosed_ ? 1 : 2, kIdleWait);
+    }
     if (now - lastMove > o_.idleLimit) return false;
     if (!moved && waitpid(s_.pid, &status, WNOHANG) == s_.pid) {
-      // sz ended; its last output is still in the pty.
-      bool more = false, closed = false;
-      if (!FromSender(more, closed)) return false;
-      if (!errClosed_) FromReport();
-      return true;
+      // sz ended; its last output (the "OO" that ends the session) may still be on its way
+      // through the pty, which reads EIO once all of it has been read.
+      reaped_ = true;
+      return Flush();
     }
   }
   if (!Reap(s_.pid, o_.hangupGrace, &status)) EndSender(s_.pid, o_.hangupGrace, &status);
-  // The rest of its report: the pipe closes when it has ended.
-  struct pollfd p = {s_.err, POLLIN, 0};
-  while (!errClosed_ && poll(&p, 1, 200) > 0) FromReport();
+  reaped_ = true;
+  return Flush();
+}
+
+bool Relay::Flush() {
+  const Clock::time_point until = Clock::now() + milliseconds(1000);
+  while ((!senderClosed_ || !errClosed_) && Clock::now() < until) {
+    struct pollfd p[2] = {{s_.err, POLLIN, 0}, {s_.master, POLLIN, 0}};
+    poll(p, senderClosed_ ? 1 : 2, 100);
+    bool moved = false;
+    if (!senderClosed_ && !FromSender(moved, senderClosed_)) return false;
+    if (!errClosed_) FromReport();
+  }
   return true;
 }
 
@@ -415,9 +436,12 @@ bool RunSender(TransferLink& link, std::span<const TransferFile> files, const Tr
   int status = 0;
   if (!relay.Run(status)) {
     report.dropped = true;
-    EndSender(s.pid, o.hangupGrace, &status);
+    // Closed first, so that sz's cancel on SIGHUP cannot block on a full pty.
+    close(s.master);
+    s.master = -1;
+    if (!relay.reaped()) EndSender(s.pid, o.hangupGrace, &status);
   }
-  close(s.master);
+  if (s.master >= 0) close(s.master);
   close(s.err);
   report.cancelled = relay.cancelled();
   const Clock::time_point now = Clock::now();

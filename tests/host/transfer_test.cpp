@@ -226,7 +226,7 @@ TEST_F(TransferBbs, EveryFileArrivesByteForByteAndIsCounted) {
   EXPECT_NE(Log().find(" -vv -b -- "), std::string::npos) << Log();
   EXPECT_EQ(Log().find(" ETA "), std::string::npos) << Log();  // no progress lines
   // The caller was told before and after.
-  EXPECT_NE(caller.afterRz.find("BIG.ZIP: arrived.\r\n"), std::string::npos) << caller.afterRz;
+  EXPECT_NE(caller.tail.find("BIG.ZIP: arrived.\r\n"), std::string::npos) << caller.tail;
   ExpectDatabaseChecks();
 }
 
@@ -247,7 +247,7 @@ TEST_F(TransferBbs, ACancelInTheSecondFileSendsNoMore) {
   EXPECT_EQ(Record(3)->downloadCount, counts_[2]);
   EXPECT_EQ(LastDownload(3), kNoDate);
   EXPECT_EQ(leaveCalls_, 1);
-  EXPECT_NE(caller.afterRz.find("SECOND.ZIP: not sent.\r\n"), std::string::npos) << caller.afterRz;
+  EXPECT_NE(caller.tail.find("SECOND.ZIP: not sent.\r\n"), std::string::npos) << caller.tail;
   ExpectDatabaseChecks();
 }
 

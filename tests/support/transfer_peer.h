@@ -120,9 +120,11 @@ struct RzCaller {
   std::uint64_t cancelAfter = 0;  // bytes from the host, then five and more CAN bytes
   std::uint64_t dropAfter = 0;    // bytes from the host, then the connection is closed
   std::chrono::seconds limit{120};
+  bool pty = true;  // false: rz on two pipes, as a client program without a pty
 
   std::uint64_t received = 0;  // bytes from the host (undoubled)
   std::string afterRz;         // what the host sent after rz had ended
+  std::string tail;            // the last 64 KB the host sent (rz may have been given some)
   bool rzEnded = false;
   int rzStatus = -1;
   std::chrono::steady_clock::time_point droppedAt{};
@@ -132,6 +134,10 @@ struct RzCaller {
 
  private:
   pid_t StartRz(int& master);
+  void KeepTail(const std::uint8_t* bytes, std::size_t size) {
+    tail.append(reinterpret_cast<const char*>(bytes), size);
+    if (tail.size() > 65536) tail.erase(0, tail.size() - 65536);
+  }
   // Relays until rz ends or the caller stops it; false when the connection was closed.
   bool Relay(int fd, int master, pid_t pid);
 };
@@ -140,17 +146,27 @@ inline pid_t RzCaller::StartRz(int& master) {
   struct termios raw;
   std::memset(&raw, 0, sizeof raw);
   cfmakeraw(&raw);
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return -1;
+  int slave = -1, in = -1, out = -1;
+  if (pty) {
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return -1;
+    in = out = slave;
+  } else {
+    // A socket pair stands for the pty: one descriptor both ways, as master is used.
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return -1;
+    master = ends[0];
+    slave = in = out = ends[1];
+  }
   const char* argv[] = {"rz", "-b", "-y", nullptr};
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
+    if (pty) ioctl(slave, TIOCSCTTY, 0);
+    dup2(in, 0);
+    dup2(out, 1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
+    close_range(3, ~0U, 0);
     if (chdir(dir.c_str()) != 0) _exit(126);
     execvp("rz", const_cast<char* const*>(argv));
     _exit(127);
@@ -173,6 +189,7 @@ inline bool RzCaller::Relay(int fd, int master, pid_t pid) {
       if (n > 0) {
         const std::size_t kept = UndoubleIac(buffer.data(), static_cast<std::size_t>(n), iac);
         received += kept;
+        KeepTail(buffer.data(), kept);
         // A pty takes a few KB at a time: write it all, waiting as rz reads.
         for (std::size_t done = 0; done < kept;) {
           const ssize_t w = write(master, buffer.data() + done, kept - done);
@@ -240,6 +257,7 @@ inline void RzCaller::Run(int fd) {
     if (n > 0) {
       const std::size_t kept = UndoubleIac(buffer.data(), static_cast<std::size_t>(n), iac);
       afterRz.append(reinterpret_cast<const char*>(buffer.data()), kept);
+      KeepTail(buffer.data(), kept);
     }
   }
   close(fd);
