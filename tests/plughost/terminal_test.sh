@@ -12,13 +12,17 @@ rm -rf "$work"
 mkdir -p "$work"
 for part in plughost.ini etc bbs cdrom; do cp -r "$build/sample/$part" "$work/"; done
 rm -rf "$work/bbs/WORK"
+mkdir -p "$work/got"  # --downloads copies the files handed over here
+# The sample lists chess88.zip but ships no such file: one for the copy to take.
+mkdir -p "$work/bbs/files/games"
+printf 'a game\r\n\377\000' >"$work/bbs/files/games/chess88.zip"
 session="lorvexf-terminal-$$"
 export TMUX_TMPDIR="$work"  # a server of our own, apart from any the user runs
 cleanup() { tmux kill-server 2>/dev/null; }
 trap cleanup EXIT
 
 tmux new-session -d -s "$session" -x 100 -y 32 \
-  "cd '$src' && LORVEXF_BUILD_DIR='$build' ./run --config '$work/plughost.ini'; echo EXIT \$?; sleep 60"
+  "cd '$src' && LORVEXF_BUILD_DIR='$build' ./run --config '$work/plughost.ini' --downloads '$work/got'; echo EXIT \$?; sleep 60"
 
 screen() { tmux capture-pane -p -t "$session"; }
 # wait_for TEXT: until the screen shows TEXT (at most 30 s).
@@ -56,4 +60,9 @@ if ! grep -q '^EXIT 0' "$work/end.txt" || ! grep -qF "downloads handed over: 1" 
   cat "$work/end.txt"
   exit 1
 fi
-echo "ok: searched, saw the results, queued chess88.zip and left with it handed over"
+if ! cmp -s "$work/got/chess88.zip" "$work/bbs/files/games/chess88.zip"; then
+  echo "FAILED: --downloads did not copy chess88.zip"
+  ls -l "$work/got"
+  exit 1
+fi
+echo "ok: searched, saw the results, queued chess88.zip and left with it handed over and copied"
