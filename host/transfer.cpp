@@ -81,17 +81,45 @@ struct Sender {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// Starts sz with its own session and controlling pty (raw), standard error on a pipe.
+// The child's environment: the host's, with sz's report lines in plain English.
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) env.emplace_back(*e);
+  env.emplace_back("LC_ALL=C");
+  return env;
+}
+
+// In the child after the fork (async-signal-safe calls only): its own session with the pty
+// as controlling terminal, standard input and output; standard error on the pipe; nothing
+// else of the host's (other callers' sockets). A host that ignores or blocks signals
+// (SIGHUP, SIGPIPE) must not pass that on: sz is ended by them.
+[[noreturn]] void ExecSender(const char* program, char* const* argv, char* const* envp, int slave,
+                             int err) {
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGPIPE}) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  dup2(err, 2);
+  close_range(3, ~0U, 0);
+  execve(program, argv, envp);
+  _exit(127);
+}
+
+// Starts sz in a pty of its own (raw), standard error on a pipe.
 bool StartSender(const std::string& program, const std::vector<std::string>& args, Sender& s,
                  std::string& error) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  // The child's environment, made before the fork: sz's report lines in plain English.
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) env.emplace_back(*e);
-  env.emplace_back("LC_ALL=C");
+  std::vector<std::string> env = ChildEnvironment();
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -112,17 +140,7 @@ bool StartSender(const std::string& program, const std::vector<std::string>& arg
   }
   fcntl(master, F_SETFD, FD_CLOEXEC);
   const pid_t pid = fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls from here on.
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(errPipe[1], 2);
-    close_range(3, ~0U, 0);  // nothing of the host's (other callers' sockets) goes along
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
+  if (pid == 0) ExecSender(program.c_str(), argv.data(), envp.data(), slave, errPipe[1]);
   close(slave);
   close(errPipe[1]);
   if (pid < 0) {
