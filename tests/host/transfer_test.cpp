@@ -190,11 +190,15 @@ class TransferBbs : public ::testing::Test {
   int enterCalls_ = 0, leaveCalls_ = 0;
 };
 
+// CR LF, CR NUL and a run of CAN bytes, with nothing else between.
+constexpr char kCrLfBytes[] = "a\r\nb\r\0c\r\n\r\n\x18\x18\x18\x18\x18\x18";
+const std::string kCrLf(kCrLfBytes, sizeof kCrLfBytes - 1);
+
 TEST_F(TransferBbs, EveryFileArrivesByteForByteAndIsCounted) {
   Build({{"AWKWARD.BIN", AwkwardBytes()},
          {"EMPTY.TXT", ""},
          {"BIG.ZIP", RandomBytes(10u << 20, 7)},
-         {"CRLF.TXT", std::string("a\r\nb\r\0c\r\n\r\n\x18\x18\x18\x18\x18\x18", 20)}},
+         {"CRLF.TXT", kCrLf}},
         65535);
   const std::optional<std::int32_t> before = host::NowHostStamp();
   testutil::RzCaller caller;
