@@ -115,7 +115,8 @@ void ParseKeys(const IniEntry& e, const Checker& check, HostUser& u) {
     u.keys.push_back(key);
   }
   if (u.keys.size() > kMaxKeys)
-    check.Fail(e.line, "more than " + std::to_string(kMaxKeys) + " keys");
+    check.Fail(e.line, "user '" + u.section + "' has more than " + std::to_string(kMaxKeys) +
+                           " keys; the module holds no more");
   std::size_t bytes = 0;
   for (const auto& k : u.keys) bytes += k.size() + 1;
   if (bytes > kKeyStoreBytes)
