@@ -200,6 +200,8 @@ std::string DbImage::WriteTo(const std::string& path) const { return WriteBytes(
 std::string WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
   // Never waits on a FIFO (O_NONBLOCK) nor writes through a link; only a regular file is
   // written.
+  if (struct stat st; lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return path + ": is not a regular file";
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return path + ": " + std::strerror(errno);
   struct stat st;
