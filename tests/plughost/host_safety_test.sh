@@ -119,12 +119,15 @@ printf 'type 110 modem\npress ok\npress ok\n' >search-fifo.txt
 expect "search over a FIFO file.hgd" 0 "No matches" -- \
   "$plughost" "$module" --config five/plughost.ini --script search-fifo.txt
 
-# 6. A file-size limit: writes past it fail and are reported; the host is not killed.
+# 6. A file-size limit (1 KiB, less than the results of the search): writes past it fail and
+# are reported; the host is not killed.
 fresh six
-out=$( (ulimit -f 4; timeout 20 "$plughost" "$module" --config six/plughost.ini --script "$search"; echo "status $?") | tail -1)
-[[ "$out" == "status 0" || "$out" == "status 1" ]] ||
-  fail "file-size limit" "the host ended with $out (a signal above 128)"
-[[ "$out" != "" ]] && echo "ok file-size limit ($out)"
+out=$( (ulimit -f 1; timeout 20 "$plughost" "$module" --config six/plughost.ini --script "$search" 2>&1; echo "status $?") )
+if [[ "$(tail -1 <<<"$out")" == "status 0" && "$out" == *"Search cut short: 7 matches stored."* ]]; then
+  echo "ok file-size limit"
+else
+  fail "file-size limit" "wanted status 0 and the search cut short, got $(tail -1 <<<"$out")"
+fi
 
 # 8. Configuration mistakes are errors that say what is wrong.
 fresh eight

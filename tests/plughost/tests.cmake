@@ -10,6 +10,9 @@ add_test(NAME plughost.host_safety
                  $<TARGET_FILE:hgd> ${CMAKE_BINARY_DIR}/sample ${PLUGHOST_TEST_DIR}/scripts/search.txt
                  ${CMAKE_CURRENT_BINARY_DIR}/plughost-host-safety)
 set_tests_properties(plughost.host_safety PROPERTIES TIMEOUT 300)
+add_test(NAME plughost.setup_guide
+         COMMAND ${PLUGHOST_TEST_DIR}/setup_guide_test.sh ${CMAKE_SOURCE_DIR}/docs/setup-guide.md
+                 ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/plughost-setup-guide)
 file(GLOB PLUGHOST_SCRIPTS CONFIGURE_DEPENDS ${PLUGHOST_TEST_DIR}/scripts/*.txt)
 foreach(script IN LISTS PLUGHOST_SCRIPTS)
   get_filename_component(name ${script} NAME_WE)
