@@ -55,16 +55,6 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path, bool& exis
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-// The host database file `name`, open for reading (closed when there is none).
-platform::File OpenDatabase(const FileLookup& lookup, std::string_view name) {
-  const std::string dosPath = ModuleDatabasePath(lookup.dataDosDir, name);
-  if (dosPath.empty() || lookup.config == nullptr) return {};
-  const std::optional<std::string> path =
-      platform::ResolveDosPath(dosPath, ConfiguredDrives(lookup.config->drives));
-  if (!path) return {};
-  return platform::File::OpenHostPath(path->c_str(), platform::OpenMode::kRead);
-}
-
 }  // namespace
 
 bool IsPlainFileName(std::string_view name) {
@@ -117,7 +107,7 @@ DownloadRight FileAccess::MayDownload(const HostUser& user, std::uint32_t fileId
 
   std::vector<const char*> keys;
   for (const std::string& k : user.keys) keys.push_back(k.c_str());
-  platform::File system = OpenDatabase(lookup_, "system.hgd");
+  platform::File system = lookup_.OpenDatabase("system.hgd");
   platform::FileSource systemSource(system);
   const std::string libraryPath = ModuleDatabasePath(lookup_.dataDosDir, "library.hgd");
   const std::string conferencePath = ModuleDatabasePath(lookup_.dataDosDir, "conf.hgd");

@@ -210,7 +210,8 @@ std::optional<host::UseLock> BeginUse(const host::HostUser& user, std::string& e
   }
   host::UseLock::Result r = host::UseLock::TryAcquire(folder, user.node);
   if (r.outcome == host::UseLock::Outcome::kHeld) {
-    error = "user " + user.section + " is already using the plug-in" +
+    error = "user " + (user.section.empty() ? user.name : user.section) +
+            " is already using the plug-in" +
             (r.heldByNode != 0 ? " on node " + std::to_string(r.heldByNode) : std::string()) +
             " (its work directory " + folder + " is locked); one use per user at a time";
     return std::nullopt;
