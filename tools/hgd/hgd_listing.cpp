@@ -489,7 +489,9 @@ class LineReader {
     longLines_.emplace_back(text);
     return true;
   }
+  // A line none of the format's rules reads; the lines after it add to no file before it.
   void Skip(int line, const std::string& expected) {
+    Flush();
     out_.warnings.push_back({line, "line skipped: expected " + expected});
   }
   void Flush() {
