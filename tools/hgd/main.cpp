@@ -35,7 +35,7 @@ int Usage() {
 }
 
 // The kind of a message, for the limit per kind: its text after "file:line: " without what
-// is quoted and without digits.
+// is quoted ('...') and with N for each number.
 std::string KindOf(const std::string& message) {
   // "file:line: ": the first ": " with digits and a ':' before it.
   std::size_t start = 0;
@@ -52,8 +52,14 @@ std::string KindOf(const std::string& message) {
   bool quoted = false;
   for (std::size_t i = start; i < message.size(); ++i) {
     const char c = message[i];
-    if (c == '\'') quoted = !quoted;
-    if (!quoted && !(c >= '0' && c <= '9')) kind.push_back(c);
+    if (c == '\'') {
+      quoted = !quoted;
+      kind += quoted ? "'..." : "'";
+    } else if (!quoted && c >= '0' && c <= '9') {
+      if (kind.empty() || kind.back() != 'N') kind.push_back('N');
+    } else if (!quoted) {
+      kind.push_back(c);
+    }
   }
   return kind;
 }
