@@ -497,7 +497,7 @@ class Parser {
     std::size_t replaced = decoded.replaced;
     const bool lower = o.lower.value_or(chosen.format != ListingFormat::kHgd);
     for (ListedFile& f : read.files) {
-      AddFile(file, std::move(f), l, o, lower, folder, replaced, report);
+      AddFile(file, std::move(f), l, o, lower, folder ? &*folder : nullptr, replaced, report);
     }
     if (replaced != 0) {
       Warning(file, 1,
@@ -522,7 +522,7 @@ class Parser {
       ListedFile f;
       f.line = LineOf(s, "scan");
       f.entry.name = std::move(*name);
-      AddFile(manifestName_, std::move(f), l, o, o.lower.value_or(true), folder, replaced, report);
+      AddFile(manifestName_, std::move(f), l, o, o.lower.value_or(true), &folder, replaced, report);
     }
     if (replaced != 0) {
       Warning(manifestName_, LineOf(s, "scan"),
@@ -547,8 +547,8 @@ class Parser {
   }
 
   void AddFile(const std::string& file, ListedFile f, const LibraryEntry& l,
-               const LibraryOptions& o, bool lower, const std::optional<DiskFolder>& folder,
-               std::size_t& replaced, LibraryReport& report) {
+               const LibraryOptions& o, bool lower, const DiskFolder* folder, std::size_t& replaced,
+               LibraryReport& report) {
     FileEntry& e = f.entry;
     e.libraryId = l.libraryId;
     if (lower && AllCapitals(e.name)) {
