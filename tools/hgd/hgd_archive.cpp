@@ -3,6 +3,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -98,11 +101,17 @@ std::size_t Count(std::string_view s, char c) {
 }  // namespace
 
 std::optional<std::string> ArchiveDescriptionFile(const std::string& path) {
-  Reader a = NewReader();
-  if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-    return std::nullopt;
+  // A regular file only, opened without waiting (a FIFO put in its place would block).
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> found;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    Reader a = NewReader();
+    if (archive_read_open_fd(a.get(), fd, 64 * 1024) == ARCHIVE_OK) found = Find(a.get());
   }
-  return Find(a.get());
+  close(fd);
+  return found;
 }
 
 std::optional<std::string> ArchiveDescriptionBytes(std::span<const std::uint8_t> bytes) {
