@@ -61,6 +61,11 @@ for db in sample:"$sample" small:"$data/bbs.ini"; do
   done
 done
 
+if "$hgd" dump "$work/nowhere" --source "$work/nowhere-src" 2>"$work/nowhere.err"; then
+  fail "dump --source of no database exits 0"
+fi
+[[ ! -e "$work/nowhere-src" ]] || fail "dump --source of no database wrote sources"
+
 # A files.bbs listing with its folder on disk: the report names the format and the totals;
 # warnings of one kind stop at 20, then a count; --strict fails on them.
 mkdir -p "$work/disk/bbs/files"

@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "                              DIR from the manifest SOURCE, its listings and folders;\n"
     "                              --strict: any warning fails the build\n"
     "       hgd dump DIR           print every record of the database in DIR\n"
-    "       hgd dump --source OUT DIR\n"
+    "       hgd dump --source OUT DIR   (or hgd dump DIR --source OUT)\n"
     "                              write the manifest and listings of the database in DIR into\n"
     "                              OUT, in the hgd format\n"
     "       hgd check DIR          report the structural problems of the database\n"
@@ -136,6 +136,13 @@ int Dump(const std::string& dir) {
 
 int DumpSource(const std::string& out, const std::string& dir) {
   const hgd::DatabaseFiles files = hgd::ReadDatabaseFiles(dir);
+  if (!files.file || !files.library || !files.conference || !files.system) {
+    std::fprintf(stderr,
+                 "%s: file.hgd, library.hgd, conf.hgd and system.hgd must all be there; nothing "
+                 "written\n",
+                 dir.c_str());
+    return 1;
+  }
   const hgd::Inspection inspection = hgd::Inspect(files);
   const hgd::ExportedSource source = hgd::ExportSource(files);
   if (const std::string error = hgd::WriteSource(source, out); !error.empty()) {
@@ -185,6 +192,9 @@ int main(int argc, char** argv) {
   if (command == "dump" && args.size() == 2) return Dump(args[1]);
   if (command == "dump" && args.size() == 4 && args[1] == "--source") {
     return DumpSource(args[2], args[3]);
+  }
+  if (command == "dump" && args.size() == 4 && args[2] == "--source") {
+    return DumpSource(args[3], args[1]);
   }
   if (command == "check" && args.size() == 2) return Check(args[1]);
   return Usage();
