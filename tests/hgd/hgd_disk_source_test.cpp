@@ -192,6 +192,31 @@ TEST_F(HgdDiskSourceTest, ErrorsOfTheNewKeys) {
   EXPECT_EQ(twice.errors[1], "bbs.ini:5: a drive is one letter, not 'cd'");
 }
 
+TEST_F(HgdDiskSourceTest, CodePagesOfTheSystemAndOfALibrary) {
+  // A pcboard listing in code page 437 (0x8E is Ä, 0xC4 a box line), one in 866 (Cyrillic).
+  const std::string cp437 = "\xC4\xC4 Files \xC4\xC4\n\x8ERGER.ZIP 10 02-01-93 \x84rger\n";
+  const auto r =
+      hgd::ParseSource("bbs.ini",
+                       "[system]\ncodepage = cp437\n[conference 1]\n"
+                       "[library 1]\nconference = 1\nlisting = a.bbs\n"
+                       "[library 2]\nconference = 1\nlisting = b.bbs\ncodepage = cp866\n"
+                       "[library 3]\nconference = 1\nlisting = c.bbs\ncodepage = utf-8\n",
+                       [&](const std::string& path) -> std::optional<std::string> {
+                         if (path == "a.bbs") return cp437;
+                         if (path == "b.bbs") return std::string("F.ZIP 1 02-01-93 \x8F\xE0\n");
+                         return cp437;
+                       });
+  ASSERT_EQ(r.errors.size(), 2u);  // library 3 reads the DOS text as UTF-8
+  EXPECT_EQ(r.errors[0].substr(0, 46), "c.bbs:1: character at column 1 is not UTF-8 or");
+  EXPECT_NE(r.errors[0].find("codepage = cp437"), std::string::npos);
+  ASSERT_GE(r.db.files.size(), 2u);
+  EXPECT_EQ(r.db.files[0].name, "\xE4rger.zip");  // all capitals: lower case
+  EXPECT_EQ(r.db.files[0].shortDesc, "\xE4rger");
+  EXPECT_EQ(r.db.files[1].shortDesc, "??");
+  EXPECT_TRUE(Warned(r, "a.bbs:1: 4 characters that code page 1252 lacks became '?'"));
+  EXPECT_TRUE(Warned(r, "b.bbs:1: 2 characters that code page 1252 lacks became '?'"));
+}
+
 TEST_F(HgdDiskSourceTest, LzhArchivesMadeByLha) {
   if (std::system("command -v lha >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "lha is not installed: no lzh archive can be made for this test";
