@@ -197,7 +197,10 @@ DecodedListing DecodeListing(std::string_view bytes, Codepage codepage) {
       raw.remove_suffix(2);
       line.multiLine = true;
     }
-    if (Trim(raw).empty()) return;
+    if (Trim(raw).empty()) {
+      if (line.multiLine) out.errors.push_back({number, "a line of nothing but the bytes 04 C2"});
+      return;
+    }
     if (raw.find('\0') != std::string_view::npos) {
       out.errors.push_back({number, "NUL byte in the text"});
       return;
