@@ -3,7 +3,8 @@
 # command and fails. Sourced by ./run and ./test:  ensure_deps build|test|fuzz
 ensure_deps() {
   local need=(cmake:cmake g++:g++ make:make llvm-rc-14:llvm-14 lld-link-14:lld-14
-              /usr/include/curses.h:libncurses-dev)
+              /usr/include/curses.h:libncurses-dev
+              /usr/include/archive.h:libarchive-dev)
   case "$1" in
     test|fuzz)
       need+=(/usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev
