@@ -10,6 +10,7 @@
 
 #include "host/config.h"
 #include "tools/plughost/module.h"
+#include "tools/plughost/net_server.h"
 #include "tools/plughost/script.h"
 #include "tools/plughost/script_front.h"
 #include "tools/plughost/terminal_front.h"
@@ -18,6 +19,8 @@ namespace {
 
 const char kUsage[] =
     "usage: plughost MODULE [--config FILE] [--user NAME] [--script FILE] [--log FILE]\n"
+    "       plughost serve MODULE --config FILE [--listen ADDR:PORT]\n"
+    "       plughost passwd NAME --config FILE\n"
     "  MODULE           the plug-in module to load (e.g. build/lorvexf.so)\n"
     "  --config FILE    the host configuration (default: plughost.ini)\n"
     "  --user NAME      run as the [user NAME] of the configuration (default: the first)\n"
@@ -93,6 +96,10 @@ bool ReadScript(const std::string& path, std::vector<host::ScriptAction>& action
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "serve")
+    return plughost::ServeCommand(argc - 1, argv + 1);
+  if (argc > 1 && std::string(argv[1]) == "passwd")
+    return plughost::PasswdCommand(argc - 1, argv + 1);
   Options o;
   if (std::optional<int> status = ParseArguments(argc, argv, o)) return *status;
   const std::string& configPath = o.configPath;
