@@ -24,7 +24,8 @@ NetFront::NetFront(CallerInput& input, host::ScreenEncoder& screen, host::Termin
       idle_(idle),
       log_(std::move(log)),
       lastActive_(Clock::now()) {
-  status_ = "Tab moves, Space ticks or presses, Enter is the default button, Esc cancels, F1 help";
+  // Short enough for the status line of an 80-column caller.
+  status_ = "Tab moves, Space ticks or presses, Enter: default button, Esc cancels, F1 help";
 }
 
 void NetFront::Error(const std::string& text) {
