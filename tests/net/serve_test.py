@@ -1,7 +1,7 @@
 """plughost serve with real clients on the loopback.
   serve_test.py GROUP PLUGHOST MODULE SAMPLE_DIR
 GROUP: ansi, xterm (a whole use through inetutils telnet), raw (telnet corner cases over a
-plain socket), callers (several nodes at once), lifecycle (busy, idle, stop, crash, drop)."""
+plain socket), login (probes, failed tries), callers (several nodes at once), lifecycle (busy, idle, stop, crash, drop)."""
 import os
 import re
 import signal
@@ -103,6 +103,38 @@ def group_raw(server):
     r.wait(b"search criteria", 15)
     r.close()
     server.wait_log("the caller's connection dropped")
+
+
+def group_login(server):
+    # A client that answers the probes: its size and, by not moving, UTF-8.
+    r = RawCaller(server.port)
+    r.wait(b"\x1b[255B\x1b[255C\x1b[6n", 10)
+    r.send(b"\x1b[30;100R")
+    r.wait(b"\x1b[1;1H\xef\xbb\xbf\x1b[6n", 10)
+    r.send(b"\x1b[1;1R")
+    r.wait(b"User name: ", 10)
+    server.wait_log("node 1: terminal unknown, 100 x 30, UTF-8")
+    # Three wrong tries, each answered later than the one before, then the call ends.
+    times = []
+    for name, password in (("ann", "wrong"), ("nobody", "baker"), ("sysop", "baker")):
+        r.wait(b"User name: ")
+        r.got.clear()
+        r.send(name.encode() + b"\r")
+        r.wait(b"Password: ")
+        start = time.time()
+        r.send(password.encode() + b"\r")
+        r.wait(b"Login incorrect.", 20)
+        times.append(time.time() - start)
+    r.wait(b"Too many tries.")
+    r.wait(b"Goodbye.")
+    assert times[0] >= 0.9 and times[1] > times[0] + 0.5 and times[2] > times[1] + 1, times
+    assert b"wrong" not in r.got and b"baker" not in r.got, "a password was echoed"
+    log = server.log()
+    for secret in ("wrong", "baker", "$y$"):
+        assert secret not in log, "the log shows %r" % secret
+    server.wait_log("node 1: login failed (try 3)")
+    server.wait_log("node 1: the call ends without a login")
+    r.close()
 
 
 def group_callers(server):

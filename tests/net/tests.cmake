@@ -3,7 +3,7 @@
 # Each group is a test of its own (a server of its own on a free port), so they run in
 # parallel. Python tests use /usr/bin/python3, where Debian's pexpect and pyte are.
 set(NET_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
-foreach(group ansi xterm raw callers lifecycle)
+foreach(group ansi xterm raw login callers lifecycle)
   add_test(NAME net.serve.${group}
            COMMAND /usr/bin/python3 ${NET_TEST_DIR}/serve_test.py ${group} $<TARGET_FILE:plughost>
                    $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample)
