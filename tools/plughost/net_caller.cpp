@@ -1,5 +1,6 @@
 #include "tools/plughost/net_caller.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -193,7 +194,9 @@ std::optional<NetMessage> Call::Welcome(const host::HostUser& u) {
   if (send(c_.control, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return std::nullopt;
   std::vector<std::uint8_t> buffer(64 * 1024);
   for (int i = 0; i < 100; ++i) {
-    const ssize_t n = recv(c_.control, buffer.data(), buffer.size(), 0);
+    pollfd fd{c_.control, POLLIN, 0};
+    if (poll(&fd, 1, 10000) <= 0) return std::nullopt;  // no answer in 10 s: the server is gone
+    const ssize_t n = recv(c_.control, buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (n <= 0) return std::nullopt;
     auto m = DecodeMessage(std::span(buffer.data(), static_cast<std::size_t>(n)));
     if (m && m->kind == NetMessage::Kind::kWelcome) return m;

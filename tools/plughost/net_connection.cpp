@@ -48,10 +48,11 @@ void TelnetConnection::ReadSome() {
   interrupts_ += in.interrupts;
 }
 
-TelnetConnection::Wait TelnetConnection::Poll(std::chrono::milliseconds wait) {
+TelnetConnection::Wait TelnetConnection::Poll(std::chrono::milliseconds wait, bool watched) {
   if (closed_) return Wait::kClosed;
   std::vector<pollfd> fds{{fd_, POLLIN, 0}};
-  for (int w : watched_) fds.push_back({w, POLLIN, 0});
+  if (watched)
+    for (int w : watched_) fds.push_back({w, POLLIN, 0});
   const auto end = Clock::now() + wait;
   for (;;) {
     const int r = poll(fds.data(), fds.size(), Millis(end));
@@ -96,7 +97,7 @@ bool TelnetConnection::EnterBinary(std::chrono::milliseconds wait) {
   if (!WriteRaw(parser_.RequestBinary(true))) return false;
   const auto end = Clock::now() + wait;
   while (parser_.binaryPending() && Millis(end) > 0)
-    if (Poll(std::chrono::milliseconds(Millis(end))) == Wait::kClosed) return false;
+    if (Poll(std::chrono::milliseconds(Millis(end)), false) == Wait::kClosed) return false;
   return parser_.binaryIn() && parser_.binaryOut();
 }
 
@@ -113,7 +114,7 @@ bool TelnetConnection::Send(std::span<const std::uint8_t> data, std::chrono::mil
 std::ptrdiff_t TelnetConnection::Receive(std::span<std::uint8_t> buffer,
                                          std::chrono::milliseconds wait) {
   if (data_.empty()) {
-    const Wait w = Poll(wait);
+    const Wait w = Poll(wait, false);
     if (w == Wait::kClosed && data_.empty()) return -1;
   }
   const std::size_t n = std::min(buffer.size(), data_.size());

@@ -30,8 +30,9 @@ class TelnetConnection : public host::TransferLink {
 
   enum class Wait { kInput, kTimeout, kClosed, kWoken };
   // Waits up to `wait` for bytes from the caller and reads what came (data for TakeData,
-  // terminal reports for the accessors). kWoken: a watched descriptor became readable.
-  Wait Poll(std::chrono::milliseconds wait);
+  // terminal reports for the accessors). kWoken: a watched descriptor became readable
+  // (looked at only when `watched` is set).
+  Wait Poll(std::chrono::milliseconds wait, bool watched = true);
   // The caller's data read so far, taken out.
   std::string TakeData();
 

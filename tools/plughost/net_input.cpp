@@ -12,6 +12,7 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 void CallerInput::Decode() {
+  lastBytes_ = Clock::now();
   std::vector<NetInput> in;
   keys_.Feed(conn_.TakeData(), in);
   // IAC IP (a client's interrupt key) is Ctrl-C.
@@ -44,7 +45,10 @@ CallerInput::Event CallerInput::Next(std::chrono::milliseconds wait, NetInput& o
         if (stopping()) return Event::kStop;
         return Event::kControl;
       case TelnetConnection::Wait::kTimeout:
-        if (escape) {
+        // An Esc is the Esc key once nothing more came for the wait, however the time was
+        // spent (a search polls without waiting).
+        if (escape &&
+            Clock::now() - lastBytes_ >= std::chrono::milliseconds(KeyDecoder::kEscapeWaitMs)) {
           std::vector<NetInput> in;
           keys_.Flush(in);
           queue_.insert(queue_.end(), in.begin(), in.end());

@@ -38,6 +38,7 @@ class CallerInput {
   int control_;
   const volatile std::sig_atomic_t* stop_;
   std::deque<NetInput> queue_;
+  std::chrono::steady_clock::time_point lastBytes_;  // when the caller's last bytes came
 };
 
 }  // namespace plughost
