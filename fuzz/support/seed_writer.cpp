@@ -581,6 +581,9 @@ void NetSeeds(const fs::path& source) {
   Seed("net_keys_fuzz", "keys",
        Raw("\0\x1b[A\x1bOP\x1b[11~\x1b[[A\x1b[5~\x1b[3~\x1b\x1b[Z\xc3\xa9\xe2\x94\x80\x7f\r\n"));
   Seed("net_keys_fuzz", "cp437", Raw("\x01\x82\xc9\x1b[K\x1b[V\x1b[U\x08"));
+  Seed("net_message_fuzz", "login", Raw("L\x07\0\0\0Ann Baker\0/srv/bbs/WORK/GUEST/N2"));
+  Seed("net_message_fuzz", "departure", Raw("B\0\0\0\0\x03\x02\0\0\0"));
+  Seed("net_message_fuzz", "empty-list", Raw("\x01\0\0"));
   Seed("terminal_probe_fuzz", "reports", Raw("\0\0\0\0ansi#LVX#\x1b[25;80R\x1b[1;1R"));
   Seed("terminal_probe_fuzz", "naws", Raw("\x84\0\x2b\0xterm#LVX#\x1b[999;999R\x1b[1;4R"));
 }
