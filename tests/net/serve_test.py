@@ -5,11 +5,12 @@ plain socket), login (probes, failed tries), callers (several nodes at once), li
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from netclient import DO, DONT, IAC, SB, SE, WILL, WONT, Caller, RawCaller, Server  # noqa: E402
+from netclient import DO, DONT, IAC, WILL, WONT, Caller, RawCaller, Server, free_port  # noqa: E402
 
 LINEMODE, BINARY, ECHO = 34, 0, 1
 
@@ -136,6 +137,46 @@ def group_login(server):
     server.wait_log("node 1: the call ends without a login")
     r.close()
 
+    # Ctrl-T at the name prompt switches the character set: the frame test line is redrawn.
+    r = RawCaller(server.port)
+    r.wait(b"User name: ", 15)
+    assert b"characters in code page 437" in r.got and b"\xc9\xcd\xbb" in r.got
+    r.got.clear()
+    r.send(b"\x14")
+    r.wait(b"characters in UTF-8")
+    r.wait("╔═╗ ░▒▓█".encode())
+    r.close()
+
+    # plughost passwd: the password twice on standard input; the hash replaces the old one.
+    plughost = server.proc.args[0]
+    def passwd(text):
+        return subprocess.run([plughost, "passwd", "sysop", "--config", server.config], input=text,
+                              capture_output=True, text=True, timeout=30)
+    before = open(server.config).read()
+    refused = passwd("one\ntwo\n")
+    assert refused.returncode == 1 and "differ" in refused.stderr, refused
+    assert open(server.config).read() == before, "a refused change touched the file"
+    done = passwd("n3w pw\nn3w pw\n")
+    assert done.returncode == 0, done
+    after = open(server.config).read()
+    assert "n3w pw" not in after and after.count("password = $y$") == 2, after
+    # A server started on the changed file takes the new password.
+    port = free_port()
+    second = subprocess.Popen([plughost, "serve", server.proc.args[2], "--config", server.config,
+                               "--listen", "127.0.0.1:%d" % port],
+                              stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    c = None
+    try:
+        server.wait_log("listening on 127.0.0.1:%d" % port)
+        c = Caller(port, "ansi")
+        c.login("sysop", "n3w pw")
+        c.wait("search criteria")
+    finally:
+        if c:
+            c.close()
+        second.terminate()
+        second.wait(20)
+
 
 def group_callers(server):
     a = Caller(server.port, "ansi")
@@ -206,6 +247,18 @@ def group_lifecycle(plughost, module, sample):
         log = s.log()
         assert "node 1: the use ended through PLUGDESTROY" in log, log
         assert log.rstrip().endswith("stopped"), log
+    finally:
+        s.close()
+
+    # SIGINT stops it as SIGTERM does.
+    s = Server(plughost, module, sample)
+    try:
+        a = Caller(s.port, "xterm")
+        a.login("guest")
+        a.wait("search criteria")
+        assert s.stop(signal.SIGINT) == 0
+        a.wait("The BBS is shutting down.")
+        assert "node 1: the use ended through PLUGDESTROY" in s.log()
     finally:
         s.close()
 
