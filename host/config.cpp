@@ -131,7 +131,9 @@ void ParseUser(const IniSection& s, const std::string& lower, const Checker& che
   HostUser u;
   u.section = lower == "user" ? "" : std::string(s.name.substr(5));
   while (!u.section.empty() && u.section.front() == ' ') u.section.erase(0, 1);
-  check.OnlyKnownKeys(s, {"name", "number", "node", "keys", "workdir"});
+  check.OnlyKnownKeys(s, {"name", "number", "node", "keys", "workdir", "password", "guest"});
+  if (const auto* e = s.Find("password")) u.passwordHash = e->value;
+  if (const auto* e = s.Find("guest")) u.guest = check.Flag(*e);
   const auto* name = s.Find("name");
   u.name = name ? name->value : u.section;
   if (const auto* e = s.Find("number"))
@@ -170,6 +172,28 @@ void ParseOnline(const IniSection& s, const Checker& check, HostConfig& cfg) {
   }
 }
 
+// [server]: listen = ADDR:PORT, nodes = FIRST-LAST, idle = SECONDS, log = FILE.
+void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  check.OnlyKnownKeys(s, {"listen", "nodes", "idle", "log"});
+  ServerSettings& server = cfg.server;
+  if (const auto* e = s.Find("listen")) {
+    if (e->value.find(':') == std::string::npos) check.Fail(e->line, "'listen' is ADDRESS:PORT");
+    server.listen = e->value;
+  }
+  if (const auto* e = s.Find("nodes")) {
+    const std::size_t dash = e->value.find('-');
+    const std::string first = e->value.substr(0, dash);
+    const std::string last = dash == std::string::npos ? first : e->value.substr(dash + 1);
+    server.firstNode = static_cast<std::uint16_t>(check.Number({"nodes", first, e->line}, 255));
+    server.lastNode = static_cast<std::uint16_t>(check.Number({"nodes", last, e->line}, 255));
+    if (server.firstNode < 1 || server.lastNode < server.firstNode)
+      check.Fail(e->line, "'nodes' is FIRST-LAST with 1 <= FIRST <= LAST <= 255");
+  }
+  if (const auto* e = s.Find("idle"))
+    server.idleSeconds = static_cast<std::uint32_t>(check.Number(*e, 86400));
+  if (const auto* e = s.Find("log")) server.logFile = check.HostPath(e->value);
+}
+
 // Work directories become paths of this system through the drives, once all are known.
 void ResolveWorkDirectories(const IniDocument& doc, const Checker& check, HostConfig& cfg) {
   for (auto& u : cfg.users) {
@@ -194,6 +218,8 @@ HostConfig Parse(const IniDocument& doc, const Checker& check) {
       ParseDrives(s, check, cfg);
     } else if (lower.starts_with("user ") || lower == "user") {
       ParseUser(s, lower, check, cfg);
+    } else if (lower == "server") {
+      ParseServer(s, check, cfg);
     } else if (lower == "online") {
       ParseOnline(s, check, cfg);
     } else {

@@ -25,6 +25,18 @@ struct HostUser {
   // The same directory as a path of this system, for the host to create.
   std::string workDirectoryHostPath;
   int workDirectoryLine = 0;  // of the configuration, for messages
+  // plughost serve: the crypt(3) hash of the password (empty: no login but as a guest), and
+  // whether the user is a guest (logs in without a password, on several nodes at once).
+  std::string passwordHash;
+  bool guest = false;
+};
+
+// plughost serve's [server] section.
+struct ServerSettings {
+  std::string listen = "127.0.0.1:2323";
+  std::uint16_t firstNode = 1, lastNode = 8;
+  std::uint32_t idleSeconds = 300;  // a caller idle this long is warned, a minute later cut off
+  std::string logFile;              // a path of this system; empty: standard error only
 };
 
 struct OnlineUser {
@@ -46,6 +58,7 @@ struct HostConfig {
   std::vector<HostUser> users;  // the first is the default
   std::vector<OnlineUser> online;
   bool debug = false;
+  ServerSettings server;
 
   const HostUser* FindUser(std::string_view section) const;
   // The path of this system that a DOS path (code page 1252) names through the drive

@@ -623,6 +623,22 @@ void HelpSeeds() {
   Seed("help_text_fuzz", "few-nuls-left", Text(almost));
 }
 
+// The network front: recorded client negotiations, key sequences and probe answers.
+void NetSeeds(const fs::path& source) {
+  for (const fs::path& rec : Sorted(source / "tests/net/recordings", ".bin"))
+    Seed("telnet_fuzz", rec.stem().string(), Read(rec));
+  Seed("telnet_fuzz", "corners",
+       Raw("x\xff\xffy\r\0\xff\xfb\x22\xff\xfb\x22\xff\xfa\x1f\0P\xff\xfb\0a\r\n"));
+  Seed("net_keys_fuzz", "keys",
+       Raw("\0\x1b[A\x1bOP\x1b[11~\x1b[[A\x1b[5~\x1b[3~\x1b\x1b[Z\xc3\xa9\xe2\x94\x80\x7f\r\n"));
+  Seed("net_keys_fuzz", "cp437", Raw("\x01\x82\xc9\x1b[K\x1b[V\x1b[U\x08"));
+  Seed("net_message_fuzz", "login", Raw("L\x07\0\0\0Ann Baker\0/srv/bbs/WORK/GUEST/N2"));
+  Seed("net_message_fuzz", "departure", Raw("B\0\0\0\0\x03\x02\0\0\0"));
+  Seed("net_message_fuzz", "empty-list", Raw("\x01\0\0"));
+  Seed("terminal_probe_fuzz", "reports", Raw("\0\0\0\0ansi#LVX#\x1b[25;80R\x1b[1;1R"));
+  Seed("terminal_probe_fuzz", "naws", Raw("\x84\0\x2b\0xterm#LVX#\x1b[999;999R\x1b[1;4R"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -639,6 +655,7 @@ int main(int argc, char** argv) {
   ToolSeeds(samples);
   SampleSeeds(argv[2]);
   HelpSeeds();
+  NetSeeds(argv[2]);
   std::printf("%d seeds written to %s\n", gWritten, argv[1]);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "host/config.h"
 #include "platform/whole_file.h"
 #include "tools/plughost/module.h"
+#include "tools/plughost/net_server.h"
 #include "tools/plughost/script.h"
 #include "tools/plughost/script_front.h"
 #include "tools/plughost/setup_check.h"
@@ -22,6 +23,8 @@ namespace {
 const char kUsage[] =
     "usage: plughost MODULE [--config FILE] [--user NAME] [--script FILE] [--log FILE]\n"
     "       plughost check [--config FILE]   the sysop's check of the setup (exit 1: act on it)\n"
+    "       plughost serve MODULE --config FILE [--listen ADDR:PORT]\n"
+    "       plughost passwd NAME --config FILE\n"
     "  MODULE           the plug-in module to load (e.g. build/lorvexf.so)\n"
     "  --config FILE    the host configuration (default: plughost.ini)\n"
     "  --user NAME      run as the [user NAME] of the configuration (default: the first)\n"
@@ -113,6 +116,10 @@ int main(int argc, char** argv) {
   // A write past a file-size limit fails and is reported, instead of ending the host.
   std::signal(SIGXFSZ, SIG_IGN);
   if (argc >= 2 && std::string(argv[1]) == "check") return RunCheckCommand(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "serve")
+    return plughost::ServeCommand(argc - 1, argv + 1);
+  if (argc > 1 && std::string(argv[1]) == "passwd")
+    return plughost::PasswdCommand(argc - 1, argv + 1);
   Options o;
   if (std::optional<int> status = ParseArguments(argc, argv, o)) return *status;
   const std::string& configPath = o.configPath;

@@ -99,8 +99,6 @@ std::vector<std::uint8_t> OnlineRecord(const host::OnlineUser& u) {
   return r;
 }
 
-namespace {
-
 // The list the module is told of at the start of a use: kind 1, the count, the records.
 std::vector<std::uint8_t> OnlineList(const std::vector<host::OnlineUser>& online) {
   std::vector<std::uint8_t> list{1, 0, 0};
@@ -111,6 +109,21 @@ std::vector<std::uint8_t> OnlineList(const std::vector<host::OnlineUser>& online
   }
   return list;
 }
+
+std::vector<std::uint8_t> ArrivalBroadcast(const host::OnlineUser& u) {
+  std::vector<std::uint8_t> b{2};
+  const auto r = OnlineRecord(u);
+  b.insert(b.end(), r.begin(), r.end());
+  return b;
+}
+
+std::vector<std::uint8_t> DepartureBroadcast(std::uint32_t id) {
+  std::vector<std::uint8_t> b(5, 3);
+  platform::StoreU32(b, 1, id);
+  return b;
+}
+
+namespace {
 
 // One use in progress: the calls into the module, each reported to the front end.
 class Use {
