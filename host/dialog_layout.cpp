@@ -101,8 +101,8 @@ void WidenForLists(Dialog& d, int maxW) {
     if (!l.visible || l.kind != ControlKind::kListBox) continue;
     int longest = 0, lastColumn = l.cell.w - 2;  // without tab stops: the list's right edge
     for (const auto& item : l.items) {
-      const int n = static_cast<int>(l.useTabStops ? ExpandTabs(item, kListTabStop).size()
-                                                   : item.size());
+      const int n =
+          static_cast<int>(l.useTabStops ? ExpandTabs(item, kListTabStop).size() : item.size());
       if (n > longest && l.useTabStops) lastColumn = LastColumn(item);
       longest = std::max(longest, n);
     }
@@ -154,8 +154,7 @@ Control* NextOnRow(Dialog& d, const Control& c) {
   for (auto& o : d.controls) {
     if (&o == &c || !layout::Drawn(o) || o.kind == ControlKind::kGroupBox) continue;
     const bool rows = o.cell.y < c.cell.y + c.cell.h && c.cell.y < o.cell.y + o.cell.h;
-    if (rows && o.cell.x >= c.cell.x + c.cell.w && (!next || o.cell.x < next->cell.x))
-      next = &o;
+    if (rows && o.cell.x >= c.cell.x + c.cell.w && (!next || o.cell.x < next->cell.x)) next = &o;
   }
   return next;
 }

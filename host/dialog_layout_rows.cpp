@@ -70,10 +70,9 @@ int PickRow(const Dialog& d, RowUse most) {
 int ListRowToDrop(const Dialog& d) {
   const Control* tallest = nullptr;
   for (const auto& c : d.controls) {
-    const bool tall = c.kind == ControlKind::kListBox ||
-                      (c.kind == ControlKind::kEdit && c.multiline);
-    if (c.visible && tall && c.cell.h > 5 && (!tallest || c.cell.h > tallest->cell.h))
-      tallest = &c;
+    const bool tall =
+        c.kind == ControlKind::kListBox || (c.kind == ControlKind::kEdit && c.multiline);
+    if (c.visible && tall && c.cell.h > 5 && (!tallest || c.cell.h > tallest->cell.h)) tallest = &c;
   }
   if (!tallest) return -1;
   for (int y = tallest->cell.y + tallest->cell.h - 2; y > tallest->cell.y; --y) {

@@ -50,8 +50,8 @@ struct Control {
 
   std::size_t limit = 32767;  // edits: characters the user may type in
   bool lowercase = false, uppercase = false, multiline = false, readOnly = false, password = false;
-  std::size_t caret = 0;  // edits: caret position in text
-  int scroll = 0;         // edits: first column shown (single line) or first row (multi-line)
+  std::size_t caret = 0;    // edits: caret position in text
+  int scroll = 0;           // edits: first column shown (single line) or first row (multi-line)
   bool caretMoved = false;  // edits: the user has typed or moved the caret; until then the
                             // box shows the start of its text
 

@@ -78,8 +78,7 @@ PreviewResult PreviewMouse(Preview& p, const MouseEvent& e, int w, int h) {
     case MouseEvent::Kind::kWheelDown:
       return ScrollTo(p, p.top + kWheelLines, w, h);
     case MouseEvent::Kind::kPress:
-      return OkRect(p, w, h).Contains(e.x, e.y) ? PreviewResult::kClosed
-                                                 : PreviewResult::kNothing;
+      return OkRect(p, w, h).Contains(e.x, e.y) ? PreviewResult::kClosed : PreviewResult::kNothing;
   }
   return PreviewResult::kNothing;
 }

@@ -53,6 +53,7 @@ Screen::Outcome Screen::Key(const KeyEvent& e) {
 }
 
 Screen::Outcome Screen::Mouse(const MouseEvent& e) {
+  if (e.kind == MouseEvent::Kind::kPress) status_.NextKey();
   if (preview_) return OnPreview(PreviewMouse(*preview_, e, w_, h_));
   if (!active_) return {};
   return OnDialog(DecideMouse(*active_, e));

@@ -49,20 +49,23 @@ std::size_t Cells(const std::string& cp1252) { return cp1252.size(); }
 
 }  // namespace
 
-void StatusLine::Event(const std::string& utf8) {
-  if (!events_.empty()) events_ += "  ";
-  events_ += utf8;
-}
+void StatusLine::Event(const std::string& utf8) { events_.push_back(utf8); }
 
 void StatusLine::Pressed(const Dialog& d, std::uint16_t answer) {
   Event(platform::Utf8FromCp1252(PressedText(d, answer)));
 }
 
 std::string StatusLine::Text(const Dialog* d, bool preview, int w) const {
-  if (events_.empty()) return KeyHints(d, preview, w);
-  std::string t = platform::Cp1252FromUtf8(events_);
+  if (events_.empty() && progress_.empty()) return KeyHints(d, preview, w);
   const std::size_t room = static_cast<std::size_t>(std::max(0, w - 1));
-  if (t.size() > room) t = "\x85" + t.substr(t.size() - (room > 0 ? room - 1 : 0));  // "…"
+  std::string t;
+  for (std::size_t first = 0; first <= events_.size(); ++first) {
+    t = platform::Cp1252FromUtf8(progress_);
+    for (std::size_t i = first; i < events_.size(); ++i)
+      t += (t.empty() ? "" : "  ") + platform::Cp1252FromUtf8(events_[i]);
+    if (t.size() <= room) break;
+  }
+  if (t.size() > room) t = t.substr(0, room > 0 ? room - 1 : 0) + "\x85";  // "…"
   return " " + t;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/dialog_model.h"
 
@@ -17,17 +18,22 @@ class StatusLine {
   void Event(const std::string& utf8);
   // The screen was answered: the pressed button's own text ("You pressed DL Queue.").
   void Pressed(const Dialog& d, std::uint16_t answer);
-  // Replaces the events (a running search's progress).
-  void Set(const std::string& utf8) { events_ = utf8; }
+  // How a running task stands ("Searching... (step 10)"), shown before the events; each
+  // replaces the one before.
+  void Progress(const std::string& utf8) { progress_ = utf8; }
   // A key arrived: the events give way to the key hints.
-  void NextKey() { events_.clear(); }
-  const std::string& events() const { return events_; }
-  // The line for a screen of w cells, code page 1252: the events (the latest kept when they are
-  // too long), or the key hints of the dialog shown (d; nullptr: none) or of the preview.
+  void NextKey() {
+    events_.clear();
+    progress_.clear();
+  }
+  // The line for a screen of w cells, code page 1252: the progress and the events (the oldest
+  // events left out while they are too long, then cut with "…"), or the key hints of the dialog
+  // shown (d; nullptr: none) or of the preview.
   std::string Text(const Dialog* d, bool preview, int w) const;
 
  private:
-  std::string events_;
+  std::string progress_;
+  std::vector<std::string> events_;
 };
 
 // What pressing a screen's answer says, code page 1252: "You pressed Help.", "You pressed

@@ -76,16 +76,18 @@ host::Dialog Results(int count) {
   };
   for (int i = 0; i < count; ++i) {
     std::string name = "file" + std::to_string(1000 + i) + ".zip";
-    host::AddListItem(list, ResultLine(name, "07/18/96", std::to_string(100 + 37 * i),
-                                       descriptions[i % 3]));
+    host::AddListItem(
+        list, ResultLine(name, "07/18/96", std::to_string(100 + 37 * i), descriptions[i % 3]));
   }
   if (count == 0) {
     SetText(d, 227, "No matches for specified search.");
   } else {
-    SetText(d, 227, "Search netted " + std::to_string(count) +
-                        (count == 1 ? " match." : " matches (maximum return)."));
+    SetText(d, 227,
+            "Search netted " + std::to_string(count) +
+                (count == 1 ? " match." : " matches (maximum return)."));
   }
-  SetText(d, 228, count == 1 ? "There is 1 file in the download queue." : "Download queue is empty.");
+  SetText(d, 228,
+          count == 1 ? "There is 1 file in the download queue." : "Download queue is empty.");
   host::SetListSelection(list, count > 0 ? 0 : -1);
   return d;
 }
@@ -99,9 +101,8 @@ host::Dialog FullDescription(bool longText) {
   if (longText) {
     text = "";
     for (int i = 1; i <= 12; ++i)
-      text += "Chapter " + std::to_string(i) +
-              ": registers S" + std::to_string(i) + " to S" + std::to_string(i + 9) +
-              ", what each one does and the values it takes.\r\n";
+      text += "Chapter " + std::to_string(i) + ": registers S" + std::to_string(i) + " to S" +
+              std::to_string(i + 9) + ", what each one does and the values it takes.\r\n";
   }
   SetText(d, 322, text);
   SetText(d, 325, "Image Size:\r");
