@@ -10,6 +10,10 @@ namespace host {
 namespace {
 
 constexpr int kMinEditWidth = 8;  // a wide edit box beside a label shrinks no further
+// Real dialogs have a few dozen controls; a template with more than this many is placed and
+// scaled to fit, without the steps that make texts legible (they compare every control
+// with every other, cell by cell).
+constexpr std::size_t kMaxFittedControls = 200;
 
 int Scale(int du, int cells, int duTotal, double (*round)(double)) {
   return static_cast<int>(round(static_cast<double>(du) * cells / duTotal));
@@ -311,14 +315,19 @@ void LayoutDialog(Dialog& d, int screenW, int screenH, bool natural) {
       c.headOf = -1;
     }
     KeepDrawnRow(d);
-    KeepInsideFrames(d);
-    WidenForLists(d, maxW);
-    for (auto& c : d.controls) FitLabel(d, c);
-    layout::FitWrappedTexts(d, kMaxNaturalHeight);
-    layout::FitRows(d, maxH);
-    SeparateButtons(d);
-    KeepFacesClear(d);
-    FindHeads(d);
+    layout::ResetCellChecks();
+    if (d.controls.size() <= kMaxFittedControls) {
+      KeepInsideFrames(d);
+      WidenForLists(d, maxW);
+      for (auto& c : d.controls) FitLabel(d, c);
+      layout::FitWrappedTexts(d, kMaxNaturalHeight);
+      layout::FitRows(d, maxH);
+      SeparateButtons(d);
+      KeepFacesClear(d);
+      FindHeads(d);
+    } else {
+      layout::ScaleRows(d, std::min(d.clientH, maxH));
+    }
     for (auto& c : d.controls)
       if (c.kind == ControlKind::kListBox) SetListSelection(c, c.selection);
   }

@@ -5,6 +5,11 @@
 namespace host::layout {
 namespace {
 
+// The cell checks one layout may make: enough for any real dialog many times over, and a
+// bound on the time a damaged template with hundreds of overlapping texts can take.
+constexpr long kCellChecks = 200000;
+thread_local long checksLeft = kCellChecks;
+
 bool DuHolds(const Control& outer, const Control& inner) {
   return outer.duX <= inner.duX && outer.duY <= inner.duY &&
          inner.duX + inner.duW <= outer.duX + outer.duW &&
@@ -84,19 +89,6 @@ int ListRowToDrop(const Dialog& d) {
   return -1;
 }
 
-// The last resort for a screen too small for the dialog: rows scaled down evenly.
-void ScaleRows(Dialog& d, int maxH) {
-  const int h = std::max(1, d.clientH);
-  for (auto& c : d.controls) {
-    int y0 = c.cell.y * maxH / h;
-    int y1 = ((c.cell.y + c.cell.h) * maxH + h - 1) / h;
-    y0 = std::clamp(y0, 0, maxH - 1);
-    c.cell.y = y0;
-    c.cell.h = std::clamp(y1 - y0, 1, maxH - y0);
-  }
-  d.clientH = maxH;
-}
-
 }  // namespace
 
 bool ColumnFree(const Dialog& d, const Control& c, int x) {
@@ -144,8 +136,10 @@ const Control* Container(const Dialog& d, const Control& c) {
   return best;
 }
 
+void ResetCellChecks() { checksLeft = kCellChecks; }
+
 bool FreeFor(const Dialog& d, const Control& self, int x, int y) {
-  if (x < 0 || y < 0 || x >= d.clientW || y >= d.clientH) return false;
+  if (x < 0 || y < 0 || x >= d.clientW || y >= d.clientH || --checksLeft < 0) return false;
   if (const Control* f = Container(d, self)) {
     const CellRect& r = f->cell;
     if (x <= r.x || y <= r.y || x >= r.x + r.w - 1 || y >= r.y + r.h - 1) return false;
@@ -193,6 +187,19 @@ void FitWrappedTexts(Dialog& d, int maxH) {
     InsertRows(d, c.cell.y + c.cell.h, more);
     c.cell.h += more;
   }
+}
+
+// The last resort for a screen too small for the dialog: rows scaled down evenly.
+void ScaleRows(Dialog& d, int maxH) {
+  const int h = std::max(1, d.clientH);
+  for (auto& c : d.controls) {
+    int y0 = c.cell.y * maxH / h;
+    int y1 = ((c.cell.y + c.cell.h) * maxH + h - 1) / h;
+    y0 = std::clamp(y0, 0, maxH - 1);
+    c.cell.y = y0;
+    c.cell.h = std::clamp(y1 - y0, 1, maxH - y0);
+  }
+  d.clientH = maxH;
 }
 
 void FitRows(Dialog& d, int maxH) {

@@ -16,7 +16,9 @@ RowUse UseOfRow(const Dialog& d, int y);
 // The innermost group box whose template rectangle holds c's; nullptr when none does.
 const Control* Container(const Dialog& d, const Control& c);
 // Whether cell (x, y) is free for control `self` to grow into: inside its frame, on no
-// other control that draws.
+// other control that draws. Each layout may ask a bounded number of times (ResetCellChecks
+// starts a layout); past that no cell is free, so nothing grows further.
+void ResetCellChecks();
 bool FreeFor(const Dialog& d, const Control& self, int x, int y);
 // Column x is free for c on all of c's rows; taken: another control's, inside c's frame
 // (a text growing next to it keeps a blank column).
@@ -32,5 +34,7 @@ void InsertRows(Dialog& d, int y, int n);
 void FitWrappedTexts(Dialog& d, int maxH);
 // The dialog's height comes down to maxH.
 void FitRows(Dialog& d, int maxH);
+// Rows scaled evenly to maxH: the last resort for a screen too small for the dialog.
+void ScaleRows(Dialog& d, int maxH);
 
 }  // namespace host::layout
