@@ -205,7 +205,9 @@ void FitLabel(Dialog& d, Control& s) {
   const bool leftFirst = s.align == TextAlign::kRight;
   need -= GrowSide(d, s, need, leftFirst);
   need -= GrowSide(d, s, need, !leftFirst);
-  if (need > 0 && PushNext(d, s, need) > 0) need -= GrowSide(d, s, need, false);
+  // Moving the control after it keeps a blank column between them.
+  const int gap = layout::ColumnTaken(d, s, s.cell.x + s.cell.w) ? 1 : 0;
+  if (need > 0 && PushNext(d, s, need + gap) > 0) need -= GrowSide(d, s, need, false);
   if (need > 0 && WidenFrame(d, s, need) > 0) GrowSide(d, s, need, false);
 }
 

@@ -58,13 +58,15 @@ void StatusLine::Pressed(const Dialog& d, std::uint16_t answer) {
 std::string StatusLine::Text(const Dialog* d, bool preview, int w) const {
   if (events_.empty() && progress_.empty()) return KeyHints(d, preview, w);
   const std::size_t room = static_cast<std::size_t>(std::max(0, w - 1));
-  std::string t;
-  for (std::size_t first = 0; first <= events_.size(); ++first) {
-    t = platform::Cp1252FromUtf8(progress_);
+  auto from = [&](std::size_t first) {
+    std::string t = platform::Cp1252FromUtf8(progress_);
     for (std::size_t i = first; i < events_.size(); ++i)
       t += (t.empty() ? "" : "  ") + platform::Cp1252FromUtf8(events_[i]);
-    if (t.size() <= room) break;
-  }
+    return t;
+  };
+  std::size_t first = 0;
+  std::string t = from(first);
+  while (t.size() > room && first + 1 < events_.size()) t = from(++first);
   if (t.size() > room) t = t.substr(0, room > 0 ? room - 1 : 0) + "\x85";  // "…"
   return " " + t;
 }
