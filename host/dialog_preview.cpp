@@ -83,8 +83,10 @@ PreviewResult PreviewMouse(Preview& p, const MouseEvent& e, int w, int h) {
   return PreviewResult::kNothing;
 }
 
-void RenderPreview(const Preview& p, Grid& g) {
+void RenderPreview(const Preview& shown, Grid& g) {
   const int w = g.width(), h = g.height();
+  Preview p = shown;  // scrolled on a larger screen, it shows its last lines on this one
+  p.top = std::clamp(p.top, 0, MaxTop(p, w, h));
   const CellRect f = PreviewFrame(p, w, h);
   Dialog window;
   window.caption = p.title;

@@ -1,5 +1,7 @@
 #include "host/dialog_screen.h"
 
+#include <algorithm>
+
 #include "host/dialog_layout.h"
 
 namespace host {
@@ -34,7 +36,12 @@ Grid Screen::Draw(int w, int h) {
     LayoutDialog(*active_, w_, h_, false);
     RenderDialog(*active_, g, !preview_);
   }
-  if (preview_) RenderPreview(*preview_, g);
+  if (preview_) {
+    preview_->top = std::clamp(
+        preview_->top, 0,
+        std::max(0, static_cast<int>(preview_->lines.size()) - PreviewRows(*preview_, w_, h_)));
+    RenderPreview(*preview_, g);
+  }
   g.Fill(0, h_ - 1, w_, 1, U' ', Attr::kStatus);
   g.Text(0, h_ - 1, status_.Text(active_, preview_.has_value(), w_), Attr::kStatus, w_);
   return g;

@@ -182,4 +182,36 @@ TEST(DialogPictures, EveryDialogAtBothSizesMatchesItsPicture) {
   }
 }
 
+TEST(DialogPictures, APreviewLongerThanTheScreenFitsIt) {
+  // An archive's preview as the host gives it: the record, then 20 members and the rest.
+  host::Preview p;
+  p.title = "Preview of file 1004";
+  for (const char* l :
+       {"Name:        modemdoc.zip   (file id 1004)",
+        "Description: Hayes AT command reference: every S register explained",
+        "Library:     20 Communications", "Size:        1441792 bytes", "Archive members:"})
+    p.lines.push_back(l);
+  for (int i = 1; i <= 20; ++i)
+    p.lines.push_back("  CHAPTER" + std::to_string(i) + ".TXT  " + std::to_string(1000 * i) +
+                      " bytes  1996-01-22 10:30");
+  p.lines.push_back("  ... and 4 more");
+  p.lines.push_back("(end of preview)");
+  const bool update = std::getenv("LORVEXF_UPDATE_GOLDEN") != nullptr;
+  for (auto [w, h] : {std::pair{80, 25}, std::pair{132, 43}}) {
+    const std::string name = "preview-" + std::to_string(w) + "x" + std::to_string(h);
+    host::Dialog results = Results(1);
+    host::Screen screen;
+    screen.Show(results);
+    screen.ShowPreview(p);
+    screen.Draw(w, h);
+    screen.Key({host::Key::kPageDown, 0});  // the key hints come back, and it scrolls
+    const std::string picture = screen.Draw(w, h).ToText();
+    if (update) {
+      std::ofstream(GoldenPath(name), std::ios::binary) << picture;
+      continue;
+    }
+    EXPECT_EQ(picture, ReadFile(GoldenPath(name))) << name;
+  }
+}
+
 }  // namespace
