@@ -60,6 +60,8 @@ void AppendTerminalChar(std::string& out, char32_t c, TerminalEncoding e) {
   // The scroll arrows have glyphs only in the control range, which is never sent as such.
   if (!b && c == U'▲') b = '^';
   if (!b && c == U'▼') b = 'v';
+  // The cut mark: code page 437 has no ellipsis, and a `?` would read as part of the text.
+  if (!b && c == U'…') b = 0xAF;  // »
   out.push_back(static_cast<char>(b.value_or('?')));
 }
 

@@ -129,6 +129,7 @@ TEST(TerminalEncoding, CharactersAsEachTerminalShowsThem) {
       {U'é', "\x82", "\xC3\xA9"},
       {U'€', "?", "\xE2\x82\xAC"},
       {U'▲', "^", "\xE2\x96\xB2"},
+      {U'…', "\xAF", "\xE2\x80\xA6"},
       {U'\x1b', "?", "?"},
       {U'\x07', "?", "?"},
   };

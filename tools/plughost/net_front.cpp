@@ -1,9 +1,8 @@
 #include "tools/plughost/net_front.h"
 
-#include "host/dialog_input.h"
 #include "host/message_box.h"
 #include "platform/text_codec.h"
-#include "tools/plughost/net_screen.h"
+#include "tools/plughost/terminal_input.h"
 
 namespace plughost {
 namespace {
@@ -16,17 +15,14 @@ NetFront::NetFront(CallerInput& input, host::ScreenEncoder& screen, host::Termin
                    const host::HostFiles& files, const Module& module, std::uint32_t handle,
                    std::chrono::seconds idle, Log log)
     : input_(input),
-      screen_(screen),
+      encoder_(screen),
       shape_(shape),
       files_(files),
       module_(module),
       handle_(handle),
       idle_(idle),
       log_(std::move(log)),
-      lastActive_(Clock::now()) {
-  // Short enough for the status line of an 80-column caller.
-  status_ = "Tab moves, Space ticks or presses, Enter: default button, Esc cancels, F1 help";
-}
+      lastActive_(Clock::now()) {}
 
 void NetFront::Error(const std::string& text) {
   if (ending_.empty()) ending_ = text;
@@ -38,7 +34,7 @@ void NetFront::Touch() {
   warned_ = false;
 }
 
-void NetFront::Draw(host::Dialog* d) {
+void NetFront::Draw() {
   if (input_.conn().TakeSizeChange()) {
     const auto size = input_.conn().size();
     host::TerminalFacts facts;
@@ -46,9 +42,8 @@ void NetFront::Draw(host::Dialog* d) {
     const host::TerminalShape s = host::DecideTerminal(facts);
     shape_.cols = s.cols, shape_.rows = s.rows;
   }
-  host::Dialog* behind = backdrop_ ? &*backdrop_ : nullptr;
-  NetScreen s = ComposeScreen(d, behind, status_, shape_.cols, shape_.rows);
-  input_.conn().Write(screen_.Update(s.grid, s.caret));
+  const host::Grid g = view_.Draw(shape_.cols, shape_.rows);
+  input_.conn().Write(encoder_.Update(g, view_.Caret()));
 }
 
 // The server's broadcasts go to the module between its calls, once it has its list.
@@ -86,7 +81,7 @@ NetFront::Wait NetFront::NextInput(NetInput& in) {
   if (!warned_) {
     warned_ = true;
     lastActive_ = Clock::now() - idle_;
-    status_ = "You have been idle a while: press a key, or the call ends in a minute.";
+    status().Event("You have been idle a while: press a key, or the call ends in a minute.");
     input_.conn().Write("\a");
     log_("idle: warned");
     return Wait::kRedraw;
@@ -98,49 +93,52 @@ NetFront::Wait NetFront::NextInput(NetInput& in) {
 std::optional<std::uint16_t> NetFront::Answer(host::HostSession& s) {
   started_ = true;
   if (!ending_.empty()) return std::nullopt;
-  if (status_.starts_with("Searching"))
-    status_ = "Search finished after " + std::to_string(steps_) + " steps.";
+  if (searching_) status().Progress("Search finished after " + std::to_string(steps_) + " steps.");
+  searching_ = false;
   steps_ = 0;
   announced_ = s.downloads.size();
-  std::optional<host::Dialog> box;
-  if (s.message) box = MessageBoxFor(*s.message, shape_.cols);
-  host::Dialog& d = box ? *box : *s.dialog;
+  if (s.message)
+    view_.ShowMessageBox(host::MessageBoxDialog(
+        s.message->text, s.message->caption, s.message->style, host::MessageBoxWidth(shape_.cols)));
+  else
+    view_.Show(*s.dialog);
   Deliver();
   for (;;) {
-    Draw(&d);
-    NetInput next;
-    const Wait w = NextInput(next);
-    if (w == Wait::kEnd) return std::nullopt;
-    const auto* in = std::get_if<TerminalInput>(&next);
-    if (w == Wait::kRedraw || !in) continue;
-    const TerminalAction a = DecideTerminalInput(*in, d);
-    if (a.kind == TerminalAction::Kind::kQuit) {
-      Error("stopped by the caller (Ctrl-C)");
-      return std::nullopt;
-    }
-    if (a.kind == TerminalAction::Kind::kNotInCodePage) {
-      status_ = "That character has no place in code page 1252.";
-      continue;
-    }
-    const host::InputResult r = host::ApplyAction(d, a.dialog);
-    if (!r.note.empty()) {
-      status_ = r.note;
-      input_.conn().Write("\a");
-    }
-    if (r.answer) {
-      Leave(d, *r.answer);
-      return r.answer;
-    }
+    Draw();
+    const std::optional<host::Screen::Outcome> o = Step();
+    if (!o) return std::nullopt;
+    if (o->answer) return o->answer;
   }
 }
 
-void NetFront::Leave(const host::Dialog& d, std::uint16_t answer) {
-  status_ = d.messageBox ? "Answered " + host::AnswerName(answer) + "."
-                         : "Pressed " + std::to_string(answer) + ".";
-  if (d.messageBox)
-    backdrop_.reset();
-  else
-    backdrop_ = d;
+std::optional<host::Screen::Outcome> NetFront::Step() {
+  NetInput next;
+  const Wait w = NextInput(next);
+  if (w == Wait::kEnd) return std::nullopt;
+  host::Screen::Outcome o;
+  const auto* in = std::get_if<TerminalInput>(&next);
+  if (w == Wait::kRedraw || !in) return o;
+  const TerminalEvent e = TranslateTerminalInput(*in);
+  switch (e.kind) {
+    case TerminalEvent::Kind::kQuit:
+      Error("stopped by the caller (Ctrl-C)");
+      return std::nullopt;
+    case TerminalEvent::Kind::kNotInCodePage:
+      status().NextKey();
+      status().Event("That character has no place in code page 1252.");
+      o.refused = true;
+      break;
+    case TerminalEvent::Kind::kKey:
+      o = view_.Key(e.key);
+      break;
+    case TerminalEvent::Kind::kMouse:
+      o = view_.Mouse(e.mouse);
+      break;
+    case TerminalEvent::Kind::kNone:
+      break;
+  }
+  if (o.refused) input_.conn().Write("\a");
+  return o;
 }
 
 bool NetFront::Interrupted() {
@@ -148,8 +146,10 @@ bool NetFront::Interrupted() {
   ++steps_;
   Touch();  // searching is not idle
   if (steps_ >= 2 && steps_ % 8 == 2) {
-    status_ = "Searching... (step " + std::to_string(steps_) + "; Esc stops the search)";
-    Draw(nullptr);
+    searching_ = true;
+    status().Progress("Searching... (step " + std::to_string(steps_) + "; Esc stops the search)");
+    view_.ShowNothing();
+    Draw();
   }
   NetInput next;
   bool stop = false;
@@ -161,39 +161,43 @@ bool NetFront::Interrupted() {
     if (const auto* in = std::get_if<TerminalInput>(&next))
       stop = stop || (in->kind == TerminalInput::Kind::kChar && (in->code == 27 || in->code == 3));
   }
-  if (stop) status_ = "Search stopped.";
+  if (stop) {
+    status().Progress("Search stopped by the user.");
+    searching_ = false;
+  }
   return stop;
 }
 
 void NetFront::AfterCall(host::HostSession& s) {
   for (const auto& sound : s.pendingSounds) {
     input_.conn().Write("\a");
-    status_ = "The host played the sound " + platform::Utf8FromCp1252(sound) + ".";
+    status().Event("The host played the sound " + platform::Utf8FromCp1252(sound) + ".");
   }
   s.pendingSounds.clear();
-  for (std::uint32_t id : s.pendingPreviews) {
-    status_ = "The plug-in asked for a preview of file " + std::to_string(id) + ".";
-    ShowPreview(id);
-  }
+  for (std::uint32_t id : s.pendingPreviews) ShowPreview(id);
   s.pendingPreviews.clear();
   if (s.downloads.size() > announced_) {
-    status_ = "Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
-              " (last: " + files_.DownloadLine(s.downloads.back()) + ").";
+    status().Event("Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
+                   " (last: " + files_.DownloadLine(s.downloads.back()) + ").");
     announced_ = s.downloads.size();
+  }
+  if (s.refusedDownloads.size() > refusedAnnounced_) {
+    status().Event("The host refused the download of " + s.refusedDownloads.back().second + ".");
+    refusedAnnounced_ = s.refusedDownloads.size();
   }
 }
 
+// The preview window stays until the caller closes it; it scrolls when it is longer than the
+// screen.
 void NetFront::ShowPreview(std::uint32_t id) {
-  host::Dialog box = PreviewBox(files_.Preview(id), id, shape_.cols);
-  for (;;) {
-    Draw(&box);
-    NetInput next;
-    const Wait w = NextInput(next);
-    if (w == Wait::kEnd) return;
-    const auto* in = std::get_if<TerminalInput>(&next);
-    if (w == Wait::kRedraw || !in) continue;
-    const TerminalAction a = DecideTerminalInput(*in, box);
-    if (a.kind == TerminalAction::Kind::kDialog && a.dialog.answer) return;
+  host::Preview p;
+  p.title = "Preview of file " + std::to_string(id);
+  for (const auto& l : files_.Preview(id)) p.lines.push_back(platform::Cp1252FromUtf8(l));
+  status().Event("The plug-in asked for a preview of file " + std::to_string(id) + ".");
+  view_.ShowPreview(std::move(p));
+  while (view_.previewing()) {
+    Draw();
+    if (!Step()) return;  // the use ends at the next answer
   }
 }
 

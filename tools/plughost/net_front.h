@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dialog_screen.h"
 #include "host/file_preview.h"
 #include "host/screen_diff.h"
 #include "host/terminal_probe.h"
@@ -40,28 +41,31 @@ class NetFront : public FrontEnd {
  private:
   enum class Wait { kInput, kRedraw, kEnd };
   Wait NextInput(NetInput& in);
-  void Draw(host::Dialog* d);
+  // Waits for the caller's next input and hands it to the screen; nullopt when the use ends.
+  std::optional<host::Screen::Outcome> Step();
+  void Draw();
   void Deliver();
-  void Leave(const host::Dialog& d, std::uint16_t answer);
   void ShowPreview(std::uint32_t id);
   void Touch();
+  host::StatusLine& status() { return view_.status(); }
 
   CallerInput& input_;
-  host::ScreenEncoder& screen_;
+  host::ScreenEncoder& encoder_;
   host::TerminalShape& shape_;
   const host::HostFiles& files_;
   const Module& module_;
   std::uint32_t handle_;
   std::chrono::seconds idle_;
   Log log_;
-  std::string status_;
+  host::Screen view_;  // what the caller sees: layout, status line, Esc rule, preview
   std::string ending_;
-  std::optional<host::Dialog> backdrop_;
   std::chrono::steady_clock::time_point lastActive_;
   bool warned_ = false;
   bool started_ = false;  // the online list has gone to the module: broadcasts may follow
+  bool searching_ = false;
   std::uint64_t steps_ = 0;
   std::size_t announced_ = 0;
+  std::size_t refusedAnnounced_ = 0;
 };
 
 }  // namespace plughost
