@@ -75,13 +75,22 @@ struct QueueWatch {
   std::vector<std::uint32_t> handed;
   bool discarded = false;
   std::vector<std::uint8_t> lastSeen;  // the queue file's bytes at the last note
+  std::vector<std::uint8_t> current;   // the buffer of the next look
 
-  // Called after every step: the ids are taken only when the file changed.
+  // Called after every step: the ids are taken only when the file changed, and only those
+  // past the last look when the file grew behind whole entries it kept.
   void Note() {
-    std::vector<std::uint8_t> bytes = fuzz::ReadWholeFile(path);
-    if (bytes == lastSeen) return;
-    lastSeen = std::move(bytes);
-    for (std::uint32_t id : fuzz::QueueEntries(lastSeen)) everQueued.insert(id);
+    fuzz::Scratch::Get().Memory().Read(path, &current);
+    if (current == lastSeen) return;
+    const bool grew = lastSeen.size() % 4 == 0 && current.size() >= lastSeen.size() &&
+                      std::equal(lastSeen.begin(), lastSeen.end(), current.begin());
+    const std::size_t from = grew ? lastSeen.size() : 0;
+    std::swap(lastSeen, current);
+    for (std::size_t at = from; at + 4 <= lastSeen.size(); at += 4) {
+      everQueued.insert(static_cast<std::uint32_t>(lastSeen[at] | lastSeen[at + 1] << 8 |
+                                                   lastSeen[at + 2] << 16) |
+                        static_cast<std::uint32_t>(lastSeen[at + 3]) << 24);
+    }
   }
   void NoteHanded(const FakeHost& host) {
     for (const fakehost::Call& call : host.CallsNamed("HostQueueDownload")) {
@@ -90,13 +99,14 @@ struct QueueWatch {
   }
   // Each id ever queued is still in the file or was handed over, unless the queue was
   // discarded.
-  void CheckKept() const {
+  void CheckKept() {
     if (discarded) return;
-    const std::vector<std::uint32_t> entries = fuzz::QueueEntries(fuzz::ReadWholeFile(path));
-    const std::set<std::uint32_t> left(entries.begin(), entries.end());
-    const std::set<std::uint32_t> given(handed.begin(), handed.end());
+    std::vector<std::uint32_t> left = fuzz::QueueEntries(fuzz::ReadWholeFile(path));
+    std::sort(left.begin(), left.end());
+    std::sort(handed.begin(), handed.end());
     for (std::uint32_t id : everQueued) {
-      fuzz::Check(left.count(id) == 1 || given.count(id) == 1,
+      fuzz::Check(std::binary_search(left.begin(), left.end(), id) ||
+                      std::binary_search(handed.begin(), handed.end(), id),
                   "a queued file is kept or handed to the host");
     }
   }

@@ -74,9 +74,9 @@ void Scratch::Remove(std::string_view name) { memory_.Remove(Path(name)); }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   if (platform::BackendFor(path) != nullptr) {
-    const std::optional<std::string> bytes = Scratch::Get().Memory().Get(path);
-    if (!bytes) return {};
-    return {bytes->begin(), bytes->end()};
+    std::vector<std::uint8_t> bytes;
+    Scratch::Get().Memory().Read(path, &bytes);
+    return bytes;
   }
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -31,6 +31,18 @@ void PointAtScratch(LorvexFile& o) {
   SetPath(o.resultsHelpPath, s.Path("lffhelp2.txt"));
 }
 
+int OpenDescriptors() {
+  platform::MemoryFiles& memory = Scratch::Get().Memory();
+  static std::uint64_t countedAt = 0;
+  static int system = -1;
+  const std::uint64_t asked = memory.ForeignPathsAsked();
+  if (system < 0 || asked != countedAt) {
+    system = testutil::OpenDescriptors();
+    countedAt = memory.ForeignPathsAsked();
+  }
+  return system + static_cast<int>(memory.OpenHandles());
+}
+
 std::int16_t AccessFromBits(unsigned bits) {
   switch (bits & 3) {
     case 0:
