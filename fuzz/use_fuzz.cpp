@@ -93,8 +93,9 @@ struct QueueWatch {
     }
   }
   void NoteHanded(const FakeHost& host) {
-    for (const fakehost::Call& call : host.CallsNamed("HostQueueDownload")) {
-      handed.push_back(static_cast<std::uint32_t>(call.Number(1)));
+    for (const fakehost::Call& call : host.calls()) {
+      if (call.name == "HostQueueDownload")
+        handed.push_back(static_cast<std::uint32_t>(call.Number(1)));
     }
   }
   // Each id ever queued is still in the file or was handed over, unless the queue was

@@ -84,6 +84,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 
 std::vector<std::uint32_t> QueueEntries(const std::vector<std::uint8_t>& bytes) {
   std::vector<std::uint32_t> out;
+  out.reserve(bytes.size() / 4);
   for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
     out.push_back(static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
                   static_cast<std::uint32_t>(bytes[at + 3]) << 24);
