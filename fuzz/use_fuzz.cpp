@@ -71,7 +71,10 @@ struct QueueWatch {
   explicit QueueWatch(std::string queuePath) : path(std::move(queuePath)) {}
 
   std::string path;
-  std::set<std::uint32_t> everQueued;
+  // Appended to, and sorted with its repeats dropped only now and then: a std::set node per
+  // entry of a large queue cost more than the use itself.
+  std::vector<std::uint32_t> everQueued;
+  std::size_t compacted = 0;  // its size after the last compaction
   std::vector<std::uint32_t> handed;
   bool discarded = false;
   std::vector<std::uint8_t> lastSeen;  // the queue file's bytes at the last note
@@ -87,10 +90,16 @@ struct QueueWatch {
     const std::size_t from = grew ? lastSeen.size() : 0;
     std::swap(lastSeen, current);
     for (std::size_t at = from; at + 4 <= lastSeen.size(); at += 4) {
-      everQueued.insert(static_cast<std::uint32_t>(lastSeen[at] | lastSeen[at + 1] << 8 |
-                                                   lastSeen[at + 2] << 16) |
-                        static_cast<std::uint32_t>(lastSeen[at + 3]) << 24);
+      everQueued.push_back(static_cast<std::uint32_t>(lastSeen[at] | lastSeen[at + 1] << 8 |
+                                                      lastSeen[at + 2] << 16) |
+                           static_cast<std::uint32_t>(lastSeen[at + 3]) << 24);
     }
+    if (everQueued.size() > 2 * compacted + 65536) Compact();
+  }
+  void Compact() {
+    std::sort(everQueued.begin(), everQueued.end());
+    everQueued.erase(std::unique(everQueued.begin(), everQueued.end()), everQueued.end());
+    compacted = everQueued.size();
   }
   void NoteHanded(const FakeHost& host) {
     for (const fakehost::Call& call : host.calls()) {
@@ -105,6 +114,7 @@ struct QueueWatch {
     std::vector<std::uint32_t> left = fuzz::QueueEntries(fuzz::ReadWholeFile(path));
     std::sort(left.begin(), left.end());
     std::sort(handed.begin(), handed.end());
+    Compact();
     for (std::uint32_t id : everQueued) {
       fuzz::Check(std::binary_search(left.begin(), left.end(), id) ||
                       std::binary_search(handed.begin(), handed.end(), id),
