@@ -49,7 +49,7 @@ std::int16_t AccessFromBits(unsigned bits);
 // again only when the file services were asked about a path outside the memory files since
 // the last count: they ask that before every open, stat, listing and removal of this system,
 // and the code these targets run reaches files through them alone, so otherwise the count
-// cannot have moved (reading /proc on every input was a tenth of some targets' time).
+// cannot have moved (reading /proc twice per input was 3 to 5 % of some targets' time).
 int OpenDescriptors();
 
 }  // namespace fuzz
