@@ -32,6 +32,20 @@ if(BUILD_TESTING)
   add_test(NAME search_bench_smoke COMMAND search_bench --smoke)
 endif()
 
+# hgd build from disk: a listing of files on disk and a scan of zip archives, beside the
+# floor of find -exec stat (bench/README.md, "hgd build").
+add_executable(hgd_build_bench ${CMAKE_CURRENT_LIST_DIR}/hgd_build_bench.cpp)
+target_link_libraries(hgd_build_bench PRIVATE lorvexf_hgd benchmark::benchmark)
+find_package(LibArchive REQUIRED)
+target_link_libraries(hgd_build_bench PRIVATE LibArchive::LibArchive)
+target_include_directories(hgd_build_bench PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(hgd_build_bench PRIVATE
+  LORVEXF_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/bench-data")
+set_target_properties(hgd_build_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(BUILD_TESTING)
+  add_test(NAME hgd_build_bench_smoke COMMAND hgd_build_bench --smoke)
+endif()
+
 # The ZMODEM download through the relay beside sz piped straight to rz (bench/README.md).
 add_executable(transfer_bench ${CMAKE_CURRENT_LIST_DIR}/transfer_bench.cpp)
 target_link_libraries(transfer_bench PRIVATE lorvexf_host benchmark::benchmark)

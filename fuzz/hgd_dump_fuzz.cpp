@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& problem : inspection.problems) {
     fuzz::Check(problem.find(".hgd") != std::string::npos, "a problem names its file");
   }
+  // The second inspection is half of this target's own time (the two inspections and their
+  // text dumps are nearly all of it); it stays, since it is what shows that reading the
+  // folder gives the inspection the bytes give.
   const hgd::Inspection fromFolder = hgd::Inspect(hgd::ReadDatabaseFiles(scratch.Path("")));
   fuzz::Check(fromFolder.dump == inspection.dump && fromFolder.problems == inspection.problems,
               "the folder's dump is the bytes' dump");

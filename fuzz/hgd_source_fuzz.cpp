@@ -16,11 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto text = [](fuzz::Bytes b) { return std::string(b.begin(), b.end()); };
   std::map<std::string, std::size_t> listings;  // path asked for -> part
   const hgd::SourceResult source = hgd::ParseSource(
-      "bbs.ini", text(parts[0]), [&](const std::string& path) -> std::optional<std::string> {
+      "bbs.ini", text(parts[0]),
+      [&](const std::string& path) -> std::optional<std::string> {
         const auto [it, added] = listings.emplace(path, listings.size() + 1);
         if (it->second >= parts.size()) return std::nullopt;
         return text(parts[it->second]);
-      });
+      },
+      hgd::SourceOptions{false});  // the sources alone: no input reads this machine's folders
   if (!source.errors.empty()) return 0;
   const hgd::DatabaseImages images = hgd::BuildImages(source.db);
   if (!images.errors.empty()) return 0;

@@ -7,6 +7,7 @@
 // not queued and may be downloaded, and leaves only whole entries; the hand-over gives the
 // host every whole entry in order and removes the file; files are closed again.
 #include <algorithm>
+#include <utility>
 
 #include "fuzz/support/object_setup.h"
 #include "lorvexfile/ids.h"
@@ -27,17 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int descriptors = fuzz::OpenDescriptors();
   const std::string queuePath = scratch.Path("lfqueue.tmp");
 
+  // The queue's entries before each op: only QueueResult writes the queue, so those after an
+  // op are those before the next.
+  std::vector<std::uint32_t> before = fuzz::QueueEntries(fuzz::ReadWholeFile(queuePath));
   for (std::size_t i = 0; i < parts[0].size() && i < 32; ++i) {
     const std::uint8_t op = parts[0][i];
-    const std::vector<std::uint32_t> before = fuzz::QueueEntries(fuzz::ReadWholeFile(queuePath));
     if (op >= 0xF0) {
       host.Clear();
       object.StartQueuedDownloads();
-      const auto calls = host.CallsNamed("HostQueueDownload");
-      fuzz::Check(calls.size() == before.size(), "every whole entry is handed over");
-      for (std::size_t k = 0; k < calls.size(); ++k) {
-        fuzz::Check(calls[k].Number(1) == before[k], "entries are handed over in order");
+      std::size_t k = 0;
+      for (const fakehost::Call& call : host.calls()) {
+        if (call.name != "HostQueueDownload") continue;
+        fuzz::Check(k < before.size() && call.Number(1) == before[k],
+                    "entries are handed over in order");
+        ++k;
       }
+      fuzz::Check(k == before.size(), "every whole entry is handed over");
       fuzz::Check(fuzz::ReadWholeFile(queuePath).empty(), "the queue file is removed");
       break;
     }
@@ -46,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     object.state = state::kResults;
     const std::int16_t queued = object.QueueResult(n);
     const std::vector<std::uint8_t> afterBytes = fuzz::ReadWholeFile(queuePath);
-    const std::vector<std::uint32_t> after = fuzz::QueueEntries(afterBytes);
+    std::vector<std::uint32_t> after = fuzz::QueueEntries(afterBytes);
     fuzz::Check(afterBytes.size() % 4 == 0 || afterBytes.size() == parts[1].size(),
                 "queuing leaves whole entries (or the file as it was)");
     fuzz::Check(
@@ -62,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       fuzz::Check(after.size() == before.size(), "a refused file is not added");
     }
+    before = std::move(after);
   }
   fuzz::Check(fuzz::OpenDescriptors() == descriptors, "every file is closed again");
   return 0;

@@ -54,10 +54,14 @@ void CheckRecord(LorvexFile& object, FakeHost& host, std::int32_t n, std::int64_
 
   host.Clear();
   object.PreviewResult(static_cast<std::int16_t>(n));
-  const auto previews = host.CallsNamed("HostPreviewFile");
-  fuzz::Check(
-      previews.size() == (record ? 1u : 0u) && (!record || previews[0].Number(1) == record->fileId),
-      "preview hands over the record's file id");
+  std::size_t previews = 0;
+  for (const fakehost::Call& call : host.calls()) {
+    if (call.name != "HostPreviewFile") continue;
+    ++previews;
+    fuzz::Check(record && call.Number(1) == record->fileId,
+                "preview hands over the record's file id");
+  }
+  fuzz::Check(previews == (record ? 1u : 0u), "preview hands over the record's file id");
 
   if (object.LoadResultFile(static_cast<std::int16_t>(n)) == 1) {
     fuzz::Check(record && object.currentResult.fileId == record->fileId &&
@@ -76,11 +80,15 @@ void CheckResultsDialog(LorvexFile& object, FakeHost& host, std::int64_t whole) 
   host.Clear();
   object.state = state::kResults;
   fuzz::Check(object.Process() == 0, "the results dialog waits for the user");
-  const auto lines = host.CallsNamed("HostAddListItem");
-  fuzz::Check(static_cast<std::int64_t>(lines.size()) == whole, "one line per whole record");
-  for (const fakehost::Call& line : lines) {
+  // The calls are looked at where they are recorded: a copy of every list line cost as much
+  // as the dialog.
+  std::int64_t lines = 0;
+  for (const fakehost::Call& line : host.calls()) {
+    if (line.name != "HostAddListItem") continue;
+    ++lines;
     fuzz::Check(line.Text(2).size() < 256, "a line fits its 256 bytes");
   }
+  fuzz::Check(lines == whole, "one line per whole record");
 }
 
 // The full description of number n fits its controls.
@@ -89,7 +97,8 @@ void CheckFullDescription(LorvexFile& object, FakeHost& host, std::int32_t n) {
   object.state = state::kFullDescription;
   object.selectedIndex = static_cast<std::int16_t>(n);
   fuzz::Check(object.Process() == 0, "the full description waits for the user");
-  for (const fakehost::Call& set : host.CallsNamed("HostSetItemText")) {
+  for (const fakehost::Call& set : host.calls()) {
+    if (set.name != "HostSetItemText") continue;
     fuzz::Check(set.Text(2).size() < 256, "a text fits its buffer");
     if (set.Number(1) == control::kLongDesc) {
       fuzz::Check(

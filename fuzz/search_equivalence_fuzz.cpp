@@ -18,6 +18,7 @@ namespace {
 
 std::vector<std::uint8_t> State(const LorvexFile& o, std::int32_t step) {
   std::vector<std::uint8_t> out(ResultRecord::kSize);
+  out.reserve(ResultRecord::kSize + 9 * 4);
   o.currentResult.Encode(std::span<std::uint8_t, ResultRecord::kSize>(out.data(), out.size()));
   const std::uint32_t values[] = {static_cast<std::uint32_t>(step),
                                   static_cast<std::uint32_t>(o.resultCount),

@@ -71,32 +71,53 @@ struct QueueWatch {
   explicit QueueWatch(std::string queuePath) : path(std::move(queuePath)) {}
 
   std::string path;
-  std::set<std::uint32_t> everQueued;
+  // Appended to, and sorted with its repeats dropped only now and then: a std::set node per
+  // entry of a large queue cost more than the use itself.
+  std::vector<std::uint32_t> everQueued;
+  std::size_t compacted = 0;  // its size after the last compaction
   std::vector<std::uint32_t> handed;
   bool discarded = false;
   std::vector<std::uint8_t> lastSeen;  // the queue file's bytes at the last note
+  std::vector<std::uint8_t> current;   // the buffer of the next look
 
-  // Called after every step: the ids are taken only when the file changed.
+  // Called after every step: the ids are taken only when the file changed, and only those
+  // past the last look when the file grew behind whole entries it kept.
   void Note() {
-    std::vector<std::uint8_t> bytes = fuzz::ReadWholeFile(path);
-    if (bytes == lastSeen) return;
-    lastSeen = std::move(bytes);
-    for (std::uint32_t id : fuzz::QueueEntries(lastSeen)) everQueued.insert(id);
+    fuzz::Scratch::Get().Memory().Read(path, &current);
+    if (current == lastSeen) return;
+    const bool grew = lastSeen.size() % 4 == 0 && current.size() >= lastSeen.size() &&
+                      std::equal(lastSeen.begin(), lastSeen.end(), current.begin());
+    const std::size_t from = grew ? lastSeen.size() : 0;
+    std::swap(lastSeen, current);
+    for (std::size_t at = from; at + 4 <= lastSeen.size(); at += 4) {
+      everQueued.push_back(static_cast<std::uint32_t>(lastSeen[at] | lastSeen[at + 1] << 8 |
+                                                      lastSeen[at + 2] << 16) |
+                           static_cast<std::uint32_t>(lastSeen[at + 3]) << 24);
+    }
+    if (everQueued.size() > 2 * compacted + 65536) Compact();
+  }
+  void Compact() {
+    std::sort(everQueued.begin(), everQueued.end());
+    everQueued.erase(std::unique(everQueued.begin(), everQueued.end()), everQueued.end());
+    compacted = everQueued.size();
   }
   void NoteHanded(const FakeHost& host) {
-    for (const fakehost::Call& call : host.CallsNamed("HostQueueDownload")) {
-      handed.push_back(static_cast<std::uint32_t>(call.Number(1)));
+    for (const fakehost::Call& call : host.calls()) {
+      if (call.name == "HostQueueDownload")
+        handed.push_back(static_cast<std::uint32_t>(call.Number(1)));
     }
   }
   // Each id ever queued is still in the file or was handed over, unless the queue was
   // discarded.
-  void CheckKept() const {
+  void CheckKept() {
     if (discarded) return;
-    const std::vector<std::uint32_t> entries = fuzz::QueueEntries(fuzz::ReadWholeFile(path));
-    const std::set<std::uint32_t> left(entries.begin(), entries.end());
-    const std::set<std::uint32_t> given(handed.begin(), handed.end());
+    std::vector<std::uint32_t> left = fuzz::QueueEntries(fuzz::ReadWholeFile(path));
+    std::sort(left.begin(), left.end());
+    std::sort(handed.begin(), handed.end());
+    Compact();
     for (std::uint32_t id : everQueued) {
-      fuzz::Check(left.count(id) == 1 || given.count(id) == 1,
+      fuzz::Check(std::binary_search(left.begin(), left.end(), id) ||
+                      std::binary_search(handed.begin(), handed.end(), id),
                   "a queued file is kept or handed to the host");
     }
   }

@@ -60,10 +60,10 @@ bool IsCancelFace(const Control& c) {
 int Column(std::size_t n) { return static_cast<int>(n); }
 
 DialogAction EditChar(const Control& c, int index, unsigned char ch) {
-  if (c.readOnly || c.multiline) return Note("this box is for reading only");
+  if (c.readOnly || c.multiline) return Note("This box is for reading only.");
   if (ch < 0x20 || ch == 0x7F) return {};
   if (c.text.size() >= c.limit)
-    return Note("the box is full (" + std::to_string(c.limit) + " characters)");
+    return Note("The box is full (" + std::to_string(c.limit) + " characters).");
   DialogAction a = On(Kind::kType, index, Column(std::min(c.caret, c.text.size())));
   a.ch = TypedChar(c, ch);
   return a;
@@ -164,25 +164,21 @@ DialogAction ListKey(const Control& c, int index, const KeyEvent& e) {
   return a;
 }
 
-DialogAction EscapeKey(const Dialog& d) {
-  if (d.messageBox) {
-    for (std::size_t i = 0; i < d.controls.size(); ++i)
-      if (d.controls[i].kind == ControlKind::kPushButton && d.controls[i].id == 2)
-        return Press(d, static_cast<int>(i));
-    // A box with only OK takes Esc as OK; Yes/No boxes need an answer.
-    int buttons = 0, ok = -1;
-    for (std::size_t i = 0; i < d.controls.size(); ++i) {
-      if (d.controls[i].kind != ControlKind::kPushButton) continue;
-      ++buttons;
-      if (d.controls[i].id == 1) ok = static_cast<int>(i);
-    }
-    if (buttons == 1 && ok >= 0) return Press(d, ok);
-    return Note("please answer the question");
+int ButtonIndex(const Dialog& d, std::int32_t id) {
+  for (std::size_t i = 0; i < d.controls.size(); ++i) {
+    const Control& c = d.controls[i];
+    if (c.kind == ControlKind::kPushButton && c.id == id && c.visible && c.enabled)
+      return static_cast<int>(i);
   }
-  const Control* cancel = d.Find(2);
-  if (!cancel) return Answer(2);
-  if (IsCancelFace(*cancel) && cancel->visible && cancel->enabled) return Answer(2);
-  return Note("Esc: this dialog has no Cancel button");
+  return -1;
+}
+
+DialogAction EscapeKey(const Dialog& d) {
+  const std::optional<std::uint16_t> answer = EscapeAnswer(d);
+  if (!answer) return Stay();
+  // A message box shows the button pressed; a dialog ends as with its Cancel (or OK).
+  const int button = d.messageBox ? ButtonIndex(d, *answer) : -1;
+  return button >= 0 ? Press(d, button) : Answer(*answer);
 }
 
 DialogAction EnterKey(const Dialog& d) {
@@ -198,7 +194,7 @@ DialogAction HelpKey(const Dialog& d) {
   const Control* help = d.Find(998);
   if (help && help->kind == ControlKind::kPushButton && help->visible && help->enabled)
     return Answer(998);
-  return Note("no help here");
+  return Note("F1: this screen has no help.");
 }
 
 // The keys that mean the same in every dialog, whatever control has the focus.
@@ -273,7 +269,7 @@ DialogAction Click(const Dialog& d, int index, int cx) {
       if (!c.multiline) {
         a.kind = Kind::kCaret;
         a.control = index;
-        a.value = std::clamp(cx - c.cell.x + c.scroll, 0, Column(c.text.size()));
+        a.value = std::clamp(cx - c.cell.x + Column(FirstShown(c)), 0, Column(c.text.size()));
       }
       return a;
     default:
@@ -294,6 +290,23 @@ std::optional<DialogAction> Wheel(const Control& c, int index, MouseEvent::Kind 
 }
 
 }  // namespace
+
+std::optional<std::uint16_t> EscapeAnswer(const Dialog& d) {
+  int buttons = 0;
+  for (const auto& c : d.controls)
+    if (c.kind == ControlKind::kPushButton && c.visible && c.enabled) ++buttons;
+  const bool onlyOk = buttons == 1 && ButtonIndex(d, 1) >= 0;
+  if (d.messageBox) {
+    if (ButtonIndex(d, 2) >= 0) return 2;
+    if (onlyOk) return 1;
+    return std::nullopt;
+  }
+  const Control* two = d.Find(2);
+  if (two && two->kind == ControlKind::kPushButton && !IsCancelFace(*two))
+    return ButtonIndex(d, 1) >= 0 ? std::optional<std::uint16_t>(1) : std::nullopt;
+  if (!two && onlyOk) return 1;
+  return 2;
+}
 
 DialogAction DecideKey(const Dialog& d, const KeyEvent& e) {
   if (const Control* f = d.Focused()) {
@@ -335,13 +348,16 @@ InputResult ApplyAction(Dialog& d, const DialogAction& a) {
       case Kind::kType:
         c.text.insert(std::min(at, c.text.size()), 1, static_cast<char>(a.ch));
         c.caret = at + 1;
+        c.caretMoved = true;
         break;
       case Kind::kErase:
         if (at < c.text.size()) c.text.erase(at, 1);
         c.caret = at;
+        c.caretMoved = true;
         break;
       case Kind::kCaret:
         c.caret = at;
+        c.caretMoved = true;
         break;
       case Kind::kScroll:
         (c.kind == ControlKind::kListBox ? c.top : c.scroll) = a.value;

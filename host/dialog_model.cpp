@@ -97,6 +97,13 @@ void SetListSelection(Control& c, int index) {
   c.top = TopShowing(c, c.selection);
 }
 
+std::size_t FirstShown(const Control& c) {
+  if (!c.caretMoved) return 0;
+  const std::size_t caret = std::min(c.caret, c.text.size());
+  const std::size_t width = static_cast<std::size_t>(std::max(1, c.cell.w));
+  return caret >= width ? caret - width + 1 : 0;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines(1);
   for (std::size_t i = 0; i < text.size(); ++i) {

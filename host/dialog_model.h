@@ -50,8 +50,10 @@ struct Control {
 
   std::size_t limit = 32767;  // edits: characters the user may type in
   bool lowercase = false, uppercase = false, multiline = false, readOnly = false, password = false;
-  std::size_t caret = 0;  // edits: caret position in text
-  int scroll = 0;         // edits: first column shown (single line) or first row (multi-line)
+  std::size_t caret = 0;    // edits: caret position in text
+  int scroll = 0;           // edits: first column shown (single line) or first row (multi-line)
+  bool caretMoved = false;  // edits: the user has typed or moved the caret; until then the
+                            // box shows the start of its text
 
   std::vector<std::string> items;  // list boxes, code page 1252
   int selection = -1;
@@ -61,6 +63,8 @@ struct Control {
 
   CellRect cell;      // set by the layout, relative to the dialog's client area
   int faceShift = 0;  // set by the layout: moves a button face clear of its neighbour
+  int headOf = -1;    // set by the layout: a static that heads the columns of this list
+                      // (index into the dialog's controls) scrolls sideways with it
 
   bool Focusable() const;
   // The text a push button shows (its standard face for OK, Cancel and Help).
@@ -108,6 +112,10 @@ inline constexpr int kListTabStop = 8;  // 32 dialog units, the list box's stand
 // List boxes insert by their sort style; the selection is brought into view.
 void AddListItem(Control& c, std::string item);
 void SetListSelection(Control& c, int index);
+
+// The first character a one-line edit box shows: its start until the user moves the caret,
+// then as far on as keeps the caret in its cells.
+std::size_t FirstShown(const Control& c);
 
 // Splits at CR LF, CR or LF.
 std::vector<std::string> SplitLines(std::string_view text);

@@ -9,64 +9,77 @@
 namespace host {
 namespace {
 
-// Draws inside a window's client area; nothing lands outside it.
+// At most w cells of a code page 1252 text; a longer one, or one that goes on (`more`),
+// ends in "…".
+std::u32string Fitted(std::string_view cp1252, int w, bool more) {
+  std::u32string out;
+  if (w <= 0) return out;
+  const std::size_t width = static_cast<std::size_t>(w);
+  if (cp1252.size() <= width && !more) {
+    for (char ch : cp1252) out.push_back(platform::Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+    return out;
+  }
+  std::string_view kept = cp1252.substr(0, std::min(cp1252.size(), width - 1));
+  while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
+  for (char ch : kept) out.push_back(platform::Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+  out.push_back(U'…');
+  return out;
+}
+
+// Who drew a cell of the client area, for the overlap check: the control whose text it
+// shows and the control whose frame line it is (-1: none).
+struct Claim {
+  int text = -1, frame = -1;
+};
+
+// Draws inside a window's client area; nothing lands outside it. With claims, it notes which
+// control draws each cell and reports texts that land on another control's text or frame.
 class Painter {
  public:
-  Painter(Grid& g, const Dialog& d)
+  Painter(Grid& g, const Dialog& d, std::vector<std::string>* faults)
       : g_(g),
+        d_(d),
         ox_(d.frame.x + 1),
         oy_(d.frame.y + 1),
         w_(d.clientW),
         h_(d.clientH),
-        reserved_(static_cast<std::size_t>(std::max(0, w_ * h_))) {}
-
-  // Cells that a control the user works with will take: labels never run on over them.
-  void Reserve(const CellRect& r) {
-    for (int y = std::max(0, r.y); y < std::min(h_, r.y + r.h); ++y)
-      for (int x = std::max(0, r.x); x < std::min(w_, r.x + r.w); ++x)
-        reserved_[static_cast<std::size_t>(y * w_ + x)] = true;
+        faults_(faults) {
+    if (faults_) claims_.resize(static_cast<std::size_t>(std::max(0, w_ * h_)));
   }
+
+  // The control that draws next (index into the dialog's controls).
+  void Owner(int index) { owner_ = index; }
 
   bool Inside(int x, int y) const {
     return x >= 0 && y >= 0 && x < w_ && y < h_ && ox_ + x >= 0 && oy_ + y >= 0 &&
            ox_ + x < g_.width() && oy_ + y < g_.height();
   }
-  void Put(int x, int y, char32_t ch, Attr a) {
-    if (Inside(x, y)) g_.Put(ox_ + x, oy_ + y, ch, a);
-  }
-  bool Blank(int x, int y) const {
-    if (!Inside(x, y) || reserved_[static_cast<std::size_t>(y * w_ + x)]) return false;
-    const Cell& c = g_.at(ox_ + x, oy_ + y);
-    return c.ch == U' ' && c.attr == Attr::kDialog;
-  }
-  // Writes text from x; cells before `limit` are always written, later ones only while
-  // they are blank (a label may run on over empty space, never over another control).
-  void Text(int x, int y, std::string_view cp1252, Attr a, int limit) {
-    int col = x;
-    for (char ch : cp1252) {
-      if (col >= limit && !Blank(col, y)) break;
-      Put(col, y, platform::Cp1252ToUnicode(static_cast<unsigned char>(ch)), a);
-      ++col;
-    }
+  void Put(int x, int y, char32_t ch, Attr a) { PutAs(x, y, ch, a, false); }
+  // Text of at most w cells from x; a longer one (or one that goes on: `more`) ends in "…".
+  void Fit(int x, int y, std::string_view cp1252, Attr a, int w, bool more = false) {
+    const std::u32string t = Fitted(cp1252, w, more);
+    for (std::size_t i = 0; i < t.size(); ++i) Put(x + static_cast<int>(i), y, t[i], a);
   }
   void Box(const CellRect& r, Attr a) {
     if (r.w < 2 || r.h < 2) {
-      for (int i = 0; i < r.w; ++i) Put(r.x + i, r.y, U'─', a);
+      for (int i = 0; i < r.w; ++i) Line(r.x + i, r.y, U'─', a);
       return;
     }
     for (int i = 1; i < r.w - 1; ++i) {
-      Put(r.x + i, r.y, U'─', a);
-      Put(r.x + i, r.y + r.h - 1, U'─', a);
+      Line(r.x + i, r.y, U'─', a);
+      Line(r.x + i, r.y + r.h - 1, U'─', a);
     }
     for (int j = 1; j < r.h - 1; ++j) {
-      Put(r.x, r.y + j, U'│', a);
-      Put(r.x + r.w - 1, r.y + j, U'│', a);
+      Line(r.x, r.y + j, U'│', a);
+      Line(r.x + r.w - 1, r.y + j, U'│', a);
     }
-    Put(r.x, r.y, U'┌', a);
-    Put(r.x + r.w - 1, r.y, U'┐', a);
-    Put(r.x, r.y + r.h - 1, U'└', a);
-    Put(r.x + r.w - 1, r.y + r.h - 1, U'┘', a);
+    Line(r.x, r.y, U'┌', a);
+    Line(r.x + r.w - 1, r.y, U'┐', a);
+    Line(r.x, r.y + r.h - 1, U'└', a);
+    Line(r.x + r.w - 1, r.y + r.h - 1, U'┘', a);
   }
+  // A frame line: a border, a separator.
+  void Line(int x, int y, char32_t ch, Attr a) { PutAs(x, y, ch, a, true); }
   void ScrollBar(int x, int y, int h, int first, int shown, int total) {
     if (h <= 0) return;
     if (h == 1) {
@@ -85,38 +98,62 @@ class Painter {
   }
 
  private:
+  int IdOf(int index) const {
+    return index >= 0 && index < static_cast<int>(d_.controls.size())
+               ? d_.controls[static_cast<std::size_t>(index)].id
+               : 0;
+  }
+  void Fault(const char* what, int other, int x, int y) {
+    faults_->push_back("text of control " + std::to_string(IdOf(owner_)) + " (#" +
+                       std::to_string(owner_) + ") " + what + " control " +
+                       std::to_string(IdOf(other)) + " (#" + std::to_string(other) + ") at " +
+                       std::to_string(x) + "," + std::to_string(y));
+  }
+  void PutAs(int x, int y, char32_t ch, Attr a, bool frame) {
+    if (!Inside(x, y)) return;
+    g_.Put(ox_ + x, oy_ + y, ch, a);
+    if (!faults_) return;
+    Claim& c = claims_[static_cast<std::size_t>(y * w_ + x)];
+    if (frame) {
+      if (c.text >= 0 && c.text != owner_) Fault("under the frame of", owner_, x, y);
+      c.frame = owner_;
+      return;
+    }
+    if (c.text >= 0 && c.text != owner_) Fault("on the text of", c.text, x, y);
+    if (c.frame >= 0 && c.frame != owner_) Fault("on the frame of", c.frame, x, y);
+    c.text = owner_;
+  }
+
   Grid& g_;
+  const Dialog& d_;
   int ox_, oy_, w_, h_;
-  std::vector<bool> reserved_;
+  std::vector<std::string>* faults_;
+  std::vector<Claim> claims_;
+  int owner_ = -1;
 };
 
-// Where one line of a static text goes: its own cells, widened over empty neighbours when
-// the text is longer (a label runs on over free space, never over another control); what
-// still does not fit is cut at the end.
-void DrawLine(Painter& p, const CellRect& r, int y, const std::string& text, TextAlign align) {
-  const int len = static_cast<int>(text.size());
-  int lo = r.x, hi = r.x + r.w;
-  if (align != TextAlign::kLeft)
-    while (hi - lo < len && p.Blank(lo - 1, y)) --lo;
-  while (hi - lo < len && p.Blank(hi, y)) ++hi;
-  int x = lo;
-  if (hi - lo > len) {
-    if (align == TextAlign::kCenter) x = lo + (hi - lo - len) / 2;
-    if (align == TextAlign::kRight) x = hi - len;
-  }
-  if (align == TextAlign::kCenter && len <= r.w) x = r.x + (r.w - len) / 2;
-  if (align == TextAlign::kRight && len <= r.w) x = r.x + r.w - len;
-  int col = x;
-  for (char ch : text) {
-    if (col >= hi) break;
-    p.Put(col++, y, platform::Cp1252ToUnicode(static_cast<unsigned char>(ch)), Attr::kText);
-  }
+// One line of a static text in its cells, aligned; cut with "…" where it is longer.
+void DrawLine(Painter& p, const CellRect& r, int y, const std::string& text, TextAlign align,
+              bool more) {
+  const int len = static_cast<int>(Fitted(text, r.w, more).size());
+  int x = r.x;
+  if (align == TextAlign::kCenter) x = r.x + (r.w - len) / 2;
+  if (align == TextAlign::kRight) x = r.x + r.w - len;
+  p.Fit(x, y, text, Attr::kText, r.w, more);
 }
 
-void DrawStatic(Painter& p, const Control& c) {
+// A static text within its cells (the layout gives it the room it can): a one-row text
+// keeps to its line, a taller one wraps; the head of a list's columns scrolls with it.
+void DrawStatic(Painter& p, const Dialog& d, const Control& c) {
   if (c.text.empty()) return;
   const CellRect& r = c.cell;
-  // A text of one row is a label: it keeps to one line and may run on over free cells.
+  if (c.headOf >= 0 && c.headOf < static_cast<int>(d.controls.size())) {
+    const int shift = std::max(0, d.controls[static_cast<std::size_t>(c.headOf)].hscroll);
+    const std::string_view t(c.text);
+    p.Fit(r.x, r.y, t.substr(std::min(t.size(), static_cast<std::size_t>(shift))), Attr::kText,
+          r.w);
+    return;
+  }
   const bool wrap = c.wordWrap && r.h > 1;
   std::vector<std::string> rows;
   for (const auto& line : SplitLines(c.text)) {
@@ -126,16 +163,10 @@ void DrawStatic(Painter& p, const Control& c) {
     }
     for (auto& w : WrapLine(line, r.w)) rows.push_back(std::move(w));
   }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    int y = r.y + static_cast<int>(i);
-    if (static_cast<int>(i) >= r.h) {
-      // Past the control's own rows only over empty space.
-      bool free = true;
-      for (int x = r.x; x < r.x + r.w && free; ++x) free = p.Blank(x, y);
-      if (!free) break;
-    }
-    DrawLine(p, r, y, rows[i], c.align);
-  }
+  const std::size_t shown = std::min(rows.size(), static_cast<std::size_t>(std::max(0, r.h)));
+  for (std::size_t i = 0; i < shown; ++i)
+    DrawLine(p, r, r.y + static_cast<int>(i), rows[i], c.align,
+             i + 1 == shown && shown < rows.size());
 }
 
 void DrawButton(Painter& p, const Control& c, bool focused) {
@@ -152,13 +183,7 @@ void DrawButton(Painter& p, const Control& c, bool focused) {
 void DrawCheck(Painter& p, const Control& c, bool focused) {
   std::string s = std::string(c.checked ? "[x] " : "[ ] ") + c.text;
   int y = c.cell.y + (c.cell.h - 1) / 2;
-  p.Text(c.cell.x, y, s, focused ? Attr::kCheckFocus : Attr::kCheck, c.cell.x + c.cell.w);
-}
-
-std::size_t EditStart(const Control& c, int w) {
-  std::size_t caret = std::min(c.caret, c.text.size());
-  std::size_t width = static_cast<std::size_t>(std::max(1, w));
-  return caret >= width ? caret - width + 1 : 0;
+  p.Fit(c.cell.x, y, s, focused ? Attr::kCheckFocus : Attr::kCheck, c.cell.w);
 }
 
 void DrawEdit(Painter& p, const Control& c, bool focused) {
@@ -166,12 +191,14 @@ void DrawEdit(Painter& p, const Control& c, bool focused) {
   Attr a = focused ? Attr::kInputFocus : Attr::kInput;
   if (!c.multiline) {
     int y = r.y + (r.h - 1) / 2;
-    std::size_t start = EditStart(c, r.w);
+    std::size_t start = FirstShown(c);
+    const bool more = c.text.size() > start + static_cast<std::size_t>(r.w);
     for (int i = 0; i < r.w; ++i) {
       std::size_t k = start + static_cast<std::size_t>(i);
       char32_t ch = U'_';
       if (k < c.text.size())
         ch = c.password ? U'*' : platform::Cp1252ToUnicode(static_cast<unsigned char>(c.text[k]));
+      if (more && i == r.w - 1 && !c.password) ch = U'…';
       p.Put(r.x + i, y, ch, a);
     }
     return;
@@ -190,8 +217,7 @@ void DrawEdit(Painter& p, const Control& c, bool focused) {
   for (int j = 0; j < in.h; ++j) {
     for (int i = 0; i < textW; ++i) p.Put(in.x + i, in.y + j, U' ', Attr::kInput);
     int k = first + j;
-    if (k < total)
-      p.Text(in.x, in.y + j, rows[static_cast<std::size_t>(k)], Attr::kInput, in.x + textW);
+    if (k < total) p.Fit(in.x, in.y + j, rows[static_cast<std::size_t>(k)], Attr::kInput, textW);
   }
   if (c.vscroll) p.ScrollBar(in.x + in.w - 1, in.y, in.h, first, in.h, total);
 }
@@ -216,7 +242,8 @@ void DrawList(Painter& p, const Control& c, bool focused) {
     std::string shown = c.useTabStops ? ExpandTabs(item, kListTabStop) : item;
     if (!c.useTabStops) std::replace(shown.begin(), shown.end(), '\t', ' ');
     shown.erase(0, std::min(shown.size(), static_cast<std::size_t>(std::max(0, c.hscroll))));
-    p.Text(in.x, in.y + j, shown, a, in.x + textW);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    p.Fit(in.x, in.y + j, shown, a, textW);
   }
   if (bar) p.ScrollBar(in.x + in.w - 1, in.y, in.h, c.top, in.h, total);
 }
@@ -246,26 +273,15 @@ void DrawWindow(const Dialog& d, Grid& g, bool active) {
   }
 }
 
-// The cells of the controls the user works with, which labels never run on over.
-void ReserveWorkControls(Painter& p, const Dialog& d) {
-  for (const auto& c : d.controls) {
-    if (!c.visible) continue;
-    if (c.kind == ControlKind::kEdit || c.kind == ControlKind::kListBox ||
-        c.kind == ControlKind::kCheckBox)
-      p.Reserve(c.cell);
-    if (c.kind == ControlKind::kPushButton) p.Reserve(c.FaceRect());
-  }
-}
-
 void DrawFrameOrLine(Painter& p, const Control& c) {
   if (c.kind == ControlKind::kGroupBox) {
     p.Box(c.cell, Attr::kBox);
     if (c.titled && c.cell.w > 4)
-      p.Text(c.cell.x + 1, c.cell.y, " " + c.text + " ", Attr::kBox, c.cell.x + c.cell.w - 1);
+      p.Fit(c.cell.x + 1, c.cell.y, " " + c.text + " ", Attr::kBox, c.cell.w - 2);
   } else if (c.kind == ControlKind::kHLine) {
-    for (int i = 0; i < c.cell.w; ++i) p.Put(c.cell.x + i, c.cell.y, U'─', Attr::kBox);
+    for (int i = 0; i < c.cell.w; ++i) p.Line(c.cell.x + i, c.cell.y, U'─', Attr::kBox);
   } else if (c.kind == ControlKind::kVLine) {
-    for (int j = 0; j < c.cell.h; ++j) p.Put(c.cell.x, c.cell.y + j, U'│', Attr::kBox);
+    for (int j = 0; j < c.cell.h; ++j) p.Line(c.cell.x, c.cell.y + j, U'│', Attr::kBox);
   }
 }
 
@@ -322,24 +338,47 @@ std::string Grid::ToText() const {
   return out;
 }
 
+namespace {
+
+void DrawControls(const Dialog& d, Grid& g, bool active, std::vector<std::string>* faults) {
+  Painter p(g, d, faults);
+  const int n = static_cast<int>(d.controls.size());
+  auto at = [&](int i) -> const Control& { return d.controls[static_cast<std::size_t>(i)]; };
+  // Frames and lines first, texts over them, the controls the user works with last.
+  for (int i = 0; i < n; ++i) {
+    p.Owner(i);
+    if (at(i).visible) DrawFrameOrLine(p, at(i));
+  }
+  for (int i = 0; i < n; ++i) {
+    p.Owner(i);
+    if (at(i).visible && at(i).kind == ControlKind::kStatic) DrawStatic(p, d, at(i));
+  }
+  const Control* focused = active ? d.Focused() : nullptr;
+  for (int i = 0; i < n; ++i) {
+    p.Owner(i);
+    if (at(i).visible) DrawWorkControl(p, at(i), &at(i) == focused);
+  }
+}
+
+}  // namespace
+
 void RenderDialog(const Dialog& d, Grid& g, bool active) {
   DrawWindow(d, g, active);
-  Painter p(g, d);
-  ReserveWorkControls(p, d);
-  // Frames and lines first, texts over them, the controls the user works with last.
-  for (const auto& c : d.controls)
-    if (c.visible) DrawFrameOrLine(p, c);
-  for (const auto& c : d.controls)
-    if (c.visible && c.kind == ControlKind::kStatic) DrawStatic(p, c);
-  const Control* focused = active ? d.Focused() : nullptr;
-  for (const auto& c : d.controls)
-    if (c.visible) DrawWorkControl(p, c, &c == focused);
+  DrawControls(d, g, active, nullptr);
+}
+
+std::vector<std::string> FindOverlaps(const Dialog& d) {
+  Grid g(d.frame.x + d.frame.w, d.frame.y + d.frame.h);
+  std::vector<std::string> faults;
+  DrawWindow(d, g, true);
+  DrawControls(d, g, true, &faults);
+  return faults;
 }
 
 std::optional<std::pair<int, int>> CaretPosition(const Dialog& d) {
   const Control* c = d.Focused();
   if (!c || c->kind != ControlKind::kEdit || c->multiline) return std::nullopt;
-  std::size_t start = EditStart(*c, c->cell.w);
+  std::size_t start = FirstShown(*c);
   int x = c->cell.x + static_cast<int>(std::min(c->caret, c->text.size()) - start);
   int y = c->cell.y + (c->cell.h - 1) / 2;
   return std::make_pair(d.frame.x + 1 + x, d.frame.y + 1 + y);

@@ -57,6 +57,10 @@ class Grid {
 
 // Draws the window into the grid. active: the focused control is marked.
 void RenderDialog(const Dialog& d, Grid& g, bool active);
+// The check beside every rendered picture: cells that two controls' texts both draw on, or
+// where one control's text lies on another's frame line, one line each; empty when there are
+// none. The dialog must be laid out.
+std::vector<std::string> FindOverlaps(const Dialog& d);
 // Where the terminal's cursor belongs (the caret of the focused edit box), if anywhere.
 std::optional<std::pair<int, int>> CaretPosition(const Dialog& d);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/download_count.h"
+#include "host/file_access.h"
 #include "host/module_profiles.h"
 #include "platform/dos_path.h"
 #include "platform/text_codec.h"
@@ -62,17 +63,21 @@ std::string CopyFile(const std::string& from, const std::string& to) {
 std::vector<TransferFile> ResolveDownloads(const FileLookup& lookup,
                                            std::span<const std::uint32_t> fileIds) {
   std::vector<TransferFile> out;
+  if (lookup.config == nullptr) return out;
+  const FileAccess access(*lookup.config);
   for (std::uint32_t id : fileIds) {
     TransferFile& t = out.emplace_back();
     t.fileId = id;
-    t.name = std::to_string(id);
-    const std::optional<FileInfo> f = lookup.File(id);
-    if (!f) continue;
-    t.name = f->name;
-    t.size = f->fileSize;
-    const std::optional<LibraryInfo> library = lookup.Library(f->libraryId);
-    if (!library) continue;
-    t.hostPath = lookup.HostPathOf(*f, *library).value_or("");
+    const FileResolution r = access.Resolve(id);
+    if (r.file) {
+      t.name = r.file->storedName;
+      t.hostPath = r.file->hostPath;
+      t.size = r.file->size;
+      continue;
+    }
+    t.reason = r.reason;
+    const std::optional<FileInfo> record = lookup.File(id);
+    t.name = record ? record->name : std::to_string(id);
   }
   return out;
 }
@@ -108,7 +113,7 @@ bool CopyDownloads(const FileLookup& lookup, std::span<const std::uint32_t> file
     const std::string name = platform::Utf8FromCp1252(f.name);
     std::string error;
     if (f.hostPath.empty())
-      error = "not available";
+      error = "not available" + (f.reason.empty() ? "" : " (" + f.reason + ")");
     else if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
       error = "its name cannot name a file here";
     else

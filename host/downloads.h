@@ -15,8 +15,9 @@
 
 namespace host {
 
-// The file on this system behind each id; hostPath stays empty for one that is not
-// available. The one place where a file id becomes a file for a download.
+// The file on this system behind each id, confined to its library's folder (FileAccess);
+// hostPath stays empty for one that is not available. The one place where a file id becomes
+// a file for a download (the download right was checked when it was handed over).
 std::vector<TransferFile> ResolveDownloads(const FileLookup& lookup,
                                            std::span<const std::uint32_t> fileIds);
 

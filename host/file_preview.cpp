@@ -2,18 +2,14 @@
 
 #include <cstdio>
 
+#include "host/archive_listing.h"
 #include "host/dialog_model.h"
-#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "util/host_stamp.h"
 
 namespace host {
 namespace {
-
-std::uint32_t U32At(std::span<const std::uint8_t> r, std::size_t off) {
-  return platform::LoadU32(r, off).value_or(0);
-}
 
 // Up to `size` bytes of the file from offset on; fewer at its end or on a failed read.
 std::vector<std::uint8_t> ReadPart(platform::File& file, std::int64_t offset, std::size_t size) {
@@ -47,15 +43,13 @@ void DescribeContent(const std::string& hostPath, const std::string& shown,
                      std::vector<std::string>& out) {
   platform::File file = platform::File::OpenHostPath(hostPath.c_str(), platform::OpenMode::kRead);
   const std::int64_t fileSize = file.SeekToEnd();
-  if (fileSize >= 22) {
-    const std::int64_t tailStart = fileSize > (1 << 20) ? fileSize - (1 << 20) : 0;
-    const std::vector<std::uint8_t> tail =
-        ReadPart(file, tailStart, static_cast<std::size_t>(fileSize - tailStart));
-    if (auto members = ZipListing(tail, static_cast<std::uint64_t>(tailStart))) {
-      out.push_back("Archive " + shown + " holds:");
-      for (auto& l : *members) out.push_back("  " + l);
-      return;
-    }
+  const ReadAtFunction readAt = [&file](std::int64_t offset, void* buffer, std::size_t size) {
+    return file.ReadAt(offset, buffer, size);
+  };
+  if (auto members = ArchiveListing(fileSize, readAt)) {
+    out.push_back("Archive " + shown + " holds:");
+    for (auto& l : *members) out.push_back("  " + l);
+    return;
   }
   out.push_back("First bytes of " + shown + ":");
   for (auto& l : FirstBytesLines(ReadPart(file, 0, 512))) out.push_back("  " + l);
@@ -107,52 +101,6 @@ std::vector<std::string> FirstBytesLines(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::optional<std::vector<std::string>> ZipListing(std::span<const std::uint8_t> tail,
-                                                   std::uint64_t tailStart) {
-  constexpr std::uint32_t kEnd = 0x06054b50, kEntry = 0x02014b50;
-  constexpr std::size_t kEndSize = 22, kEntrySize = 46, kShown = 20;
-  if (tail.size() < kEndSize) return std::nullopt;
-  // The end record is the last one with its signature; a comment of up to 65535 bytes may
-  // follow it.
-  std::optional<std::size_t> end;
-  for (std::size_t pos = tail.size() - kEndSize + 1;
-       pos-- > 0 && tail.size() - pos <= kEndSize + 65535;) {
-    if (U32At(tail, pos) == kEnd) {
-      end = pos;
-      break;
-    }
-  }
-  if (!end) return std::nullopt;
-  const std::uint16_t total = platform::LoadU16(tail, *end + 10).value_or(0);
-  const std::uint32_t dirSize = U32At(tail, *end + 12);
-  const std::uint32_t dirOffset = U32At(tail, *end + 16);
-  if (dirOffset < tailStart || dirOffset - tailStart > tail.size() ||
-      dirSize > tail.size() - (dirOffset - tailStart))
-    return std::nullopt;
-  platform::ByteReader dir(tail.subspan(static_cast<std::size_t>(dirOffset - tailStart), dirSize));
-  std::vector<std::string> out;
-  for (std::uint16_t i = 0; i < total; ++i) {
-    std::span<const std::uint8_t> fixed, name;
-    if (!dir.ReadBytes(kEntrySize, fixed) || U32At(fixed, 0) != kEntry) return std::nullopt;
-    const auto u16At = [&](std::size_t at) { return platform::LoadU16(fixed, at).value_or(0); };
-    const std::uint16_t time = u16At(12), date = u16At(14);
-    const std::uint32_t size = U32At(fixed, 24);
-    const std::uint16_t nameLen = u16At(28), extraLen = u16At(30), commentLen = u16At(32);
-    if (!dir.ReadBytes(nameLen, name) || !dir.Skip(std::size_t{extraLen} + commentLen))
-      return std::nullopt;
-    if (out.size() == kShown) continue;
-    char when[40];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", 1980 + (date >> 9),
-                  (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63);
-    std::string n(name.begin(), name.end());
-    std::string line = platform::Utf8FromCp1252(n);
-    if (line.size() < 14) line.resize(14, ' ');
-    out.push_back(line + " " + std::to_string(size) + " bytes  " + when);
-  }
-  if (total > kShown) out.push_back("... and " + std::to_string(total - kShown) + " more");
-  return out;
-}
-
 std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
   std::vector<std::string> out;
   const std::optional<FileInfo> f = File(fileId);
@@ -167,12 +115,13 @@ std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
     out.push_back("(the library names no folder)");
     return out;
   }
-  const std::optional<std::string> path = HostPathOf(*f, *lib);
-  if (!path) {
-    out.push_back("(not in the library's folder " + platform::Utf8FromCp1252(lib->path) + ")");
+  // The content only of a file that the one way from an id to a file on disk finds.
+  const FileResolution file = FileAccess(*config).Resolve(fileId);
+  if (!file.file) {
+    out.push_back("(" + file.reason + ")");
     return out;
   }
-  DescribeContent(*path, platform::Utf8FromCp1252(lib->path + "\\" + f->name), out);
+  DescribeContent(file.file->hostPath, platform::Utf8FromCp1252(lib->path + "\\" + f->name), out);
   return out;
 }
 

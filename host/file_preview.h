@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/config.h"
+#include "host/file_access.h"
 #include "host/file_lookup.h"
 
 namespace host {
@@ -19,13 +20,6 @@ std::string StampText(std::int32_t stamp);
 
 // The first bytes of a file as a few lines: text as it is when it looks like text, else hex.
 std::vector<std::string> FirstBytesLines(std::span<const std::uint8_t> bytes);
-
-// The members of a ZIP archive from its central directory, one line each ("NAME  SIZE bytes
-// DATE"), at most 20 and a line for the rest. `tail` is the end of the file, starting at
-// file offset `tailStart` (the whole file when 0). nullopt when it is no ZIP archive or its
-// directory is damaged or lies before `tailStart`.
-std::optional<std::vector<std::string>> ZipListing(std::span<const std::uint8_t> tail,
-                                                   std::uint64_t tailStart);
 
 // The host database and the library folders, with the texts the fronts show.
 struct HostFiles : FileLookup {

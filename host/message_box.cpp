@@ -119,6 +119,8 @@ Dialog MessageBoxDialog(std::string_view text, std::string_view caption, std::ui
   return d;
 }
 
+int MessageBoxWidth(int screenW) { return std::max(30, std::min(screenW - 6, 70)); }
+
 std::string AnswerName(std::uint16_t code) {
   switch (code) {
     case 1:

@@ -17,6 +17,7 @@ std::string TypeInto(Dialog& d, std::int32_t id, std::string_view cp1252) {
     c->text.push_back(static_cast<char>(TypedChar(*c, static_cast<unsigned char>(ch))));
   }
   c->caret = c->text.size();
+  c->caretMoved = true;
   for (std::size_t i = 0; i < d.controls.size(); ++i)
     if (&d.controls[i] == c) d.focus = static_cast<int>(i);
   return {};

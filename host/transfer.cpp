@@ -481,7 +481,8 @@ void LogFile(const TransferOptions& o, const FileReport& r) {
   std::snprintf(seconds, sizeof seconds, "%.2f", r.seconds);
   o.log("transfer: user " + o.user + ", node " + std::to_string(o.node) + ", file " +
         std::to_string(r.file.fileId) + " " + r.file.name + ", " + std::to_string(r.bytes) +
-        " bytes, " + seconds + " s, " + OutcomeText(r.outcome));
+        " bytes, " + seconds + " s, " + OutcomeText(r.outcome) +
+        (r.file.reason.empty() ? "" : " (" + r.file.reason + ")"));
 }
 
 }  // namespace

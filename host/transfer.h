@@ -19,6 +19,7 @@ struct TransferFile {
   std::string name;      // as the caller sees it, code page 1252
   std::string hostPath;  // the file on this system; empty when it is not available
   std::uint64_t size = 0;
+  std::string reason;  // why it is not available, for the log (UTF-8)
 };
 
 enum class TransferOutcome {

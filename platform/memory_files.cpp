@@ -64,11 +64,15 @@ bool MemoryFiles::Put(const std::string& path, std::string_view bytes) {
   const std::string normal = Normal(path);
   std::lock_guard lock(mutex_);
   if (folders_.count(Parent(normal)) == 0 || folders_.count(normal) != 0) return false;
-  auto node = std::make_shared<Node>();
-  node->bytes.assign(bytes.begin(), bytes.end());
-  node->inode = nextInode_++;
-  Touch(*node);
-  files_[normal] = std::move(node);  // a handle open on the old file keeps it
+  std::shared_ptr<Node>& slot = files_[normal];
+  // A file that no handle holds is refilled in place: its buffer is reused (fuzz targets
+  // rewrite their files on every input, and a fresh buffer of a large file costs more than
+  // the reader under test), yet it is a new file, with an inode of its own. One that a handle
+  // holds stays with that handle, as an unlinked file does.
+  if (slot == nullptr || slot.use_count() != 1) slot = std::make_shared<Node>();
+  slot->bytes.assign(bytes.begin(), bytes.end());
+  slot->inode = nextInode_++;
+  Touch(*slot);
   return true;
 }
 
@@ -78,6 +82,17 @@ std::optional<std::string> MemoryFiles::Get(const std::string& path) {
   if (found == files_.end()) return std::nullopt;
   const std::vector<std::uint8_t>& bytes = found->second->bytes;
   return std::string(bytes.begin(), bytes.end());
+}
+
+bool MemoryFiles::Read(const std::string& path, std::vector<std::uint8_t>* bytes) {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(Normal(path));
+  if (found == files_.end()) {
+    bytes->clear();
+    return false;
+  }
+  *bytes = found->second->bytes;
+  return true;
 }
 
 std::size_t MemoryFiles::OpenHandles() {
@@ -93,7 +108,9 @@ void MemoryFiles::Clear(const std::string& path) {
 }
 
 bool MemoryFiles::Claims(std::string_view path) const {
-  return path == kMemoryRoot || Under(path, kMemoryRoot);
+  const bool own = path == kMemoryRoot || Under(path, kMemoryRoot);
+  if (!own) foreignPaths_.fetch_add(1, std::memory_order_relaxed);
+  return own;
 }
 
 // The path with doubled and trailing separators taken out.

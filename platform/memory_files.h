@@ -10,6 +10,7 @@
 // write or truncation beyond fails as one past a file system's size limit does.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -46,8 +47,14 @@ class MemoryFiles final : public FileBackend {
   bool Put(const std::string& path, std::string_view bytes);
   // The bytes of the plain file at path, or nothing.
   std::optional<std::string> Get(const std::string& path);
+  // The same into bytes (its buffer reused); false, and bytes empty, when there is none.
+  bool Read(const std::string& path, std::vector<std::uint8_t>* bytes);
   // The number of files (and folders) open now.
   std::size_t OpenHandles();
+  // How many times the file services asked about a path that is not this backend's (each
+  // such path went to this system's calls); a count that has not moved since an earlier
+  // look means no descriptor of this system was opened or closed through them in between.
+  std::uint64_t ForeignPathsAsked() const { return foreignPaths_.load(std::memory_order_relaxed); }
   // Removes every file and folder below path (path itself stays when it is a folder).
   void Clear(const std::string& path);
 
@@ -93,6 +100,7 @@ class MemoryFiles final : public FileBackend {
   std::vector<std::optional<Handle>> handles_;
   std::vector<int> freeHandles_;
   std::uint64_t nextInode_ = 1;
+  mutable std::atomic<std::uint64_t> foreignPaths_{0};
   unsigned nextFolder_ = 0;
 };
 

@@ -3,12 +3,15 @@
 # command and fails. Sourced by ./run and ./test:  ensure_deps build|test|fuzz
 ensure_deps() {
   local need=(cmake:cmake g++:g++ make:make llvm-rc-14:llvm-14 lld-link-14:lld-14
-              /usr/include/curses.h:libncurses-dev)
+              /usr/include/curses.h:libncurses-dev /usr/include/crypt.h:libcrypt-dev
+              /usr/include/archive.h:libarchive-dev)
   need+=(sz:lrzsz)  # downloads with ZMODEM (sz, and rz for their tests)
   case "$1" in
     test|fuzz)
       need+=(/usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev
-             /usr/include/benchmark/benchmark.h:libbenchmark-dev tmux:tmux) ;;
+             /usr/include/benchmark/benchmark.h:libbenchmark-dev tmux:tmux telnet:inetutils-telnet
+             /usr/lib/python3/dist-packages/pexpect/__init__.py:python3-pexpect
+             /usr/lib/python3/dist-packages/pyte/__init__.py:python3-pyte) ;;
   esac
   if [[ $1 == fuzz ]]; then
     need+=(clang-14:clang-14

@@ -74,9 +74,9 @@ void Scratch::Remove(std::string_view name) { memory_.Remove(Path(name)); }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   if (platform::BackendFor(path) != nullptr) {
-    const std::optional<std::string> bytes = Scratch::Get().Memory().Get(path);
-    if (!bytes) return {};
-    return {bytes->begin(), bytes->end()};
+    std::vector<std::uint8_t> bytes;
+    Scratch::Get().Memory().Read(path, &bytes);
+    return bytes;
   }
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -84,6 +84,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 
 std::vector<std::uint32_t> QueueEntries(const std::vector<std::uint8_t>& bytes) {
   std::vector<std::uint32_t> out;
+  out.reserve(bytes.size() / 4);
   for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
     out.push_back(static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
                   static_cast<std::uint32_t>(bytes[at + 3]) << 24);

@@ -20,15 +20,36 @@ void SetPath(char (&field)[N], const std::string& path) {
 }  // namespace
 
 void PointAtScratch(LorvexFile& o) {
-  const Scratch& s = Scratch::Get();
-  SetPath(o.fileDbPath, s.Path("file.hgd"));
-  SetPath(o.libraryDbPath, s.Path("library.hgd"));
-  SetPath(o.confDbPath, s.Path("conf.hgd"));
-  SetPath(o.systemDbPath, s.Path("system.hgd"));
-  SetPath(o.resultPath, s.Path("lfresult.tmp"));
-  SetPath(o.queuePath, s.Path("lfqueue.tmp"));
-  SetPath(o.searchHelpPath, s.Path("lffhelp1.txt"));
-  SetPath(o.resultsHelpPath, s.Path("lffhelp2.txt"));
+  // The paths depend on the folder alone, so they are made once.
+  struct Paths {
+    std::string file, library, conference, system, result, queue, searchHelp, resultsHelp;
+  };
+  static const Paths paths = [] {
+    const Scratch& s = Scratch::Get();
+    return Paths{s.Path("file.hgd"),     s.Path("library.hgd"),  s.Path("conf.hgd"),
+                 s.Path("system.hgd"),   s.Path("lfresult.tmp"), s.Path("lfqueue.tmp"),
+                 s.Path("lffhelp1.txt"), s.Path("lffhelp2.txt")};
+  }();
+  SetPath(o.fileDbPath, paths.file);
+  SetPath(o.libraryDbPath, paths.library);
+  SetPath(o.confDbPath, paths.conference);
+  SetPath(o.systemDbPath, paths.system);
+  SetPath(o.resultPath, paths.result);
+  SetPath(o.queuePath, paths.queue);
+  SetPath(o.searchHelpPath, paths.searchHelp);
+  SetPath(o.resultsHelpPath, paths.resultsHelp);
+}
+
+int OpenDescriptors() {
+  platform::MemoryFiles& memory = Scratch::Get().Memory();
+  static std::uint64_t countedAt = 0;
+  static int system = -1;
+  const std::uint64_t asked = memory.ForeignPathsAsked();
+  if (system < 0 || asked != countedAt) {
+    system = testutil::OpenDescriptors();
+    countedAt = memory.ForeignPathsAsked();
+  }
+  return system + static_cast<int>(memory.OpenHandles());
 }
 
 std::int16_t AccessFromBits(unsigned bits) {

@@ -45,9 +45,11 @@ struct SearchOptions {
 std::int16_t AccessFromBits(unsigned bits);
 
 // The descriptors of the process and the scratch folder's open memory files; compare two
-// counts, not a count with a number.
-inline int OpenDescriptors() {
-  return testutil::OpenDescriptors() + static_cast<int>(Scratch::Get().Memory().OpenHandles());
-}
+// counts, not a count with a number. The process's descriptors are counted in /proc/self/fd
+// again only when the file services were asked about a path outside the memory files since
+// the last count: they ask that before every open, stat, listing and removal of this system,
+// and the code these targets run reaches files through them alone, so otherwise the count
+// cannot have moved (reading /proc twice per input was 3 to 5 % of some targets' time).
+int OpenDescriptors();
 
 }  // namespace fuzz

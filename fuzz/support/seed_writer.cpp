@@ -15,6 +15,7 @@
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/object_setup.h"
 #include "platform/resources.h"
+#include "support/archive_maker.h"
 #include "support/bbs_fixture.h"
 #include "support/fake_host.h"
 #include "support/module_builders.h"
@@ -471,6 +472,55 @@ void HostConfigSeeds() {
   Seed("host_config_fuzz", "sample", Join({Text(config), Text(script)}));
 }
 
+// The listings of each format, with the corner cases of the tests, for the listing readers,
+// the choice of format and the archive readers. The first byte chooses the code page
+// (0 UTF-8, 1 cp437, 2 cp850, 3 cp866, 4 cp1252; with 0x80 for a folder on disk).
+void ListingSeeds() {
+  const std::map<std::string, std::string> listings = {
+      {"hgd",
+       "; comment\nPKZ204G.EXE 202574 02-01-93 [F] PKZIP 2.04g\n | long\n @id=100\n"
+       " @downloads=17\n @uploaded=1996-09-06 10:00\nLIST92.ZIP 94010 1996-09-05 14:07 "
+       "[N] Viewer\n plain long line\n"},
+      {"filesbbs",
+       "386.doc 80386 processor manual\nPKZ204G.EXE [ASP] PKZIP\n"
+       "                              | the classic tools\n+ second\n   third\n"},
+      {"pcboard",
+       "==========\n  Files in the area\nPKZ204G.EXE  202574  02-01-93  [ASP] PKZIP\n"
+       "                               | compression tools\nstray line\n"},
+      {"description",
+       "\"my file.txt\" a name with blanks\nreadme.txt Read me\n"
+       "notes.txt first\\nsecond\x04\xC2\n\"unclosed\n"},
+      {"dirlist",
+       "2all.zip  12/15/2010 06:34 PM  11258 Bytes\n    All in one\n    more\n"
+       "midnight.txt  01/02/2011 12:05 AM  1,234,567 Bytes\n"},
+  };
+  for (const auto& [format, text] : listings) {
+    for (std::uint8_t cp : {0, 1}) {
+      Bytes input{cp};
+      input.insert(input.end(), text.begin(), text.end());
+      const std::string name = format + (cp == 0 ? "-utf8" : "-cp437");
+      Seed("listing_" + format + "_fuzz", name, input);
+      input[0] = static_cast<std::uint8_t>(cp | 0x80);
+      Seed("listing_detect_fuzz", name, input);
+    }
+  }
+  Seed("listing_filesbbs_fuzz", "cp437-line", Bytes{1, 0x8E, 'R', 'G', 'E', 'R', ' ', 0xC4, '\n'});
+  const std::time_t when = 841950420;
+  const Bytes zip = support::MakeArchive(
+      {{"TOOLS.EXE", "MZ", when}, {"FILE_ID.DIZ", "Tools of the trade\r\nline 2\r\n", when}});
+  const Bytes sevenZip = support::MakeArchive({{"DESC.SDI", "Seven up\n", when}}, "7zip");
+  const Bytes tgz =
+      support::MakeArchive({{"FILE_ID.DIZ", "\x84 DOS text\x1A", when}}, "ustar", "gzip");
+  for (const auto& [name, bytes] :
+       std::map<std::string, Bytes>{{"zip", zip}, {"7z", sevenZip}, {"tgz", tgz}}) {
+    Bytes input{0x40};
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    Seed("archive_description_fuzz", name, input);
+    Seed("archive_listing_fuzz", name, bytes);
+  }
+  Seed("archive_description_fuzz", "dos-text", Text("\xFF\r\n  PKZIP  \x84\x1B\r\nline\r\n"));
+}
+
 // sz's standard error in a transfer: files sent, skipped, missing, and progress lines.
 void SenderReportSeeds() {
   const std::string report =
@@ -485,6 +535,7 @@ void ToolSeeds(const Samples& s) {
   DumpSeeds(s);
   SourceSeeds();
   HostConfigSeeds();
+  ListingSeeds();
   SenderReportSeeds();
 }
 
@@ -583,6 +634,22 @@ void HelpSeeds() {
   Seed("help_text_fuzz", "few-nuls-left", Text(almost));
 }
 
+// The network front: recorded client negotiations, key sequences and probe answers.
+void NetSeeds(const fs::path& source) {
+  for (const fs::path& rec : Sorted(source / "tests/net/recordings", ".bin"))
+    Seed("telnet_fuzz", rec.stem().string(), Read(rec));
+  Seed("telnet_fuzz", "corners",
+       Raw("x\xff\xffy\r\0\xff\xfb\x22\xff\xfb\x22\xff\xfa\x1f\0P\xff\xfb\0a\r\n"));
+  Seed("net_keys_fuzz", "keys",
+       Raw("\0\x1b[A\x1bOP\x1b[11~\x1b[[A\x1b[5~\x1b[3~\x1b\x1b[Z\xc3\xa9\xe2\x94\x80\x7f\r\n"));
+  Seed("net_keys_fuzz", "cp437", Raw("\x01\x82\xc9\x1b[K\x1b[V\x1b[U\x08"));
+  Seed("net_message_fuzz", "login", Raw("L\x07\0\0\0Ann Baker\0/srv/bbs/WORK/GUEST/N2"));
+  Seed("net_message_fuzz", "departure", Raw("B\0\0\0\0\x03\x02\0\0\0"));
+  Seed("net_message_fuzz", "empty-list", Raw("\x01\0\0"));
+  Seed("terminal_probe_fuzz", "reports", Raw("\0\0\0\0ansi#LVX#\x1b[25;80R\x1b[1;1R"));
+  Seed("terminal_probe_fuzz", "naws", Raw("\x84\0\x2b\0xterm#LVX#\x1b[999;999R\x1b[1;4R"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -599,6 +666,7 @@ int main(int argc, char** argv) {
   ToolSeeds(samples);
   SampleSeeds(argv[2]);
   HelpSeeds();
+  NetSeeds(argv[2]);
   std::printf("%d seeds written to %s\n", gWritten, argv[1]);
   return 0;
 }

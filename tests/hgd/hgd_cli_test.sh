@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The hgd tool end to end: build a small database, dump it against the golden dump, check it
 # and broken copies of it, and name the file and line of errors in sources.
-#   hgd_cli_test.sh HGD DATA_DIR WORK_DIR
+#   hgd_cli_test.sh HGD DATA_DIR WORK_DIR SAMPLE_MANIFEST
 set -uo pipefail
-hgd=$1 data=$2 work=$3
+hgd=$1 data=$2 work=$3 sample=$4
 rm -rf "$work" && mkdir -p "$work"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -41,5 +41,64 @@ expect_line "$work/bad.err" "$data/bad.ini:3: unknown key 'colour' in [system]"
 
 "$hgd" >/dev/null 2>&1
 [[ $? -eq 2 ]] || fail "no arguments must give exit status 2"
+"$hgd" --help >"$work/help.out" 2>"$work/help.err" || fail "hgd --help must exit 0"
+grep -q '^usage: hgd build' "$work/help.out" || fail "hgd --help prints no usage on stdout"
+[[ ! -s $work/help.err ]] || fail "hgd --help writes to stderr"
+
+# dump reports the junk length word and says so in its exit status.
+if "$hgd" dump "$work/junk" >/dev/null; then fail "dump of a damaged database exits 0"; fi
+
+# The sources of a database build it again byte for byte: the sample's and this test's.
+for db in sample:"$sample" small:"$data/bbs.ini"; do
+  name=${db%%:*} manifest=${db#*:}
+  "$hgd" build "$manifest" "$work/$name-db" >/dev/null || fail "$name: build failed"
+  "$hgd" dump --source "$work/$name-src" "$work/$name-db" >"$work/$name-src.out" ||
+    fail "$name: dump --source reports a problem"
+  "$hgd" build "$work/$name-src/bbs.ini" "$work/$name-again" >/dev/null ||
+    fail "$name: build of the written sources failed"
+  for f in file.hgd library.hgd conf.hgd system.hgd; do
+    cmp -s "$work/$name-db/$f" "$work/$name-again/$f" || fail "$name: $f differs after the round trip"
+  done
+done
+
+if "$hgd" dump "$work/nowhere" --source "$work/nowhere-src" 2>"$work/nowhere.err"; then
+  fail "dump --source of no database exits 0"
+fi
+[[ ! -e "$work/nowhere-src" ]] || fail "dump --source of no database wrote sources"
+
+# A files.bbs listing with its folder on disk: the report names the format and the totals;
+# warnings of one kind stop at 20, then a count; --strict fails on them.
+mkdir -p "$work/disk/bbs/files"
+echo "data" >"$work/disk/bbs/files/found.zip"
+{
+  echo "FOUND.ZIP The one file that is there"
+  for i in $(seq 1 25); do echo "GONE$i.ZIP not on disk"; done
+} >"$work/disk/files.bbs"
+cat >"$work/disk/bbs.ini" <<INI
+[system]
+[drives]
+C = bbs
+[conference 1]
+[library 1]
+conference = 1
+path = C:\FILES
+listing = files.bbs
+missing = skip
+INI
+"$hgd" build "$work/disk/bbs.ini" "$work/disk/db" >"$work/disk.out" 2>"$work/disk.err" ||
+  fail "build from disk failed"
+expect_line "$work/disk.out" "$work/disk/db: 1 file, 1 library, 1 conference"
+grep -q "^library 1: 1 file from .* as files.bbs (it reads the most lines" "$work/disk.out" ||
+  fail "the report does not say which format it took and why"
+[[ $(grep -c "^warning: /.*left out (missing = skip)" "$work/disk.err") -eq 20 ]] ||
+  fail "not 20 warnings of one kind"
+grep -qF "warning: ... and 5 more like that (file '...' is not in " "$work/disk.err" ||
+  fail "no count of the warnings past 20"
+if "$hgd" build --strict "$work/disk/bbs.ini" "$work/disk/strict" 2>"$work/strict.err"; then
+  fail "--strict accepted warnings"
+fi
+[[ ! -e "$work/disk/strict" ]] || fail "a --strict build with warnings wrote files"
+grep -q "^hgd: 25 errors (--strict counts the warnings); nothing written" "$work/strict.err" ||
+  fail "--strict does not say why"
 
 exit $((failures != 0))

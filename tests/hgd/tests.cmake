@@ -1,4 +1,6 @@
-# The hgd tool end to end (build, dump against a golden file, check, errors in sources).
+# The hgd tool end to end (build, dump against a golden file, check, errors in sources, the
+# report of a build from disk, the sources of a database written back).
 add_test(NAME hgd.cli
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/hgd_cli_test.sh $<TARGET_FILE:hgd>
-                 ${CMAKE_CURRENT_LIST_DIR}/data ${CMAKE_CURRENT_BINARY_DIR}/hgd-cli)
+                 ${CMAKE_CURRENT_LIST_DIR}/data ${CMAKE_CURRENT_BINARY_DIR}/hgd-cli
+                 ${CMAKE_SOURCE_DIR}/sample/db/bbs.ini)

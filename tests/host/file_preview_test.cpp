@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "host/archive_listing.h"
+#include "support/archive_maker.h"
+
 namespace {
 
 // A block file: the unread first block, then records packed as length word + bytes.
@@ -106,82 +111,99 @@ TEST(FilePreview, StampsAndFirstBytes) {
       (std::vector<std::string>{"0000  50 4b 03 04 00 ff                                PK...."}));
 }
 
-// A ZIP archive as far as the listing reads it: some member data, the central directory with
-// one entry per member, and the end record.
-std::vector<std::uint8_t> Zip(const std::vector<std::string>& names, std::size_t lead = 10) {
-  std::vector<std::uint8_t> b(lead, 0xAA);  // stands for the members' local headers and data
-  auto u16 = [&](std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  auto u32 = [&](std::uint32_t v) {
-    u16(static_cast<std::uint16_t>(v));
-    u16(static_cast<std::uint16_t>(v >> 16));
-  };
-  const std::uint32_t dirOffset = static_cast<std::uint32_t>(b.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    u32(0x02014b50);
-    u16(20), u16(20), u16(0), u16(8);
-    u16(12 << 11 | 30 << 5);                                    // time 12:30
-    u16((1995 - 1980) << 9 | 3 << 5 | 14);                      // date 1995-03-14
-    u32(0), u32(50), u32(static_cast<std::uint32_t>(100 + i));  // crc, packed, size
-    u16(static_cast<std::uint16_t>(names[i].size())), u16(0), u16(0);
-    u16(0), u16(0), u32(0), u32(0);
-    b.insert(b.end(), names[i].begin(), names[i].end());
-  }
-  const std::uint32_t dirSize = static_cast<std::uint32_t>(b.size()) - dirOffset;
-  u32(0x06054b50), u16(0), u16(0);
-  u16(static_cast<std::uint16_t>(names.size())), u16(static_cast<std::uint16_t>(names.size()));
-  u32(dirSize), u32(dirOffset), u16(0);
-  return b;
+std::vector<std::uint8_t> Archive(const std::vector<std::string>& names,
+                                  const std::string& format = "zip",
+                                  const std::string& filter = "") {
+  std::vector<support::ArchiveMember> members;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    members.push_back(
+        {names[i], std::string(100 + i, 'x'), support::LocalTime(1995, 3, 14, 12, 30)});
+  return support::MakeArchive(members, format, filter);
 }
 
-TEST(FilePreview, ZipMembersFromTheCentralDirectory) {
-  auto listing = host::ZipListing(Zip({"FIND2.DOC", "FILE_ID.DIZ"}), 0);
-  ASSERT_TRUE(listing);
-  EXPECT_EQ(*listing, (std::vector<std::string>{"FIND2.DOC      100 bytes  1995-03-14 12:30",
-                                                "FILE_ID.DIZ    101 bytes  1995-03-14 12:30"}));
-  // Only the end of a large file was read: the directory is found from where the tail starts.
-  auto whole = Zip({"A.TXT"}, 5000);
-  std::vector<std::uint8_t> tail(whole.begin() + 4000, whole.end());
-  ASSERT_TRUE(host::ZipListing(tail, 4000));
-  EXPECT_FALSE(host::ZipListing(tail, 5500));  // the directory would lie before the tail
-
+TEST(FilePreview, ArchiveMembersInEveryFormatRead) {
+  const std::vector<std::string> expected = {"FIND2.DOC      100 bytes  1995-03-14 12:30",
+                                             "FILE_ID.DIZ    101 bytes  1995-03-14 12:30"};
+  struct Case {
+    const char* format;
+    const char* filter;
+  };
+  for (const Case& c : {Case{"zip", ""}, Case{"7zip", ""}, Case{"ustar", ""}, Case{"ustar", "gzip"},
+                        Case{"ustar", "bzip2"}, Case{"ustar", "xz"}}) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.filter);
+    const auto listing =
+        host::ArchiveListing(Archive({"FIND2.DOC", "FILE_ID.DIZ"}, c.format, c.filter));
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(*listing, expected);
+  }
   std::vector<std::string> many;
   for (int i = 0; i < 25; ++i) many.push_back("M" + std::to_string(i));
-  auto long_listing = host::ZipListing(Zip(many), 0);
-  ASSERT_TRUE(long_listing);
-  ASSERT_EQ(long_listing->size(), 21u);
-  EXPECT_EQ(long_listing->back(), "... and 5 more");
+  const auto longListing = host::ArchiveListing(Archive(many));
+  ASSERT_TRUE(longListing);
+  ASSERT_EQ(longListing->size(), 21u);
+  EXPECT_EQ(longListing->front().substr(0, 15), "M0             ");
+  EXPECT_EQ(longListing->back(), "... and 5 more");
 }
 
-TEST(FilePreview, DamagedZipsGiveNoListing) {
-  const auto good = Zip({"FIND2.DOC"});
-  const std::size_t end = good.size() - 22;
+// Bytes that do not compress.
+std::string Noise(std::size_t size) {
+  std::string out(size, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : out) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return out;
+}
+
+TEST(FilePreview, ReadsOnlyWhatTheArchiveAsksFor) {
+  // A large archive is read at the offsets the reader asks for, never past its end.
+  std::vector<support::ArchiveMember> members = {
+      {"BIG.BIN", Noise(3 << 20), support::LocalTime(2001, 1, 2, 3, 4)},
+      {"README", "hello", support::LocalTime(2001, 1, 2, 3, 4)}};
+  const auto bytes = support::MakeArchive(members, "zip");
+  std::size_t read = 0;
+  bool outside = false;
+  const host::ReadAtFunction readAt = [&](std::int64_t offset, void* buffer, std::size_t size) {
+    if (offset < 0 || static_cast<std::size_t>(offset) > bytes.size()) outside = true;
+    if (outside) return std::int64_t{-1};
+    const std::size_t n = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes.data() + offset, n);
+    read += n;
+    return static_cast<std::int64_t>(n);
+  };
+  const auto listing = host::ArchiveListing(static_cast<std::int64_t>(bytes.size()), readAt);
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(listing->size(), 2u);
+  EXPECT_FALSE(outside);
+  EXPECT_LT(read, bytes.size() / 2);  // the zip directory, not the members' bytes
+}
+
+TEST(FilePreview, DamagedArchivesAndOtherFilesGiveNoListing) {
+  const auto good = Archive({"FIND2.DOC"});
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
   };
   std::vector<Case> cases;
-  cases.push_back({"no end record", std::vector<std::uint8_t>(good.begin(), good.begin() + end)});
-  auto count = good;
-  count[end + 10] = 2;  // two entries announced, one present
-  cases.push_back({"entry count", count});
-  auto size = good;
-  size[end + 12] = 0xFF;  // directory longer than the file
-  cases.push_back({"directory size", size});
-  auto name = good;
-  name[10 + 28] = 0x40;  // name running past the directory
-  cases.push_back({"name length", name});
-  auto sig = good;
-  sig[10] = 0;  // entry without its signature
-  cases.push_back({"entry signature", sig});
+  cases.push_back({"empty file", {}});
   cases.push_back({"text file", std::vector<std::uint8_t>(40, 'x')});
-  for (const auto& c : cases) EXPECT_FALSE(host::ZipListing(c.bytes, 0)) << c.what;
-  // Every cut of a good archive loses its end record, and nothing is read past the cut.
-  for (std::size_t n = 0; n < good.size(); ++n)
-    EXPECT_FALSE(host::ZipListing(std::span<const std::uint8_t>(good.data(), n), 0))
-        << "cut at " << n;
+  cases.push_back({"a text file of 4 KiB", std::vector<std::uint8_t>(4096, 'a')});
+  auto sig = good;
+  sig[0] = 'Q';  // the first local header without its signature
+  cases.push_back({"zip without its signature", sig});
+  for (const auto& c : cases) EXPECT_FALSE(host::ArchiveListing(c.bytes)) << c.what;
+  // A cut archive lists no more members than it has, and one cut inside its first header
+  // lists none (the sanitizers watch that nothing is read past a cut).
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    const auto cut = host::ArchiveListing(std::span<const std::uint8_t>(good.data(), n));
+    if (n < 30) {
+      EXPECT_FALSE(cut) << "cut at " << n;
+    }
+    if (cut) {
+      EXPECT_LE(cut->size(), 1u) << "cut at " << n;
+    }
+  }
 }
 
 }  // namespace

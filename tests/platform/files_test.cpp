@@ -448,4 +448,45 @@ TEST_P(FilesTest, WritesPastTheEndFillWithZeros) {
   EXPECT_EQ(ReadAll(At("DATA/GAP.BIN")), std::string("\0\0\0x\0\0", 6));
 }
 
+// The memory files' own services for the fuzz targets. Put makes a new file (an inode of its
+// own) whether or not it reuses the old file's buffer, and a handle open on the old file
+// keeps reading the old bytes; Read copies what Get gives; the count of paths asked about
+// that are not theirs moves only for paths of this system.
+TEST(MemoryFilesTest, PutReadAndTheCountOfForeignPaths) {
+  platform::MemoryFiles memory;
+  const std::string path = memory.NewFolder() + "/file.bin";
+  ASSERT_TRUE(memory.Put(path, "first"));
+  platform::FileIdentity first, second, third;
+  File held = File::OpenHostPath(path.c_str(), OpenMode::kRead);
+  ASSERT_TRUE(held.Identity(&first));
+
+  ASSERT_TRUE(memory.Put(path, "second"));  // the old file is held
+  char buffer[8] = {};
+  EXPECT_EQ(held.ReadAt(0, buffer, sizeof buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), "first");
+  ASSERT_TRUE(memory.StatFile(path, &second));
+  held.Close();
+  ASSERT_TRUE(memory.Put(path, "3rd"));  // no handle holds it
+  ASSERT_TRUE(memory.StatFile(path, &third));
+  EXPECT_NE(second.inode, first.inode);
+  EXPECT_NE(third.inode, second.inode);
+  EXPECT_EQ(third.size, 3);
+  EXPECT_EQ(memory.OpenHandles(), 0u);
+
+  std::vector<std::uint8_t> bytes = {9, 9, 9, 9, 9};
+  EXPECT_TRUE(memory.Read(path, &bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "3rd");
+  EXPECT_FALSE(memory.Read(path + ".missing", &bytes));
+  EXPECT_TRUE(bytes.empty());
+
+  const std::uint64_t asked = memory.ForeignPathsAsked();
+  EXPECT_TRUE(File::OpenHostPath(path.c_str(), OpenMode::kRead).IsOpen());
+  EXPECT_EQ(memory.ForeignPathsAsked(), asked);
+  testutil::TempDir dir("lorvexf-memory");
+  const std::string real = (dir.path() / "real.bin").string();
+  std::ofstream(real, std::ios::binary) << "real";
+  EXPECT_TRUE(File::OpenHostPath(real.c_str(), OpenMode::kRead).IsOpen());
+  EXPECT_GT(memory.ForeignPathsAsked(), asked);
+}
+
 }  // namespace

@@ -11,7 +11,13 @@
 #include <set>
 
 #include "filedb/access.h"
+#include "platform/ansi.h"
+#include "platform/dos_path.h"
 #include "platform/text_codec.h"
+#include "platform/whole_file.h"
+#include "tools/hgd/hgd_archive.h"
+#include "tools/hgd/hgd_disk.h"
+#include "tools/hgd/hgd_listing.h"
 #include "util/host_stamp.h"
 
 namespace hgd {
@@ -76,10 +82,30 @@ struct Section {
   std::map<std::string, Value> values;
 };
 
+// The drives of the manifest's [drives] section.
+class ManifestDrives : public platform::DriveFolders {
+ public:
+  std::string_view Folder(char letter) const override {
+    const auto it = folders_.find(static_cast<char>(letter & ~0x20));
+    return it == folders_.end() ? std::string_view{} : std::string_view(it->second);
+  }
+  bool empty() const { return folders_.empty(); }
+  bool Add(char letter, std::string folder) {
+    return folders_.emplace(static_cast<char>(letter & ~0x20), std::move(folder)).second;
+  }
+
+ private:
+  std::map<char, std::string> folders_;
+};
+
+// The most characters of a name that the results show.
+constexpr std::size_t kShownNameLength = 32;
+
 class Parser {
  public:
-  Parser(const std::string& manifestName, const ListingReader& readListing)
-      : manifestName_(manifestName), readListing_(readListing) {}
+  Parser(const std::string& manifestName, const ListingReader& readListing,
+         const SourceOptions& options)
+      : manifestName_(manifestName), readListing_(readListing), options_(options) {}
 
   SourceResult Run(std::string_view manifest) {
     ReadManifest(manifest);
@@ -91,6 +117,10 @@ class Parser {
   void Error(const std::string& file, int line, const std::string& message) {
     result_.errors.push_back(file + ":" + std::to_string(line) + ": " + message);
   }
+  void Warning(const std::string& file, int line, const std::string& message) {
+    result_.warnings.push_back(file + ":" + std::to_string(line) + ": " + message);
+  }
+  void Note(std::string text) { result_.notes.push_back(std::move(text)); }
 
   // UTF-8 text of a source as code page 1252.
   std::optional<std::string> Text(const std::string& file, int line, std::string_view utf8) {
@@ -139,8 +169,8 @@ class Parser {
     const std::string_view idText = blank == std::string::npos
                                         ? std::string_view{}
                                         : Trim(std::string_view(name).substr(blank));
-    if (s.kind == "system" && idText.empty()) {
-      // the one system section
+    if ((s.kind == "system" || s.kind == "drives") && idText.empty()) {
+      // the one system section, the one drives section
     } else if ((s.kind == "conference" || s.kind == "library") && !idText.empty()) {
       const auto id = ParseNumber<std::uint32_t>(idText);
       if (!id) {
@@ -151,7 +181,8 @@ class Parser {
       s.id = *id;
     } else {
       Error(manifestName_, number,
-            "unknown section [" + name + "]; expected [system], [conference N] or [library N]");
+            "unknown section [" + name +
+                "]; expected [system], [drives], [conference N] or [library N]");
       return nullptr;
     }
     if (!seenSections_.insert({s.kind, s.id}).second) {
@@ -165,11 +196,11 @@ class Parser {
   // A "key = value" line of section `current` (null: none, or one that was refused).
   void ReadKey(std::string_view line, int number, Section* current, bool inBadSection) {
     static const std::map<std::string, std::set<std::string>> kKeys = {
-        {"system", {"name", "download", "upload", "list", "listnew", "downloadnew"}},
+        {"system", {"name", "download", "upload", "list", "listnew", "downloadnew", "codepage"}},
         {"conference", {"name", "download", "upload", "list", "listnew", "downloadnew"}},
         {"library",
          {"conference", "cdrom", "flags", "name", "path", "download", "upload", "list", "listnew",
-          "downloadnew", "listing"}},
+          "downloadnew", "listing", "format", "codepage", "names", "scan", "missing", "diz"}},
     };
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
@@ -189,6 +220,10 @@ class Parser {
       if (!inBadSection) Error(manifestName_, number, "key '" + key + "' outside a section");
       return;
     }
+    if (current->kind == "drives") {
+      ReadDrive(key, value, number);
+      return;
+    }
     if (kKeys.at(current->kind).count(key) == 0) {
       Error(manifestName_, number, "unknown key '" + key + "' in [" + current->kind + "]");
       return;
@@ -200,6 +235,23 @@ class Parser {
     auto text = Text(manifestName_, number, value);
     if (!text) return;
     current->values[key] = Value{std::move(*text), number};
+  }
+
+  // "C = /srv/bbs": a drive and its folder (UTF-8, relative to the manifest's folder).
+  void ReadDrive(const std::string& key, std::string_view value, int number) {
+    if (key.size() != 1 || !((key[0] >= 'a' && key[0] <= 'z'))) {
+      Error(manifestName_, number, "a drive is one letter, not '" + key + "'");
+      return;
+    }
+    if (value.empty()) {
+      Error(manifestName_, number, "drive " + key + " needs a folder");
+      return;
+    }
+    std::filesystem::path folder(value);
+    if (folder.is_relative()) folder = std::filesystem::path(manifestName_).parent_path() / folder;
+    if (!drives_.Add(key[0], folder.string())) {
+      Error(manifestName_, number, "drive " + key + " is given twice");
+    }
   }
 
   // The value of a key (empty when missing); checks the expressions' length.
@@ -237,6 +289,14 @@ class Parser {
       Error(manifestName_, 1, "no [system] section");
     } else {
       db.system.name = Get(*system, "name", kSystemNameSize - 1);
+      if (const std::string cp = Get(*system, "codepage"); !cp.empty()) {
+        const auto codepage = CodepageByName(cp);
+        if (!codepage) {
+          Error(manifestName_, LineOf(*system, "codepage"),
+                "'codepage' must be utf-8, cp437, cp850, cp866 or cp1252");
+        }
+        systemCodepage_ = codepage.value_or(Codepage::kUtf8);
+      }
       db.system.access = GetExpressions(*system);
     }
     for (const Section& s : sections_) {
@@ -298,7 +358,108 @@ class Parser {
     CheckLength(EncodeLibrary(l).size(), filedb::kLibraryLayout, s.line);
     result_.db.libraries.push_back(l);
 
-    if (const std::string listing = Get(s, "listing"); !listing.empty()) {
+    ReadFiles(s, l);
+  }
+
+  enum class Diz { kNo, kYes, kPrefer };
+  struct LibraryOptions {
+    Codepage codepage = Codepage::kUtf8;
+    std::optional<ListingFormat> format;
+    std::optional<bool> lower;  // names = lower | keep; the format's default when not given
+    bool scan = false;
+    bool skipMissing = false;
+    Diz diz = Diz::kYes;
+  };
+
+  // A library's values for the keys that say how its files are read; errors for bad ones.
+  LibraryOptions ReadOptions(const Section& s) {
+    LibraryOptions o;
+    o.codepage = systemCodepage_;
+    const auto choose = [&](const char* key, const char* expected, auto parse, auto& into) {
+      const std::string v = Get(s, key);
+      if (v.empty()) return;
+      const auto value = parse(v);
+      if (!value) {
+        Error(manifestName_, LineOf(s, key), std::string("'") + key + "' must be " + expected);
+        return;
+      }
+      into = *value;
+    };
+    choose("codepage", "utf-8, cp437, cp850, cp866 or cp1252", CodepageByName, o.codepage);
+    if (const std::string v = Lower(Get(s, "format")); !v.empty() && v != "auto") {
+      o.format = FormatByName(v);
+      if (!o.format) {
+        Error(manifestName_, LineOf(s, "format"),
+              "'format' must be auto, hgd, files.bbs, pcboard, descript.ion or dirlist");
+      }
+    }
+    if (const std::string v = Lower(Get(s, "names")); !v.empty()) {
+      if (v == "lower" || v == "keep") {
+        o.lower = v == "lower";
+      } else {
+        Error(manifestName_, LineOf(s, "names"), "'names' must be lower or keep");
+      }
+    }
+    choose("scan", "yes or no", ParseFlag, o.scan);
+    choose(
+        "missing", "keep or skip",
+        [](const std::string& v) -> std::optional<bool> {
+          if (Lower(v) == "skip") return true;
+          if (Lower(v) == "keep") return false;
+          return std::nullopt;
+        },
+        o.skipMissing);
+    choose(
+        "diz", "yes, no or prefer",
+        [](const std::string& v) -> std::optional<Diz> {
+          const std::string l = Lower(v);
+          if (l == "prefer") return Diz::kPrefer;
+          if (const auto f = ParseFlag(v)) return *f ? Diz::kYes : Diz::kNo;
+          return std::nullopt;
+        },
+        o.diz);
+    return o;
+  }
+
+  // The library's folder on disk when [drives] maps its path to one.
+  std::optional<DiskFolder> FolderOf(const Section& s, const LibraryEntry& l) {
+    if (!options_.useDisk || drives_.empty() || l.path.empty()) return std::nullopt;
+    const std::string mapped = platform::MapDosPath(l.path, drives_);
+    const int line = LineOf(s, "path");
+    if (mapped.empty()) {
+      Warning(manifestName_, line,
+              "path " + Shown(l.path) +
+                  " is on a drive that [drives] does not map; sizes and dates come from the "
+                  "listing");
+      return std::nullopt;
+    }
+    auto folder = DiskFolder::Read(mapped);
+    if (!folder) {
+      Warning(manifestName_, line,
+              "path " + Shown(l.path) + " names the folder " + mapped +
+                  ", which cannot be read; sizes and dates come from the listing");
+    }
+    return folder;
+  }
+
+  static std::string Shown(std::string_view cp1252) {
+    return "'" + platform::Utf8FromCp1252(cp1252) + "'";
+  }
+
+  void ReadFiles(const Section& s, const LibraryEntry& l) {
+    const LibraryOptions o = ReadOptions(s);
+    const std::string listing = Get(s, "listing");
+    if (listing.empty() && !o.scan) return;
+    const std::optional<DiskFolder> folder = FolderOf(s, l);
+    LibraryReport report{l.libraryId, 0, {}};
+    if (listing.empty()) {
+      if (!folder) {
+        Error(manifestName_, LineOf(s, "scan"),
+              "scan = yes needs the library's path on a drive that [drives] maps to a folder");
+        return;
+      }
+      ScanFolder(s, l, o, *folder, report);
+    } else {
       const auto text = readListing_(listing);
       if (!text) {
         Error(manifestName_, LineOf(s, "listing"), "cannot read the listing '" + listing + "'");
@@ -306,195 +467,161 @@ class Parser {
       }
       const std::string shown =
           (std::filesystem::path(manifestName_).parent_path() / listing).string();
-      ReadListing(shown, *text, l.libraryId);
+      ReadListedFiles(shown, *text, s, l, o, folder, report);
+    }
+    result_.libraries.push_back(std::move(report));
+  }
+
+  void ReadListedFiles(const std::string& file, std::string_view text, const Section& s,
+                       const LibraryEntry& l, const LibraryOptions& o,
+                       const std::optional<DiskFolder>& folder, LibraryReport& report) {
+    DecodedListing decoded = DecodeListing(text, o.codepage);
+    for (const LineMessage& m : decoded.errors) Error(file, m.line, m.text);
+    Detection chosen;
+    if (o.format) {
+      chosen = {*o.format, "the manifest says format = " + std::string(FormatName(*o.format))};
+    } else {
+      chosen = DetectFormat(decoded.lines, folder.has_value());
+    }
+    report.how = "from " + file + " as " + FormatName(chosen.format) + " (" + chosen.reason + ")";
+    ListingRead read = ReadListingAs(chosen.format, decoded.lines);
+    for (const LineMessage& m : read.errors) Error(file, m.line, m.text);
+    for (const LineMessage& m : read.warnings) Warning(file, m.line, m.text);
+    for (const LineMessage& m : read.notes)
+      Note(file + ":" + std::to_string(m.line) + ": " + m.text);
+    if (SizesFromDisk(chosen.format) && !folder) {
+      Warning(manifestName_, LineOf(s, "listing"),
+              std::string("a ") + FormatName(chosen.format) +
+                  " listing has no sizes and dates, and the library's folder is not on disk "
+                  "([drives]): its files get size 0 and no date");
+    }
+    std::size_t replaced = decoded.replaced;
+    const bool lower = o.lower.value_or(chosen.format != ListingFormat::kHgd);
+    for (ListedFile& f : read.files) {
+      AddFile(file, std::move(f), l, o, lower, folder ? &*folder : nullptr, replaced, report);
+    }
+    if (replaced != 0) {
+      Warning(file, 1,
+              std::to_string(replaced) + " character" + (replaced == 1 ? "" : "s") +
+                  " that code page 1252 lacks became '?'");
     }
   }
 
-  // One file of a listing, while its continuation lines are read.
-  struct PendingFile {
-    FileEntry entry;
-    int line = 0;
-    std::vector<std::string> longLines;
-    std::set<std::string> attributes;
-    std::optional<std::uint32_t> explicitId;
-    bool uploadDateGiven = false;
-  };
-
-  void ReadListing(const std::string& file, std::string_view text, std::uint32_t libraryId) {
-    std::optional<PendingFile> pending;
-    int number = 0;
-    for (std::string_view raw : Lines(text)) {
-      ++number;
-      auto utf8 = Text(file, number, raw);
-      if (!utf8) continue;
-      const std::string_view line = *utf8;
-      if (Trim(line).empty()) continue;
-      if (line.front() == ';') continue;
-      if (IsBlank(line.front()) || line.front() == '|') {
-        if (!pending) {
-          Error(file, number, "continuation line without a file line before it");
-          continue;
-        }
-        Continue(*pending, file, number, Trim(line));
+  void ScanFolder(const Section& s, const LibraryEntry& l, const LibraryOptions& o,
+                  const DiskFolder& folder, LibraryReport& report) {
+    report.how = "scanned from the folder " + folder.path();
+    std::size_t replaced = 0;
+    for (const DiskFile& d : folder.files()) {
+      auto name = platform::TryCp1252FromUtf8(d.name);
+      if (!name) {
+        Warning(manifestName_, LineOf(s, "scan"),
+                "'" + d.name + "' in " + folder.path() +
+                    " has a name code page 1252 cannot hold, which no caller could name; "
+                    "skipped");
         continue;
       }
-      if (pending) Finish(*pending, file);
-      pending = FileLine(file, number, line, libraryId);
+      ListedFile f;
+      f.line = LineOf(s, "scan");
+      f.entry.name = std::move(*name);
+      AddFile(manifestName_, std::move(f), l, o, o.lower.value_or(true), &folder, replaced, report);
     }
-    if (pending) Finish(*pending, file);
+    if (replaced != 0) {
+      Warning(manifestName_, LineOf(s, "scan"),
+              std::to_string(replaced) + " character" + (replaced == 1 ? "" : "s") +
+                  " that code page 1252 lacks became '?'");
+    }
   }
 
-  // The next blank-separated word of `rest`, taken off it.
-  static std::string_view Word(std::string_view& rest) {
-    rest = Trim(rest);
-    std::size_t n = 0;
-    while (n < rest.size() && !IsBlank(rest[n])) ++n;
-    const std::string_view word = rest.substr(0, n);
-    rest.remove_prefix(n);
-    return word;
+  static bool AllCapitals(std::string_view name) {
+    bool upper = false;
+    for (char c : name) {
+      const auto u = static_cast<unsigned char>(c);
+      if (platform::IsCharLower(u)) return false;
+      if (platform::IsCharUpper(u)) upper = true;
+    }
+    return upper;
   }
 
-  static bool IsTime(std::string_view s) {
-    const std::size_t colon = s.find(':');
-    return colon != std::string_view::npos && colon >= 1 && colon <= 2 && s.size() == colon + 3 &&
-           std::all_of(s.begin(), s.end(),
-                       [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
+  static bool PlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\:") == std::string_view::npos;
   }
 
-  std::optional<PendingFile> FileLine(const std::string& file, int number, std::string_view line,
-                                      std::uint32_t libraryId) {
-    PendingFile p;
-    p.line = number;
-    p.entry.libraryId = libraryId;
-    std::string_view rest = line;
-    p.entry.name = std::string(Word(rest));
-    const std::string_view size = Word(rest);
-    const std::string_view date = Word(rest);
-    if (size.empty() || date.empty()) {
-      Error(file, number, "expected NAME SIZE DATE [TIME] [FLAGS] description");
-      return std::nullopt;
-    }
-    const auto bytes = ParseNumber<std::uint32_t>(size);
-    if (!bytes) {
-      Error(file, number, "size '" + std::string(size) + "' must be a number of bytes");
-      return std::nullopt;
-    }
-    p.entry.fileSize = *bytes;
-    std::string_view time;
-    {
-      std::string_view look = rest;
-      if (const std::string_view next = Word(look); IsTime(next)) {
-        time = next;
-        rest = look;
+  void AddFile(const std::string& file, ListedFile f, const LibraryEntry& l,
+               const LibraryOptions& o, bool lower, const DiskFolder* folder, std::size_t& replaced,
+               LibraryReport& report) {
+    FileEntry& e = f.entry;
+    e.libraryId = l.libraryId;
+    if (lower && AllCapitals(e.name)) {
+      for (char& c : e.name) {
+        c = static_cast<char>(platform::ToLowerAnsi(static_cast<unsigned char>(c)));
       }
     }
-    const auto stamp = ParseDate(date, time);
-    if (!stamp) {
-      Error(file, number,
-            "date '" + std::string(date) + (time.empty() ? "" : " " + std::string(time)) +
-                "' must be YYYY-MM-DD or MM-DD-YY, a time HH:MM, or '-' for no date");
-      return std::nullopt;
-    }
-    p.entry.fileDate = *stamp;
-    {
-      std::string_view look = rest;
-      const std::string_view next = Word(look);
-      if (!next.empty() && next.front() == '[') {
-        if (next.back() != ']' || next.size() < 2) {
-          Error(file, number, "flags '" + std::string(next) + "' must be written like [NF]");
-          return std::nullopt;
+    if (folder) {
+      const DiskFile* d = PlainName(e.name) ? folder->Find(e.name) : nullptr;
+      if (d == nullptr) {
+        if (o.skipMissing) {
+          Warning(file, f.line,
+                  "file " + Shown(e.name) + " is not in " + folder->path() +
+                      "; left out (missing = skip)");
+          return;
         }
-        for (char c : next.substr(1, next.size() - 2)) {
-          if (c == 'N' || c == 'n') {
-            p.entry.isNewUpload = true;
-          } else if (c == 'F' || c == 'f') {
-            p.entry.isFree = true;
-          } else {
-            Error(file, number,
-                  std::string("unknown flag '") + c + "'; N (new upload) and F (free) are known");
-            return std::nullopt;
-          }
-        }
-        rest = look;
+        Warning(file, f.line,
+                "file " + Shown(e.name) + " is not in " + folder->path() +
+                    (f.sizeGiven ? "; the listing's size and date are kept"
+                                 : "; it gets size 0 and no date"));
+      } else if (d->size > UINT32_MAX) {
+        Warning(file, f.line,
+                "file " + Shown(e.name) + " is larger than 4294967295 bytes; left out");
+        return;
+      } else {
+        e.fileSize = static_cast<std::uint32_t>(d->size);
+        e.fileDate = d->stamp;
+        if (!f.uploadGiven) e.uploadDate = e.fileDate;
+        Describe(file, f, o, *d, replaced);
       }
     }
-    p.entry.shortDesc = std::string(Trim(rest));
-    p.entry.uploadDate = p.entry.fileDate;
-    return p;
+    if (e.name.size() > kShownNameLength) {
+      Warning(file, f.line,
+              "name " + Shown(e.name) + " is " + std::to_string(e.name.size()) +
+                  " characters long; the results show " + std::to_string(kShownNameLength));
+    }
+    Finish(file, f);
+    ++report.files;
   }
 
-  void Continue(PendingFile& p, const std::string& file, int number, std::string_view line) {
-    if (line.front() == '|') {
-      line.remove_prefix(1);
-      if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-      while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-      p.longLines.emplace_back(line);
+  // The descriptions from the archive's FILE_ID.DIZ or DESC.SDI, where the listing has none
+  // or diz = prefer.
+  void Describe(const std::string& file, ListedFile& f, const LibraryOptions& o, const DiskFile& d,
+                std::size_t& replaced) {
+    FileEntry& e = f.entry;
+    const bool prefer = o.diz == Diz::kPrefer;
+    if (o.diz == Diz::kNo || !LooksLikeArchive(d.name) || (!prefer && !e.shortDesc.empty())) {
       return;
     }
-    if (line.front() != '@') {
-      p.longLines.emplace_back(line);
-      return;
-    }
-    Attribute(p, file, number, line);
-  }
-
-  // An "@key=value" line of a file's description.
-  void Attribute(PendingFile& p, const std::string& file, int number, std::string_view line) {
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      Error(file, number, "attribute '" + std::string(line) + "' must be written @key=value");
-      return;
-    }
-    const std::string key = Lower(Trim(line.substr(1, eq - 1)));
-    const std::string_view value = Trim(line.substr(eq + 1));
-    if (!p.attributes.insert(key).second) {
-      Error(file, number, "attribute @" + key + " is given twice");
-      return;
-    }
-    auto number32 = [&](const char* what) -> std::optional<std::uint32_t> {
-      auto v = ParseNumber<std::uint32_t>(value);
-      if (!v) Error(file, number, std::string("@") + key + " must be " + what);
-      return v;
-    };
-    auto dateValue = [&]() -> std::optional<std::int32_t> {
-      std::string_view rest = value;
-      const std::string_view date = Word(rest);
-      const std::string_view time = Word(rest);
-      std::optional<std::int32_t> stamp;
-      if (Trim(rest).empty() && (time.empty() || IsTime(time))) stamp = ParseDate(date, time);
-      if (!stamp) {
-        Error(file, number, "@" + key + " must be a date (YYYY-MM-DD [HH:MM]) or '-'");
-      }
-      return stamp;
-    };
-    if (key == "id") {
-      if (auto v = number32("a file id from 0 to 4294967295")) p.explicitId = *v;
-    } else if (key == "downloads") {
-      auto v = ParseNumber<std::uint16_t>(value);
-      if (!v) Error(file, number, "@downloads must be a number from 0 to 65535");
-      p.entry.downloadCount = v.value_or(0);
-    } else if (key == "uploaded") {
-      if (auto v = dateValue()) p.entry.uploadDate = *v;
-    } else if (key == "lastdownload") {
-      if (auto v = dateValue()) p.entry.lastDownloadDate = *v;
-    } else if (key == "image") {
-      p.entry.imageSize = std::string(value);
-    } else if (key == "extra") {
-      if (auto v = number32("a number from 0 to 4294967295")) p.entry.extraValue = *v;
-    } else if (key == "uploader") {
-      if (auto v = number32("a user number from 0 to 4294967295")) p.entry.uploaderNumber = *v;
-    } else {
-      Error(file, number,
-            "unknown attribute @" + key +
-                "; known: id, downloads, uploaded, image, extra, uploader, lastdownload");
+    const auto bytes = ArchiveDescriptionFile(d.path);
+    if (!bytes) return;
+    // The record's bytes without the long description: fixed part, strings and NULs.
+    const std::size_t fixed = 47 + e.name.size() + 1 + e.imageSize.size() + 1 + 1;
+    bool cut = false;
+    ArchiveDescription diz = ParseArchiveDescription(*bytes, o.codepage, 0, nullptr);
+    const std::size_t used = fixed + diz.shortDesc.size() + 1;
+    const std::size_t room =
+        filedb::kFileLayout.maxLength > used ? filedb::kFileLayout.maxLength - used : 0;
+    diz = ParseArchiveDescription(*bytes, o.codepage, room, &cut);
+    replaced += diz.replaced;
+    if (diz.shortDesc.empty() && diz.longDesc.empty()) return;
+    const bool takeLong = prefer || e.longDesc.empty();
+    e.shortDesc = diz.shortDesc;
+    if (takeLong) e.longDesc = diz.longDesc;
+    if (cut && takeLong) {
+      Warning(file, f.line,
+              "the description in " + Shown(e.name) +
+                  " is longer than a record holds; it is cut after a whole line");
     }
   }
 
-  void Finish(PendingFile& p, const std::string& file) {
-    for (std::size_t i = 0; i < p.longLines.size(); ++i) {
-      if (i != 0) p.entry.longDesc += "\r\n";
-      p.entry.longDesc += p.longLines[i];
-    }
+  void Finish(const std::string& file, ListedFile& p) {
     if (p.explicitId) {
       if (!usedIds_.insert(*p.explicitId).second) {
         Error(file, p.line, "file id " + std::to_string(*p.explicitId) + " is already used");
@@ -519,6 +646,9 @@ class Parser {
 
   const std::string manifestName_;
   const ListingReader& readListing_;
+  const SourceOptions options_;
+  ManifestDrives drives_;
+  Codepage systemCodepage_ = Codepage::kUtf8;
   std::vector<Section> sections_;
   std::set<std::pair<std::string, std::uint32_t>>
       seenSections_;  // kind and id of each section read
@@ -568,26 +698,27 @@ std::optional<std::int32_t> ParseDate(std::string_view date, std::string_view ti
 }
 
 SourceResult ParseSource(const std::string& manifestName, std::string_view manifest,
-                         const ListingReader& readListing) {
-  return Parser(manifestName, readListing).Run(manifest);
+                         const ListingReader& readListing, const SourceOptions& options) {
+  return Parser(manifestName, readListing, options).Run(manifest);
 }
 
-SourceResult ReadSource(const std::string& manifestPath) {
-  auto readFile = [](const std::filesystem::path& path) -> std::optional<std::string> {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+SourceResult ReadSource(const std::string& manifestPath, const SourceOptions& options) {
+  // Regular files only, opened without blocking, and within a bound far above any listing.
+  constexpr std::size_t kMaxSourceFile = std::size_t{64} << 20;
+  auto readFile = [&](const std::filesystem::path& path) -> std::optional<std::string> {
+    return platform::ReadWholeFile(path.string(), kMaxSourceFile).bytes;
   };
-  const auto manifest = readFile(manifestPath);
-  if (!manifest) {
+  const platform::WholeFile manifest = platform::ReadWholeFile(manifestPath, kMaxSourceFile);
+  if (!manifest.bytes) {
     SourceResult r;
-    r.errors.push_back(manifestPath + ": cannot be read");
+    r.errors.push_back(manifest.error);
     return r;
   }
   const std::filesystem::path folder = std::filesystem::path(manifestPath).parent_path();
   const std::string name = manifestPath;
-  return ParseSource(name, *manifest,
-                     [&](const std::string& listing) { return readFile(folder / listing); });
+  return ParseSource(
+      name, *manifest.bytes,
+      [&](const std::string& listing) { return readFile(folder / listing); }, options);
 }
 
 }  // namespace hgd

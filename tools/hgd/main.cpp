@@ -1,32 +1,108 @@
 // hgd: the sysop's tool for the host's file database.
-//   hgd build SOURCE DIR   write the four files from the sources (docs/hgd-source-format.md)
-//   hgd dump DIR           print every record and every block end
-//   hgd check DIR          report every structural problem; exit status 1 when there is one
+//   hgd build [--strict] SOURCE DIR   write the four files from the sources
+//   hgd dump DIR                      print every record and every block end
+//   hgd dump --source OUT DIR         write the sources of the database in DIR into OUT
+//   hgd check DIR                     report every structural problem
+// (docs/hgd-source-format.md)
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "tools/hgd/hgd_export.h"
 #include "tools/hgd/hgd_inspect.h"
 #include "tools/hgd/hgd_source.h"
 #include "tools/hgd/hgd_writer.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: hgd build [--strict] SOURCE DIR\n"
+    "                              write file.hgd, library.hgd, conf.hgd and system.hgd into\n"
+    "                              DIR from the manifest SOURCE, its listings and folders;\n"
+    "                              --strict: any warning fails the build\n"
+    "       hgd dump DIR           print every record of the database in DIR\n"
+    "       hgd dump --source OUT DIR   (or hgd dump DIR --source OUT)\n"
+    "                              write the manifest and listings of the database in DIR into\n"
+    "                              OUT, in the hgd format\n"
+    "       hgd check DIR          report the structural problems of the database\n"
+    "       hgd --help             print this text\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: hgd build SOURCE DIR   write file.hgd, library.hgd, conf.hgd and "
-               "system.hgd into DIR\n"
-               "       hgd dump DIR           print every record of the database in DIR\n"
-               "       hgd check DIR          report the structural problems of the database\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
-int Build(const std::string& source, const std::string& dir) {
+// The kind of a message, for the limit per kind: its text after "file:line: " without what
+// is quoted ('...') and with N for each number.
+std::string KindOf(const std::string& message) {
+  // "file:line: ": the first ": " with digits and a ':' before it.
+  std::size_t start = 0;
+  for (std::size_t at = message.find(": "); at != std::string::npos;
+       at = message.find(": ", at + 1)) {
+    std::size_t d = at;
+    while (d > 0 && message[d - 1] >= '0' && message[d - 1] <= '9') --d;
+    if (d < at && d > 0 && message[d - 1] == ':') {
+      start = at + 2;
+      break;
+    }
+  }
+  std::string kind;
+  bool quoted = false;
+  for (std::size_t i = start; i < message.size(); ++i) {
+    const char c = message[i];
+    if (c == '\'') {
+      quoted = !quoted;
+      kind += quoted ? "'..." : "'";
+    } else if (!quoted && c >= '0' && c <= '9') {
+      if (kind.empty() || kind.back() != 'N') kind.push_back('N');
+    } else if (!quoted) {
+      kind.push_back(c);
+    }
+  }
+  return kind;
+}
+
+// At most 20 messages of each kind, then how many more of it there were.
+void PrintLimited(const std::vector<std::string>& messages, const char* label) {
+  constexpr std::size_t kShownPerKind = 20;
+  std::map<std::string, std::size_t> seen;
+  std::vector<std::string> kinds;
+  for (const std::string& m : messages) {
+    const std::string kind = KindOf(m);
+    const std::size_t n = ++seen[kind];
+    if (n == 1) kinds.push_back(kind);
+    if (n <= kShownPerKind) std::fprintf(stderr, "%s%s\n", label, m.c_str());
+  }
+  for (const std::string& kind : kinds) {
+    if (seen[kind] > kShownPerKind) {
+      std::fprintf(stderr, "%s... and %zu more like that (%s)\n", label, seen[kind] - kShownPerKind,
+                   kind.c_str());
+    }
+  }
+}
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int Build(const std::string& source, const std::string& dir, bool strict) {
   const hgd::SourceResult parsed = hgd::ReadSource(source);
-  for (const std::string& e : parsed.errors) std::fprintf(stderr, "%s\n", e.c_str());
-  if (!parsed.errors.empty()) {
-    std::fprintf(stderr, "hgd: %zu error%s; nothing written\n", parsed.errors.size(),
-                 parsed.errors.size() == 1 ? "" : "s");
+  for (const std::string& n : parsed.notes) std::printf("%s\n", n.c_str());
+  for (const hgd::LibraryReport& l : parsed.libraries) {
+    std::printf("library %u: %s %s\n", l.libraryId, Count(l.files, "file", "files").c_str(),
+                l.how.c_str());
+  }
+  std::vector<std::string> errors = parsed.errors;
+  if (strict) errors.insert(errors.end(), parsed.warnings.begin(), parsed.warnings.end());
+  if (!strict) PrintLimited(parsed.warnings, "warning: ");
+  PrintLimited(errors, "");
+  if (!errors.empty()) {
+    std::fprintf(stderr, "hgd: %s%s; nothing written\n",
+                 Count(errors.size(), "error", "errors").c_str(),
+                 strict && !parsed.warnings.empty() ? " (--strict counts the warnings)" : "");
     return 1;
   }
   const hgd::DatabaseImages images = hgd::BuildImages(parsed.db);
@@ -42,8 +118,13 @@ int Build(const std::string& source, const std::string& dir) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::printf("%s: %zu files, %zu libraries, %zu conferences\n", dir.c_str(),
-              parsed.db.files.size(), parsed.db.libraries.size(), parsed.db.conferences.size());
+  if (!parsed.warnings.empty()) {
+    std::printf("%s (see above)\n", Count(parsed.warnings.size(), "warning", "warnings").c_str());
+  }
+  std::printf("%s: %s, %s, %s\n", dir.c_str(),
+              Count(parsed.db.files.size(), "file", "files").c_str(),
+              Count(parsed.db.libraries.size(), "library", "libraries").c_str(),
+              Count(parsed.db.conferences.size(), "conference", "conferences").c_str());
   return 0;
 }
 
@@ -51,6 +132,35 @@ int Dump(const std::string& dir) {
   const hgd::Inspection inspection = hgd::Inspect(hgd::ReadDatabaseFiles(dir));
   std::fputs(inspection.dump.c_str(), stdout);
   for (const std::string& p : inspection.problems) std::printf("%s\n", p.c_str());
+  return inspection.problems.empty() ? 0 : 1;
+}
+
+int DumpSource(const std::string& out, const std::string& dir) {
+  const hgd::DatabaseFiles files = hgd::ReadDatabaseFiles(dir);
+  if (!files.file || !files.library || !files.conference || !files.system) {
+    std::fprintf(stderr,
+                 "%s: file.hgd, library.hgd, conf.hgd and system.hgd must all be there; nothing "
+                 "written\n",
+                 dir.c_str());
+    return 1;
+  }
+  const hgd::Inspection inspection = hgd::Inspect(files);
+  const hgd::ExportedSource source = hgd::ExportSource(files);
+  if (const std::string error = hgd::WriteSource(source, out); !error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& p : inspection.problems) std::fprintf(stderr, "%s\n", p.c_str());
+  for (const std::string& p : source.problems) std::fprintf(stderr, "%s\n", p.c_str());
+  const std::size_t problems = inspection.problems.size() + source.problems.size();
+  std::printf("%s: bbs.ini and %s written%s\n", out.c_str(),
+              Count(source.listings.size(), "listing", "listings").c_str(),
+              problems == 0 ? "; hgd build of them gives the same database" : "");
+  if (problems != 0) {
+    std::fprintf(stderr, "hgd: %s; a build of the sources differs from %s\n",
+                 Count(problems, "problem", "problems").c_str(), dir.c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -61,18 +171,34 @@ int Check(const std::string& dir) {
     std::printf("%s: no problems\n", dir.c_str());
     return 0;
   }
-  std::printf("%s: %zu problem%s\n", dir.c_str(), inspection.problems.size(),
-              inspection.problems.size() == 1 ? "" : "s");
+  std::printf("%s: %s\n", dir.c_str(),
+              Count(inspection.problems.size(), "problem", "problems").c_str());
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string command = argv[1];
-  if (command == "build" && argc == 4) return Build(argv[2], argv[3]);
-  if (command == "dump" && argc == 3) return Dump(argv[2]);
-  if (command == "check" && argc == 3) return Check(argv[2]);
+  // A write past a file-size limit fails and is reported, instead of ending the tool.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage();
+  const std::string& command = args[0];
+  if ((command == "--help" || command == "-h" || command == "help") && args.size() == 1) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "build" && args.size() == 3) return Build(args[1], args[2], false);
+  if (command == "build" && args.size() == 4 && args[1] == "--strict") {
+    return Build(args[2], args[3], true);
+  }
+  if (command == "dump" && args.size() == 2) return Dump(args[1]);
+  if (command == "dump" && args.size() == 4 && args[1] == "--source") {
+    return DumpSource(args[2], args[3]);
+  }
+  if (command == "dump" && args.size() == 4 && args[2] == "--source") {
+    return DumpSource(args[3], args[1]);
+  }
+  if (command == "check" && args.size() == 2) return Check(args[1]);
   return Usage();
 }

@@ -63,6 +63,11 @@ class FrontEnd {
 
 // The 113-byte record of an online user: id, user number, node, then the name.
 std::vector<std::uint8_t> OnlineRecord(const host::OnlineUser& u);
+// The broadcasts of the online users: kind 1, the whole list (at the start of a use); kind 2,
+// one arrival; kind 3, one departure (by id).
+std::vector<std::uint8_t> OnlineList(const std::vector<host::OnlineUser>& online);
+std::vector<std::uint8_t> ArrivalBroadcast(const host::OnlineUser& u);
+std::vector<std::uint8_t> DepartureBroadcast(std::uint32_t id);
 
 struct UseResult {
   bool ok = true;

@@ -6,9 +6,8 @@
 #include <clocale>
 #include <fstream>
 
-#include "host/dialog_input.h"
-#include "host/dialog_layout.h"
 #include "host/dialog_render.h"
+#include "host/dialog_screen.h"
 #include "host/downloads.h"
 #include "host/message_box.h"
 #include "platform/cp1252.h"
@@ -128,6 +127,8 @@ std::optional<TerminalInput> ReadInput() {
   return in;
 }
 
+// The ncurses front: it reads keys and the mouse, turns them into the screen's events, and
+// puts the screen's grid on the terminal; the screen (host/dialog_screen.h) does the rest.
 class TerminalFront : public FrontEnd {
  public:
   TerminalFront(const host::HostFiles& files, const std::string& logPath) : files_(files) {
@@ -141,9 +142,6 @@ class TerminalFront : public FrontEnd {
     mousemask(static_cast<mmask_t>(ReportedMouseButtons()), nullptr);
     mouseinterval(0);
     InitColors();
-    status_ =
-        "Tab moves, Space ticks or presses, Enter is the default button, Esc cancels, F1 help, "
-        "Ctrl-C quits";
   }
   ~TerminalFront() override { endwin(); }
 
@@ -167,18 +165,20 @@ class TerminalFront : public FrontEnd {
   void AfterCall(host::HostSession& s) override {
     for (const auto& sound : s.pendingSounds) {
       beep();
-      status_ = "The host played the sound " + platform::Utf8FromCp1252(sound) + ".";
+      status().Event("The host played the sound " + platform::Utf8FromCp1252(sound) + ".");
     }
     s.pendingSounds.clear();
-    for (std::uint32_t id : s.pendingPreviews) {
-      status_ = "The plug-in asked for a preview of file " + std::to_string(id) + ".";
-      ShowPreview(id);
-    }
+    for (std::uint32_t id : s.pendingPreviews) ShowPreview(id);
     s.pendingPreviews.clear();
     if (s.downloads.size() > announced_) {
-      status_ = "Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
-                " (last: " + files_.DownloadLine(s.downloads.back()) + ").";
+      status().Event("Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
+                     " (last: " + files_.DownloadLine(s.downloads.back()) + ").");
       announced_ = s.downloads.size();
+    }
+    if (s.refusedDownloads.size() > refusedAnnounced_) {
+      status().Event("The host refused the download of " + s.refusedDownloads.back().second +
+                     ".");
+      refusedAnnounced_ = s.refusedDownloads.size();
     }
   }
 
@@ -186,56 +186,46 @@ class TerminalFront : public FrontEnd {
     ++steps_;
     // The first step of a use loads its settings; a search takes one step per block after it.
     if (steps_ >= 2 && steps_ % 8 == 2) {
-      status_ = "Searching... (step " + std::to_string(steps_) + "; Esc stops the search)";
-      Draw(nullptr);
+      searching_ = true;
+      status().Progress("Searching... (step " + std::to_string(steps_) + "; Esc stops the search)");
+      screen_.ShowNothing();
+      Draw();
     }
     nodelay(stdscr, TRUE);
     wint_t ch = 0;
     int kind = get_wch(&ch);
     nodelay(stdscr, FALSE);
     if (kind == OK && (ch == kEscape || ch == kCtrlC)) {
-      status_ = "Search stopped by the user.";
+      status().Progress("Search stopped by the user.");
+      searching_ = false;
       return true;
     }
     return false;
   }
 
   std::optional<std::uint16_t> Answer(host::HostSession& s) override {
-    if (status_.starts_with("Searching"))
-      status_ = "Search finished after " + std::to_string(steps_) + " steps.";
+    if (searching_)
+      status().Progress("Search finished after " + std::to_string(steps_) + " steps.");
+    searching_ = false;
     steps_ = 0;
     announced_ = s.downloads.size();
-    std::optional<host::Dialog> box;
+    if (quit_) return std::nullopt;  // Ctrl-C in the preview
     if (s.message)
-      box = host::MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
-                                   std::max(30, std::min(COLS - 6, 70)));
-    host::Dialog& d = box ? *box : *s.dialog;
+      screen_.ShowMessageBox(host::MessageBoxDialog(s.message->text, s.message->caption,
+                                                    s.message->style, host::MessageBoxWidth(COLS)));
+    else
+      screen_.Show(*s.dialog);
     for (;;) {
-      Draw(&d);
-      const std::optional<TerminalInput> in = ReadInput();
-      if (!in) continue;
-      const TerminalAction a = DecideTerminalInput(*in, d);
-      if (a.kind == TerminalAction::Kind::kQuit) {
-        Error("stopped by the user (Ctrl-C)");
-        return std::nullopt;
-      }
-      if (a.kind == TerminalAction::Kind::kNotInCodePage) {
-        status_ = "That character has no place in code page 1252.";
-        continue;
-      }
-      const host::InputResult r = host::ApplyAction(d, a.dialog);
-      if (!r.note.empty()) {
-        status_ = r.note;
-        beep();
-      }
-      if (r.answer) {
-        Leave(d, *r.answer);
-        return r.answer;
-      }
+      Draw();
+      const std::optional<host::Screen::Outcome> o = NextInput();
+      if (!o) return std::nullopt;
+      if (o->answer) return o->answer;
     }
   }
 
  private:
+  host::StatusLine& status() { return screen_.status(); }
+
   void Blit(const host::Grid& g) {
     for (int y = 0; y < g.height(); ++y) {
       for (int x = 0; x < g.width(); ++x) {
@@ -251,23 +241,9 @@ class TerminalFront : public FrontEnd {
     }
   }
 
-  void Draw(host::Dialog* d) {
-    const int w = std::max(1, COLS), h = std::max(1, LINES);
-    host::Grid g(w, h);
-    g.Fill(0, 0, w, h, U' ', Attr::kScreen);
-    if (backdrop_ && (!d || d->messageBox)) {
-      host::LayoutDialog(*backdrop_, w, h, false);
-      host::RenderDialog(*backdrop_, g, false);
-    }
-    if (d) {
-      host::LayoutDialog(*d, w, h, false);
-      host::RenderDialog(*d, g, true);
-    }
-    g.Fill(0, h - 1, w, 1, U' ', Attr::kStatus);
-    g.Text(0, h - 1, platform::Cp1252FromUtf8(" " + status_), Attr::kStatus, w);
-    Blit(g);
-    auto caret = d ? host::CaretPosition(*d) : std::nullopt;
-    if (caret) {
+  void Draw() {
+    Blit(screen_.Draw(std::max(1, COLS), std::max(1, LINES)));
+    if (auto caret = screen_.Caret()) {
       curs_set(1);
       move(caret->second, caret->first);
     } else {
@@ -276,41 +252,59 @@ class TerminalFront : public FrontEnd {
     refresh();
   }
 
-  void Leave(const host::Dialog& d, std::uint16_t answer) {
-    status_ = d.messageBox ? "Answered " + host::AnswerName(answer) + "."
-                           : "Pressed " + std::to_string(answer) + ".";
-    // The dialog as the user leaves it stays dimmed behind a message box that follows.
-    if (d.messageBox)
-      backdrop_.reset();
-    else
-      backdrop_ = d;
+  // Reads one input and hands it to the screen; nullopt when the user gives up the use.
+  std::optional<host::Screen::Outcome> NextInput() {
+    const std::optional<TerminalInput> in = ReadInput();
+    if (!in) return host::Screen::Outcome{};
+    const TerminalEvent e = TranslateTerminalInput(*in);
+    host::Screen::Outcome o;
+    switch (e.kind) {
+      case TerminalEvent::Kind::kQuit:
+        Error("stopped by the user (Ctrl-C)");
+        quit_ = true;
+        return std::nullopt;
+      case TerminalEvent::Kind::kNotInCodePage:
+        status().NextKey();
+        status().Event("That character has no place in code page 1252.");
+        o.refused = true;
+        break;
+      case TerminalEvent::Kind::kKey:
+        o = screen_.Key(e.key);
+        break;
+      case TerminalEvent::Kind::kMouse:
+        o = screen_.Mouse(e.mouse);
+        break;
+      case TerminalEvent::Kind::kNone:
+        break;
+    }
+    if (o.refused) beep();
+    return o;
   }
 
-  // The preview only shows the file: the inputs that answer it close it, nothing else
-  // changes it.
+  // The preview window stays until the user closes it; it scrolls when it is longer than
+  // the screen.
   void ShowPreview(std::uint32_t id) {
-    std::vector<std::string> lines = files_.Preview(id);
-    std::string text;
-    for (const auto& l : lines) text += platform::Cp1252FromUtf8(l) + "\r";
-    host::Dialog box = host::MessageBoxDialog(text, "Preview of file " + std::to_string(id), 0x40,
-                                              std::max(30, COLS - 6));
-    for (;;) {
-      Draw(&box);
-      const std::optional<TerminalInput> in = ReadInput();
-      if (!in) continue;
-      const TerminalAction a = DecideTerminalInput(*in, box);
-      if (a.kind == TerminalAction::Kind::kDialog && a.dialog.answer) return;
+    host::Preview p;
+    p.title = "Preview of file " + std::to_string(id);
+    for (const auto& l : files_.Preview(id)) p.lines.push_back(platform::Cp1252FromUtf8(l));
+    status().Event("The plug-in asked for a preview of file " + std::to_string(id) + ".");
+    screen_.ShowPreview(std::move(p));
+    while (screen_.previewing()) {
+      Draw();
+      if (!NextInput()) return;  // Ctrl-C: the use ends at the next answer
     }
   }
 
   const host::HostFiles& files_;
   std::ofstream log_;
   std::vector<std::string> pending_;
-  std::string status_;
   std::vector<std::string> errors_;
-  std::optional<host::Dialog> backdrop_;
+  host::Screen screen_;
   std::uint64_t steps_ = 0;
   std::size_t announced_ = 0;
+  std::size_t refusedAnnounced_ = 0;
+  bool searching_ = false;
+  bool quit_ = false;
 };
 
 }  // namespace
@@ -324,6 +318,7 @@ bool RunTerminal(const Module& m, const host::HostConfig& config, const host::Ho
     TerminalFront front(files, logPath);
     host::HostCore core([&](std::uint32_t n, void* instance) { return m.Template(n, instance); },
                         [&](const std::string& line) { front.Log(line); });
+    core.SetDownloadGate(host::DownloadGateFor(config));
     SetServiceCore(&core);
     r = RunUse(m, core, 1, user, config.online, front);
     SetServiceCore(nullptr);

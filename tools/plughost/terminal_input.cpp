@@ -64,44 +64,67 @@ std::optional<Key> KeyForControlChar(std::uint32_t ch) {
   }
 }
 
-TerminalAction ForDialog(host::DialogAction a) {
-  return {TerminalAction::Kind::kDialog, std::move(a)};
+using Event = TerminalEvent::Kind;
+
+TerminalEvent KeyEvent(Key key, unsigned char ch = 0) {
+  TerminalEvent e;
+  e.kind = Event::kKey;
+  e.key = {key, ch};
+  return e;
 }
 
-TerminalAction Char(std::uint32_t ch, const host::Dialog& d) {
-  if (ch == kCtrlC) return {TerminalAction::Kind::kQuit, {}};
-  if (auto key = KeyForControlChar(ch)) return ForDialog(host::DecideKey(d, {*key, 0}));
+TerminalEvent Char(std::uint32_t ch) {
+  if (ch == kCtrlC) return {Event::kQuit, {}, {}};
+  if (auto key = KeyForControlChar(ch)) return KeyEvent(*key);
   const auto b = ch != 0 ? platform::FindCp1252Byte(static_cast<char32_t>(ch)) : std::nullopt;
-  if (!b) return {TerminalAction::Kind::kNotInCodePage, {}};
-  return ForDialog(host::DecideKey(d, {Key::kChar, *b}));
+  if (!b) return {Event::kNotInCodePage, {}, {}};
+  return KeyEvent(Key::kChar, *b);
 }
 
-TerminalAction Mouse(const TerminalInput& in, const host::Dialog& d) {
-  host::MouseEvent e;
-  e.x = in.x;
-  e.y = in.y;
+TerminalEvent Mouse(const TerminalInput& in) {
+  TerminalEvent e;
+  e.kind = Event::kMouse;
+  e.mouse.x = in.x;
+  e.mouse.y = in.y;
   if (in.buttons & BUTTON4_PRESSED)
-    e.kind = host::MouseEvent::Kind::kWheelUp;
+    e.mouse.kind = host::MouseEvent::Kind::kWheelUp;
   else if (in.buttons & BUTTON5_PRESSED)
-    e.kind = host::MouseEvent::Kind::kWheelDown;
+    e.mouse.kind = host::MouseEvent::Kind::kWheelDown;
   else if (!(in.buttons & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
-    return ForDialog({});
-  return ForDialog(host::DecideMouse(d, e));
+    e.kind = Event::kNone;
+  return e;
 }
 
 }  // namespace
 
-TerminalAction DecideTerminalInput(const TerminalInput& in, const host::Dialog& d) {
+TerminalEvent TranslateTerminalInput(const TerminalInput& in) {
   switch (in.kind) {
     case TerminalInput::Kind::kChar:
-      return Char(in.code, d);
+      return Char(in.code);
     case TerminalInput::Kind::kKeyCode:
-      if (auto key = KeyForCode(in.code)) return ForDialog(host::DecideKey(d, {*key, 0}));
-      return ForDialog({});
+      if (auto key = KeyForCode(in.code)) return KeyEvent(*key);
+      return {};
     case TerminalInput::Kind::kMouse:
-      return Mouse(in, d);
+      return Mouse(in);
   }
-  return ForDialog({});
+  return {};
+}
+
+TerminalAction DecideTerminalInput(const TerminalInput& in, const host::Dialog& d) {
+  const TerminalEvent e = TranslateTerminalInput(in);
+  switch (e.kind) {
+    case Event::kQuit:
+      return {TerminalAction::Kind::kQuit, {}};
+    case Event::kNotInCodePage:
+      return {TerminalAction::Kind::kNotInCodePage, {}};
+    case Event::kKey:
+      return {TerminalAction::Kind::kDialog, host::DecideKey(d, e.key)};
+    case Event::kMouse:
+      return {TerminalAction::Kind::kDialog, host::DecideMouse(d, e.mouse)};
+    case Event::kNone:
+      break;
+  }
+  return {};
 }
 
 std::uint64_t ReportedMouseButtons() {

@@ -31,6 +31,24 @@ struct TerminalAction {
   host::DialogAction dialog;
 };
 
+// A terminal input as the front-neutral key or mouse event the screen takes
+// (host/dialog_screen.h), or what the front itself handles.
+struct TerminalEvent {
+  enum class Kind {
+    kNone,           // an input no screen uses (KEY_RESIZE, a button release)
+    kKey,            // `key`
+    kMouse,          // `mouse`
+    kQuit,           // Ctrl-C
+    kNotInCodePage,  // a character that code page 1252 has no place for
+  };
+  Kind kind = Kind::kNone;
+  host::KeyEvent key;
+  host::MouseEvent mouse;
+};
+
+TerminalEvent TranslateTerminalInput(const TerminalInput& in);
+
+// What the input does to dialog d.
 TerminalAction DecideTerminalInput(const TerminalInput& in, const host::Dialog& d);
 
 // The mouse buttons the terminal front asks ncurses to report.

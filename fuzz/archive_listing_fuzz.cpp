@@ -1,0 +1,23 @@
+// The reference host's preview: the members of any bytes taken as an archive (libarchive's
+// readers), read at the offsets the readers ask for.
+//   input: the bytes of the file
+// Checked: no read goes outside the file; a listing has at most 20 members and a line for
+// the rest.
+#include <cstring>
+
+#include "fuzz/support/fuzz_support.h"
+#include "host/archive_listing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const host::ReadAtFunction readAt = [&](std::int64_t offset, void* buffer, std::size_t n) {
+    if (offset < 0 || static_cast<std::uint64_t>(offset) > size) {
+      fuzz::Fail("no read starts outside the file");
+    }
+    const std::size_t count = std::min(n, size - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, data + offset, count);
+    return static_cast<std::int64_t>(count);
+  };
+  const auto listing = host::ArchiveListing(static_cast<std::int64_t>(size), readAt);
+  if (listing && listing->size() > 21) fuzz::Fail("at most 20 members and a line for the rest");
+  return 0;
+}

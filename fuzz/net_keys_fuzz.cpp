@@ -1,0 +1,51 @@
+// The key decoder of the network front over any bytes: fed whole or byte by byte it gives
+// the same inputs, in either character set, and each input drives a dialog through the
+// terminal front's decision without fault.
+//   input: byte 0 picks the character set (even: UTF-8), then the caller's bytes
+#include <curses.h>
+
+#include "fuzz/support/fuzz_support.h"
+#include "tools/plughost/net_keys.h"
+
+namespace {
+
+std::vector<plughost::NetInput> Decode(fuzz::Bytes bytes, host::TerminalEncoding e, bool bytewise) {
+  plughost::KeyDecoder d(e);
+  std::vector<plughost::NetInput> out;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (bytewise)
+    for (char c : text) d.Feed(std::string_view(&c, 1), out);
+  else
+    d.Feed(text, out);
+  d.Flush(out);
+  fuzz::Check(!d.pending(), "nothing waits after a flush");
+  return out;
+}
+
+bool Same(const plughost::NetInput& a, const plughost::NetInput& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* t = std::get_if<plughost::TerminalInput>(&a)) {
+    const auto& u = std::get<plughost::TerminalInput>(b);
+    return t->kind == u.kind && t->code == u.code;
+  }
+  return std::get<host::CursorReport>(a) == std::get<host::CursorReport>(b);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const auto e = data[0] % 2 == 0 ? host::TerminalEncoding::kUtf8 : host::TerminalEncoding::kCp437;
+  const fuzz::Bytes bytes(data + 1, size - 1);
+  const auto whole = Decode(bytes, e, false);
+  const auto single = Decode(bytes, e, true);
+  fuzz::Check(whole.size() == single.size(), "byte by byte gives as many inputs");
+  for (std::size_t i = 0; i < whole.size() && i < single.size(); ++i)
+    fuzz::Check(Same(whole[i], single[i]), "byte by byte gives the same inputs");
+  fuzz::Check(whole.size() <= bytes.size() + 1, "never more inputs than bytes");
+  host::Dialog dialog;
+  for (const auto& in : whole)
+    if (const auto* t = std::get_if<plughost::TerminalInput>(&in))
+      plughost::DecideTerminalInput(*t, dialog);
+  return 0;
+}

@@ -1,0 +1,108 @@
+#include "host/login.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+const char kConfig[] =
+    "[drives]\nC = /srv/bbs\n"
+    "[server]\nlisten = 127.0.0.1:2424\nnodes = 2-5\nidle = 90\nlog = serve.log\n"
+    "[user ann]\nname = Ann Baker\nworkdir = C:\\WORK\\ANN\npassword = PLACEHOLDER\n"
+    "[user guest]\nguest = yes\nworkdir = C:\\WORK\\GUEST\n"
+    "[user nopass]\nworkdir = C:\\WORK\\NOPASS\n";
+
+HostConfig Config(const std::string& annHash) {
+  std::string text = kConfig;
+  text.replace(text.find("PLACEHOLDER"), 11, annHash);
+  HostConfigResult r = ParseHostConfig(text, "t.ini", "/etc/bbs");
+  EXPECT_TRUE(r.config) << r.error;
+  return *r.config;
+}
+
+TEST(Login, PasswordsAreCheckedAgainstYescryptHashes) {
+  const std::string hash = HashPassword("s3cret pw");
+  ASSERT_TRUE(hash.starts_with("$y$")) << hash;
+  EXPECT_EQ(hash.find("s3cret"), std::string::npos);
+  EXPECT_NE(HashPassword("s3cret pw"), hash);  // a salt of its own each time
+  EXPECT_TRUE(PasswordMatches("s3cret pw", hash));
+  EXPECT_FALSE(PasswordMatches("s3cret pW", hash));
+  EXPECT_FALSE(PasswordMatches("", hash));
+  EXPECT_FALSE(PasswordMatches("s3cret pw", ""));
+  EXPECT_FALSE(PasswordMatches("s3cret pw", hash.substr(0, hash.size() - 1)));
+  EXPECT_FALSE(PasswordMatches("x", "plain text"));
+
+  const HostConfig cfg = Config(hash);
+  struct Case {
+    const char* name;
+    const char* password;
+    const char* section;  // null: refused
+    bool asked;
+  } cases[] = {
+      {"ann", "s3cret pw", "ann", true},
+      {"ANN", "s3cret pw", "ann", true},
+      {" ann ", "s3cret pw", "ann", true},
+      {"ann", "wrong", nullptr, true},
+      {"bob", "s3cret pw", nullptr, true},
+      {"guest", "", "guest", false},
+      {"Guest", "anything", "guest", false},
+      {"nopass", "", nullptr, true},
+      {"", "", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    const LoginCheck check = CheckName(cfg, c.name);
+    EXPECT_EQ(check.needsPassword, c.asked) << c.name;
+    const HostUser* u = CheckPassword(check, c.password);
+    if (c.section) {
+      ASSERT_TRUE(u) << c.name;
+      EXPECT_EQ(u->section, c.section);
+    } else {
+      EXPECT_FALSE(u) << c.name;
+    }
+  }
+}
+
+TEST(Login, ServerSectionAndGuestsOfTheConfiguration) {
+  const HostConfig cfg = Config("$y$x");
+  EXPECT_EQ(cfg.server.listen, "127.0.0.1:2424");
+  EXPECT_EQ(cfg.server.firstNode, 2);
+  EXPECT_EQ(cfg.server.lastNode, 5);
+  EXPECT_EQ(cfg.server.idleSeconds, 90u);
+  EXPECT_EQ(cfg.server.logFile, "/etc/bbs/serve.log");
+  const HostUser g = GuestOnNode(*cfg.FindUser("guest"), 4);
+  EXPECT_EQ(g.node, 4);
+  EXPECT_EQ(g.workDirectory, "C:\\WORK\\GUEST\\N4");
+  EXPECT_TRUE(g.workDirectoryHostPath.ends_with("/N4")) << g.workDirectoryHostPath;
+  for (const char* bad : {"[server]\nnodes = 5-2\n", "[server]\nnodes = 0-3\n",
+                          "[server]\nlisten = 2323\n", "[server]\nport = 1\n"}) {
+    std::string text = std::string(bad) + "[user a]\nworkdir = /tmp/a\n";
+    EXPECT_FALSE(ParseHostConfig(text, "t.ini", "/").config) << bad;
+  }
+}
+
+TEST(Login, FailureDelaysGrow) {
+  EXPECT_LT(FailureDelay(1), FailureDelay(2));
+  EXPECT_LT(FailureDelay(2), FailureDelay(3));
+  EXPECT_GE(FailureDelay(1).count(), 1000);
+}
+
+TEST(Login, PasswdSetsTheHashInTheUsersSection) {
+  struct Case {
+    const char* text;
+    const char* section;
+    std::optional<std::string> result;
+  } cases[] = {
+      {"[user ann]\nname = A\n[user bob]\n", "ann",
+       "[user ann]\npassword = $y$H\nname = A\n[user bob]\n"},
+      {"[user ann]\nPassword = $y$old\nname = A\n", "ANN",
+       "[user ann]\npassword = $y$H\nname = A\n"},
+      {"[user bob]\npassword = keep\n[user ann]\n", "ann",
+       "[user bob]\npassword = keep\n[user ann]\npassword = $y$H\n"},
+      {"[user bob]\n", "ann", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WithPassword(c.text, c.section, "$y$H"), c.result) << c.text;
+}
+
+}  // namespace
+}  // namespace host

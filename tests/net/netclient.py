@@ -1,0 +1,188 @@
+"""Test helpers for plughost serve: a server on a fresh copy of the sample BBS, callers that
+are real telnet clients (inetutils telnet in an 80 x 25 pty, driven by pexpect) whose screen is
+read through a terminal emulator (pyte), and raw-socket callers for the telnet corner cases.
+Every wait is bounded in time."""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+import pexpect
+import pyte
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Server:
+    def __init__(self, plughost, module, sample, nodes="1-8", idle=300):
+        self.dir = tempfile.mkdtemp(prefix="lorvexf-serve-")
+        for part in ("plughost.ini", "etc", "bbs", "cdrom"):
+            src = os.path.join(sample, part)
+            (shutil.copytree if os.path.isdir(src) else shutil.copy)(src, os.path.join(self.dir, part))
+        shutil.rmtree(os.path.join(self.dir, "bbs", "WORK"), ignore_errors=True)
+        self.config = os.path.join(self.dir, "plughost.ini")
+        text = open(self.config).read()
+        text = text.replace("nodes = 1-8", "nodes = " + nodes).replace("idle = 300", "idle = %d" % idle)
+        open(self.config, "w").write(text)
+        self.port = free_port()
+        self.log_path = os.path.join(self.dir, "serve.log")
+        self.stderr = open(os.path.join(self.dir, "stderr.txt"), "wb")
+        self.proc = subprocess.Popen(
+            [plughost, "serve", module, "--config", self.config, "--listen", "127.0.0.1:%d" % self.port],
+            stderr=self.stderr, stdin=subprocess.DEVNULL)
+        self.wait_log("listening on", 10)
+
+    def log(self):
+        try:
+            return open(self.log_path, encoding="utf-8", errors="replace").read()
+        except FileNotFoundError:
+            return ""
+
+    def wait_log(self, text, timeout=10, count=1):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.log().count(text) >= count:
+                return True
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise AssertionError("the server's log never showed %r (%d times):\n%s" % (text, count, self.log()))
+
+    def stop(self, sig=signal.SIGTERM, timeout=20):
+        if self.proc.poll() is None:
+            self.proc.send_signal(sig)
+            try:
+                self.proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        return self.proc.returncode
+
+    def close(self):
+        self.stop()
+        self.stderr.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Caller:
+    """inetutils telnet in a pty of 80 x 25; what it prints goes through pyte."""
+
+    def __init__(self, port, term):
+        self.encoding = "utf-8" if term.startswith("xterm") else "cp437"
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.Stream(self.screen)
+        self.raw = bytearray()
+        env = dict(os.environ, TERM=term)
+        self.p = pexpect.spawn("telnet", ["127.0.0.1", str(port)], env=env, dimensions=(25, 80))
+        self.closed = False
+
+    def pump(self, seconds=0.2):
+        end = time.time() + seconds
+        while time.time() < end and not self.closed:
+            try:
+                data = self.p.read_nonblocking(65536, timeout=0.05)
+            except pexpect.TIMEOUT:
+                continue
+            except pexpect.EOF:
+                self.closed = True
+                break
+            self.raw.extend(data)
+            self.stream.feed(data.decode(self.encoding, errors="replace"))
+
+    def text(self):
+        return "\n".join(line.rstrip() for line in self.screen.display)
+
+    def wait(self, text, timeout=15):
+        end = time.time() + timeout
+        while time.time() < end:
+            if text in self.text():
+                return
+            if self.closed:
+                break
+            self.pump(0.1)
+        raise AssertionError("the caller's screen never showed %r:\n%s" % (text, self.text()))
+
+    def wait_closed(self, timeout=15):
+        end = time.time() + timeout
+        while time.time() < end and not self.closed:
+            self.pump(0.1)
+        assert self.closed, "the connection stayed open"
+
+    def send(self, keys, settle=0.15):
+        self.p.send(keys)
+        self.pump(settle)
+
+    def login(self, name, password=None):
+        self.wait("User name:")
+        self.send(name + "\r")
+        if password is not None:
+            self.wait("Password:")
+            self.send(password + "\r")
+
+    def cell(self, x, y):
+        return self.screen.buffer[y][x]
+
+    def find(self, text):
+        for y, line in enumerate(self.screen.display):
+            x = line.find(text)
+            if x >= 0:
+                return x, y
+        return None
+
+    def focus_on(self, label, tries=20):
+        """Presses Tab until the button with label has the focus (yellow on red)."""
+        for _ in range(tries):
+            at = self.find(label)
+            if at and self.cell(at[0] + 1, at[1]).bg == "red":
+                return
+            self.send("\t")
+        raise AssertionError("the focus never reached %r:\n%s" % (label, self.text()))
+
+    def close(self):
+        if not self.closed:
+            self.p.terminate(force=True)
+        self.closed = True
+
+
+class RawCaller:
+    """A TCP client that speaks telnet only as far as a test makes it."""
+
+    def __init__(self, port):
+        self.s = socket.create_connection(("127.0.0.1", port), timeout=5)
+        self.got = bytearray()
+
+    def send(self, data):
+        self.s.sendall(bytes(data))
+
+    def read(self, seconds=0.5):
+        end = time.time() + seconds
+        self.s.settimeout(0.05)
+        while time.time() < end:
+            try:
+                d = self.s.recv(65536)
+            except socket.timeout:
+                continue
+            if not d:
+                break
+            self.got.extend(d)
+        return self.got
+
+    def wait(self, text, timeout=10):
+        end = time.time() + timeout
+        while time.time() < end:
+            if text in self.got:
+                return
+            self.read(0.1)
+        raise AssertionError("never received %r; got %r" % (text, bytes(self.got[-400:])))
+
+    def close(self):
+        self.s.close()

@@ -1,0 +1,11 @@
+# plughost serve with real clients on the loopback: inetutils telnet in a pty read through
+# pyte, raw sockets for the telnet corner cases, several callers at once, stops and crashes.
+# Each group is a test of its own (a server of its own on a free port), so they run in
+# parallel. Python tests use /usr/bin/python3, where Debian's pexpect and pyte are.
+set(NET_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+foreach(group ansi xterm raw login callers lifecycle)
+  add_test(NAME net.serve.${group}
+           COMMAND /usr/bin/python3 ${NET_TEST_DIR}/serve_test.py ${group} $<TARGET_FILE:plughost>
+                   $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample)
+  set_tests_properties(net.serve.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+endforeach()

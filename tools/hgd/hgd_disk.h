@@ -1,0 +1,49 @@
+// A library's folder on disk as `hgd build` reads it: its regular files with their sizes and
+// modification times, found by name the way the platform's DOS path resolver finds them (an
+// exact match first, else a match by the code page 1252 case mapping; of several, the first
+// in byte order).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace hgd {
+
+struct DiskFile {
+  std::string name;  // UTF-8, as on disk
+  std::string path;  // the folder's path joined with name
+  std::uint64_t size = 0;
+  std::int32_t stamp = 0;  // the modification time as a host time stamp (local time)
+};
+
+class DiskFolder {
+ public:
+  // The folder's regular files (symbolic links to regular files included); nothing when it
+  // cannot be read.
+  static std::optional<DiskFolder> Read(const std::string& path);
+
+  const std::string& path() const { return path_; }
+  // In byte order of their names.
+  const std::vector<DiskFile>& files() const { return files_; }
+  // The file a name (code page 1252) names; null when there is none.
+  const DiskFile* Find(std::string_view cp1252Name) const;
+
+ private:
+  std::string path_;
+  std::vector<DiskFile> files_;
+  std::unordered_map<std::string, std::size_t> exact_;   // UTF-8 name -> file
+  std::unordered_map<std::string, std::size_t> folded_;  // lower-case code page 1252 name
+};
+
+// A host time stamp of a modification time (seconds since 1970 UTC) in this machine's local
+// time (TZ); kNoDate when it cannot be one.
+std::int32_t StampOfModificationTime(std::int64_t seconds);
+
+// The code page 1252 lower-case form of a code page 1252 name.
+std::string FoldName(std::string_view cp1252);
+
+}  // namespace hgd

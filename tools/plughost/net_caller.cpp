@@ -1,0 +1,297 @@
+#include "tools/plughost/net_caller.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "host/login.h"
+#include "host/screen_diff.h"
+#include "host/terminal_probe.h"
+#include "host/use_lock.h"
+#include "tools/plughost/module.h"
+#include "tools/plughost/net_front.h"
+#include "tools/plughost/net_input.h"
+#include "tools/plughost/services.h"
+
+namespace plughost {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMaxLine = 40;
+constexpr std::uint32_t kCtrlC = 3, kCtrlT = 20;
+constexpr auto kLoginIdle = 120s;  // the login screen's own limit
+constexpr auto kNegotiationWait = 2000ms;
+constexpr auto kProbeWait = 1000ms;
+
+std::chrono::milliseconds Left(Clock::time_point end) {
+  return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
+}
+
+// The caller's call: its connection, keys, screen and what is known of its terminal.
+class Call {
+ public:
+  Call(int fd, const CallerContext& c)
+      : c_(c),
+        conn_(fd),
+        keys_(host::TerminalEncoding::kCp437),
+        input_(conn_, keys_, c.control, c.stop),
+        screen_(host::TerminalEncoding::kCp437) {
+    conn_.Watch(c.control);
+    conn_.Watch(c.wake);
+  }
+
+  int Run();
+
+ private:
+  void Negotiate(host::TerminalFacts& facts);
+  std::optional<host::CursorReport> AwaitReport(std::chrono::milliseconds wait);
+  void Say(const std::string& utf8) { conn_.Write(host::TerminalText(utf8, shape_.encoding)); }
+  void SetEncoding(host::TerminalEncoding e);
+  void LoginBanner();
+  enum class Line { kDone, kSwitch, kGone };
+  Line ReadLine(std::string& text, bool echo, bool canSwitch);
+  std::optional<host::HostUser> Login();
+  std::optional<NetMessage> Welcome(const host::HostUser& u);
+  bool Use(const host::HostUser& u, const NetMessage& welcome);
+  void Goodbye(const std::string& why);
+
+  const CallerContext& c_;
+  TelnetConnection conn_;
+  KeyDecoder keys_;
+  CallerInput input_;
+  host::ScreenEncoder screen_;
+  host::TerminalShape shape_;
+  std::string type_ = "unknown";
+};
+
+// The options offered; up to about 2 s for the client's terminal type and size, then the
+// probes for what it did not say.
+void Call::Negotiate(host::TerminalFacts& facts) {
+  conn_.SendCommands(conn_.parser().Offer());
+  const auto end = Clock::now() + kNegotiationWait;
+  auto& p = conn_.parser();
+  while (Left(end) > 0ms) {
+    const bool typeKnown = !conn_.terminalTypes().empty() ||
+                           (p.offersAnswered() && !p.Enabled(host::telnet::kTtype, true));
+    const bool sizeKnown =
+        conn_.size() || (p.offersAnswered() && !p.Enabled(host::telnet::kNaws, true));
+    if (typeKnown && sizeKnown) break;
+    const auto w = conn_.Poll(Left(end));
+    if (w == TelnetConnection::Wait::kClosed || w == TelnetConnection::Wait::kWoken) break;
+  }
+  if (!conn_.terminalTypes().empty()) facts.type = type_ = conn_.terminalTypes().front();
+  facts.naws = conn_.size();
+  conn_.TakeSizeChange();
+  if (!facts.naws) {
+    conn_.Write(host::kSizeProbe);
+    facts.sizeReport = AwaitReport(kProbeWait);
+  }
+  if (!facts.type || !host::EncodingForTerminalType(*facts.type)) {
+    conn_.Write(host::kUtf8Probe);
+    facts.utf8Report = AwaitReport(kProbeWait);
+  }
+}
+
+std::optional<host::CursorReport> Call::AwaitReport(std::chrono::milliseconds wait) {
+  const auto end = Clock::now() + wait;
+  NetInput in;
+  while (input_.Next(Left(end), in) == CallerInput::Event::kInput)
+    if (const auto* r = std::get_if<host::CursorReport>(&in)) return *r;
+  return std::nullopt;
+}
+
+void Call::SetEncoding(host::TerminalEncoding e) {
+  shape_.encoding = e;
+  keys_.SetEncoding(e);
+  screen_.SetEncoding(e);
+}
+
+void Call::LoginBanner() {
+  const bool utf8 = shape_.encoding == host::TerminalEncoding::kUtf8;
+  conn_.Write("\x1b[0m\x1b[2J\x1b[H");
+  Say("LORVEXF file search, node " + std::to_string(c_.node) + "\r\n\r\n");
+  Say("Your terminal: " + type_ + ", " + std::to_string(shape_.cols) + " x " +
+      std::to_string(shape_.rows) + ", characters in " + host::EncodingName(shape_.encoding) +
+      ".\r\n");
+  Say("These should be a frame and blocks: \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 "
+      "\xe2\x96\x91\xe2\x96\x92\xe2\x96\x93\xe2\x96\x88\r\n");
+  Say(std::string("If they are not, press Ctrl-T to switch to ") +
+      (utf8 ? "code page 437" : "UTF-8") + ".\r\n\r\n");
+}
+
+// A line typed by the caller, echoed (or not, for a password) as it is typed.
+Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
+  text.clear();
+  for (;;) {
+    NetInput next;
+    const CallerInput::Event e = input_.Next(kLoginIdle, next);
+    if (e == CallerInput::Event::kControl) continue;
+    if (e != CallerInput::Event::kInput) return Line::kGone;
+    const auto* in = std::get_if<TerminalInput>(&next);
+    if (!in || in->kind != TerminalInput::Kind::kChar) continue;
+    const std::uint32_t ch = in->code;
+    if (ch == '\r' || ch == '\n') {
+      conn_.Write("\r\n");
+      return Line::kDone;
+    }
+    if (ch == kCtrlC) return Line::kGone;
+    if (ch == kCtrlT && canSwitch) return Line::kSwitch;
+    if ((ch == 8 || ch == 127) && !text.empty()) {
+      text.pop_back();
+      if (echo) conn_.Write("\b \b");
+    } else if (ch >= 0x20 && ch < 0x7F && text.size() < kMaxLine) {
+      text.push_back(static_cast<char>(ch));
+      if (echo) conn_.Write(std::string(1, static_cast<char>(ch)));
+    }
+  }
+}
+
+// The login screen: three tries of name and password, a growing wait after each failure.
+std::optional<host::HostUser> Call::Login() {
+  LoginBanner();
+  for (int failures = 0; failures < host::kLoginTries;) {
+    Say("User name: ");
+    std::string name, password;
+    const Line l = ReadLine(name, true, true);
+    if (l == Line::kGone) return std::nullopt;
+    if (l == Line::kSwitch) {
+      SetEncoding(shape_.encoding == host::TerminalEncoding::kUtf8 ? host::TerminalEncoding::kCp437
+                                                                   : host::TerminalEncoding::kUtf8);
+      LoginBanner();
+      continue;
+    }
+    if (name.empty()) continue;
+    const host::LoginCheck check = host::CheckName(*c_.config, name);
+    if (check.needsPassword) {
+      Say("Password: ");
+      if (ReadLine(password, false, false) == Line::kGone) return std::nullopt;
+    }
+    if (const host::HostUser* u = host::CheckPassword(check, password)) {
+      c_.log("login: user " + u->section + " (number " + std::to_string(u->number) + ")");
+      return *u;
+    }
+    ++failures;
+    c_.log("login failed (try " + std::to_string(failures) + ")");
+    std::this_thread::sleep_for(host::FailureDelay(failures));
+    Say("Login incorrect.\r\n\r\n");
+  }
+  Say("Too many tries.\r\n");
+  return std::nullopt;
+}
+
+// The server's answer to the login: the login's id and the list of the others online.
+std::optional<NetMessage> Call::Welcome(const host::HostUser& u) {
+  NetMessage login;
+  login.number = u.number;
+  login.name = u.name;
+  if (u.guest) login.guestFolder = u.workDirectoryHostPath;
+  const auto bytes = EncodeMessage(login);
+  if (send(c_.control, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return std::nullopt;
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  for (int i = 0; i < 100; ++i) {
+    pollfd fd{c_.control, POLLIN, 0};
+    if (poll(&fd, 1, 10000) <= 0) return std::nullopt;  // no answer in 10 s: the server is gone
+    const ssize_t n = recv(c_.control, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n <= 0) return std::nullopt;
+    auto m = DecodeMessage(std::span(buffer.data(), static_cast<std::size_t>(n)));
+    if (m && m->kind == NetMessage::Kind::kWelcome) return m;
+  }
+  return std::nullopt;
+}
+
+void Call::Goodbye(const std::string& why) {
+  conn_.Write("\x1b[?7h\x1b[?25h\x1b[0m\r\n");
+  if (!why.empty()) Say(why + "\r\n");
+  Say("Goodbye.\r\n");
+}
+
+// The use of the module, its dialogs on the caller's screen; then the downloads handed over.
+bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
+  std::string error;
+  std::optional<Module> module = Module::Load(c_.modulePath, error);
+  if (!module) {
+    c_.log(error);
+    Goodbye("The file search cannot start just now.");
+    return false;
+  }
+  const std::vector<host::OnlineUser> online =
+      ReadOnlineList(welcome.broadcast).value_or(std::vector<host::OnlineUser>{});
+  c_.log("login id " + std::to_string(welcome.number) + "; the use starts with the " +
+         DescribeBroadcast(welcome.broadcast));
+  host::HostFiles files = host::HostFiles::From(*c_.config);
+  NetFront front(input_, screen_, shape_, files, *module, c_.node,
+                 std::chrono::seconds(c_.config->server.idleSeconds), c_.log);
+  host::HostCore core(
+      [&](std::uint32_t n, void* instance) { return module->Template(n, instance); }, nullptr);
+  SetServiceCore(&core);
+  UseResult r = RunUse(*module, core, c_.node, u, online, front);
+  SetServiceCore(nullptr);
+  c_.log("the use ended through PLUGDESTROY; downloads handed over: " +
+         std::to_string(r.downloads.size()));
+  conn_.Write("\x1b[?7h\x1b[?25h\x1b[0m\x1b[2J\x1b[H");
+  screen_.Forget();
+  Say("Downloads handed over to the host: " + std::to_string(r.downloads.size()) + "\r\n");
+  for (std::uint32_t id : r.downloads) Say("  " + files.DownloadLine(id) + "\r\n");
+  if (!r.downloads.empty()) Say("(This host does not send them yet.)\r\n");
+  if (front.ending() == "the server is stopping")
+    Goodbye("The BBS is shutting down.");
+  else
+    Goodbye(r.ok || front.ending().find("already using") == std::string::npos
+                ? ""
+                : "You are already using the file search on another node.");
+  return r.ok;
+}
+
+int Call::Run() {
+  host::TerminalFacts facts;
+  Negotiate(facts);
+  const host::TerminalShape shape = host::DecideTerminal(facts);
+  shape_.cols = shape.cols, shape_.rows = shape.rows;
+  SetEncoding(shape.encoding);
+  c_.log("terminal " + type_ + ", " + std::to_string(shape_.cols) + " x " +
+         std::to_string(shape_.rows) + ", " + host::EncodingName(shape_.encoding));
+  std::optional<host::HostUser> user = Login();
+  if (!user) {
+    Goodbye(input_.stopping() ? "The BBS is shutting down." : "");
+    c_.log("the call ends without a login");
+    return 0;
+  }
+  host::HostUser u = user->guest ? host::GuestOnNode(*user, c_.node) : *user;
+  u.node = c_.node;
+  std::error_code ec;
+  std::filesystem::create_directories(u.workDirectoryHostPath, ec);
+  // A look at the per-user lock before the caller counts as online; the use takes the lock
+  // itself (RunUse) once this look has let it go.
+  host::UseLock::Result lock = host::UseLock::TryAcquire(u.workDirectoryHostPath, c_.node);
+  lock.lock.reset();
+  if (lock.outcome == host::UseLock::Outcome::kHeld) {
+    c_.log("refused: user " + u.section + " is already on node " + std::to_string(lock.heldByNode));
+    Goodbye("You are already on node " + std::to_string(lock.heldByNode) + ".");
+    return 0;
+  }
+  if (lock.outcome == host::UseLock::Outcome::kFailed) {
+    c_.log("refused: " + lock.error);
+    Goodbye("Your work folder cannot be used just now.");
+    return 1;
+  }
+  std::optional<NetMessage> welcome = Welcome(u);
+  if (!welcome) {
+    Goodbye("The BBS is shutting down.");
+    return 0;
+  }
+  return Use(u, *welcome) ? 0 : 1;
+}
+
+}  // namespace
+
+int RunCaller(int fd, const CallerContext& c) {
+  Call call(fd, c);
+  return call.Run();
+}
+
+}  // namespace plughost

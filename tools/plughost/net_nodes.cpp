@@ -1,0 +1,145 @@
+#include "tools/plughost/net_nodes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/byte_reader.h"
+
+namespace plughost {
+namespace {
+
+constexpr std::size_t kRecord = 113;
+constexpr std::size_t kMaxName = 103;
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint32_t GetU32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) |
+         static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+host::OnlineUser RecordAt(std::span<const std::uint8_t> r) {
+  host::OnlineUser u;
+  u.id = GetU32(r, 0);
+  u.userNumber = GetU32(r, 4);
+  u.node = r[8];
+  const auto name = r.subspan(9, kMaxName + 1);
+  const auto end = std::find(name.begin(), name.end(), 0);
+  u.name.assign(name.begin(), end);
+  return u;
+}
+
+std::string Describe(const host::OnlineUser& u) {
+  return "id " + std::to_string(u.id) + " (user " + std::to_string(u.userNumber) + ", node " +
+         std::to_string(u.node) + ")";
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> NodeTable::Take() {
+  for (std::size_t i = 0; i < busy_.size(); ++i)
+    if (!busy_[i]) {
+      busy_[i] = true;
+      return static_cast<std::uint16_t>(first_ + i);
+    }
+  return std::nullopt;
+}
+
+void NodeTable::Release(std::uint16_t node) {
+  if (node >= first_ && node - first_ < static_cast<int>(busy_.size()))
+    busy_[node - first_] = false;
+}
+
+std::size_t NodeTable::inUse() const {
+  return static_cast<std::size_t>(std::count(busy_.begin(), busy_.end(), true));
+}
+
+const host::OnlineUser& OnlineCallers::Login(std::uint32_t userNumber, std::uint16_t node,
+                                             std::string name) {
+  Leave(node);
+  host::OnlineUser u;
+  u.id = nextId_++;
+  u.userNumber = userNumber;
+  u.node = static_cast<std::uint8_t>(node);
+  u.name = std::move(name);
+  callers_.push_back(std::move(u));
+  return callers_.back();
+}
+
+std::optional<host::OnlineUser> OnlineCallers::Leave(std::uint16_t node) {
+  auto it = std::find_if(callers_.begin(), callers_.end(),
+                         [node](const host::OnlineUser& u) { return u.node == node; });
+  if (it == callers_.end()) return std::nullopt;
+  host::OnlineUser u = *it;
+  callers_.erase(it);
+  return u;
+}
+
+std::vector<host::OnlineUser> OnlineCallers::Others(std::uint16_t node) const {
+  std::vector<host::OnlineUser> out;
+  for (const auto& u : callers_)
+    if (u.node != node) out.push_back(u);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.node < b.node; });
+  return out;
+}
+
+std::vector<std::uint8_t> EncodeMessage(const NetMessage& m) {
+  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(m.kind)};
+  PutU32(out, m.number);
+  if (m.kind == NetMessage::Kind::kLogin) {
+    out.insert(out.end(), m.name.begin(), m.name.end());
+    out.push_back(0);
+    out.insert(out.end(), m.guestFolder.begin(), m.guestFolder.end());
+  } else {
+    out.insert(out.end(), m.broadcast.begin(), m.broadcast.end());
+  }
+  return out;
+}
+
+std::optional<NetMessage> DecodeMessage(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 5) return std::nullopt;
+  NetMessage m;
+  m.kind = static_cast<NetMessage::Kind>(bytes[0]);
+  m.number = GetU32(bytes, 1);
+  const auto rest = bytes.subspan(5);
+  switch (m.kind) {
+    case NetMessage::Kind::kLogin: {
+      const auto nul = std::find(rest.begin(), rest.end(), 0);
+      if (nul == rest.end()) return std::nullopt;
+      m.name.assign(rest.begin(), nul);
+      m.guestFolder.assign(nul + 1, rest.end());
+      return m;
+    }
+    case NetMessage::Kind::kWelcome:
+    case NetMessage::Kind::kBroadcast:
+      m.broadcast.assign(rest.begin(), rest.end());
+      return m;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<host::OnlineUser>> ReadOnlineList(std::span<const std::uint8_t> list) {
+  if (list.size() < 3 || list[0] != 1) return std::nullopt;
+  const std::size_t count = static_cast<std::size_t>(list[1] | list[2] << 8);
+  if (list.size() != 3 + count * kRecord) return std::nullopt;
+  std::vector<host::OnlineUser> out;
+  for (std::size_t i = 0; i < count; ++i)
+    out.push_back(RecordAt(list.subspan(3 + i * kRecord, kRecord)));
+  return out;
+}
+
+std::string DescribeBroadcast(std::span<const std::uint8_t> b) {
+  if (b.empty()) return "empty broadcast";
+  if (b[0] == 2 && b.size() == 1 + kRecord) return "arrival of " + Describe(RecordAt(b.subspan(1)));
+  if (b[0] == 3 && b.size() == 5) return "departure of id " + std::to_string(GetU32(b, 1));
+  if (auto list = ReadOnlineList(b)) {
+    std::string s = "online list of " + std::to_string(list->size());
+    for (std::size_t i = 0; i < list->size(); ++i) s += (i ? ", " : ": ") + Describe((*list)[i]);
+    return s;
+  }
+  return "broadcast of kind " + std::to_string(b[0]) + ", " + std::to_string(b.size()) + " bytes";
+}
+
+}  // namespace plughost

@@ -1,0 +1,330 @@
+#include "tools/plughost/net_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+
+#include "host/login.h"
+#include "tools/plughost/module.h"
+#include "tools/plughost/net_caller.h"
+#include "tools/plughost/net_nodes.h"
+
+namespace plughost {
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+int gWakeFd = -1;  // the write end of this process's wake pipe
+int gLogFd = -1;
+
+void OnStop(int) {
+  const int saved = errno;
+  gStop = 1;
+  if (gWakeFd >= 0) (void)!write(gWakeFd, "s", 1);
+  errno = saved;
+}
+
+void OnChild(int) {
+  const int saved = errno;
+  if (gWakeFd >= 0) (void)!write(gWakeFd, "c", 1);
+  errno = saved;
+}
+
+// A wake pipe for this process, and the handlers that write to it. Without SA_RESTART, so a
+// blocking call returns when a signal comes.
+bool InstallSignals(int pipeFds[2], bool server) {
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  gWakeFd = pipeFds[1];
+  struct sigaction sa {};
+  sa.sa_handler = OnStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sa.sa_handler = server ? OnChild : SIG_DFL;
+  sigaction(SIGCHLD, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+void Log(const std::string& text) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+  const std::string line = std::string(stamp) + " " + text + "\n";
+  (void)!write(STDERR_FILENO, line.data(), line.size());
+  if (gLogFd >= 0) (void)!write(gLogFd, line.data(), line.size());
+}
+
+std::string NodeText(std::uint16_t node) { return "node " + std::to_string(node) + ": "; }
+
+// "ADDR:PORT" as an IPv4 socket address.
+bool ParseListen(const std::string& listen, sockaddr_in& out) {
+  const std::size_t colon = listen.rfind(':');
+  if (colon == std::string::npos) return false;
+  const std::string host = listen.substr(0, colon), port = listen.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int p = std::stoi(port);
+  if (p > 65535) return false;
+  out = {};
+  out.sin_family = AF_INET;
+  out.sin_port = htons(static_cast<std::uint16_t>(p));
+  return inet_pton(AF_INET, host.c_str(), &out.sin_addr) == 1;
+}
+
+struct Child {
+  std::uint16_t node = 0;
+  int control = -1;
+  bool loggedIn = false;
+  std::string guestFolder;  // emptied when the call ends
+};
+
+class Server {
+ public:
+  Server(const std::string& modulePath, const host::HostConfig& cfg)
+      : modulePath_(modulePath), cfg_(cfg), nodes_(cfg.server.firstNode, cfg.server.lastNode) {}
+  int Run(int listenFd, int wakeRead);
+
+ private:
+  void Accept();
+  void StartCall(int fd, std::uint16_t node);
+  void OnMessage(pid_t pid, Child& c);
+  void Send(Child& to, const NetMessage& m);
+  void Reap();
+  void Ended(pid_t pid, int status);
+  bool GuestFolderOf(const std::string& folder, std::uint16_t node) const;
+  void Stop();
+
+  std::string modulePath_;
+  const host::HostConfig& cfg_;
+  NodeTable nodes_;
+  OnlineCallers online_;
+  std::map<pid_t, Child> children_;
+  int listen_ = -1, wakeRead_ = -1;
+};
+
+void Server::Accept() {
+  const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return;
+  const std::optional<std::uint16_t> node = nodes_.Take();
+  if (!node) {
+    const char busy[] = "\r\nAll nodes are busy, please call back later.\r\n";
+    (void)!send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
+    close(fd);
+    Log("a caller was turned away: all nodes are busy");
+    return;
+  }
+  StartCall(fd, *node);
+}
+
+void Server::StartCall(int fd, std::uint16_t node) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+    close(fd);
+    nodes_.Release(node);
+    Log("a caller was turned away: no socket pair (" + std::string(std::strerror(errno)) + ")");
+    return;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The caller's process: nothing of the server's but its own connection stays open.
+    close(listen_);
+    close(wakeRead_);
+    close(gWakeFd);
+    close(pair[0]);
+    for (auto& [p, c] : children_) close(c.control);
+    int wake[2];
+    gStop = 0;
+    if (!InstallSignals(wake, false)) _exit(1);
+    CallerContext c;
+    c.config = &cfg_;
+    c.modulePath = modulePath_;
+    c.node = node;
+    c.control = pair[1];
+    c.wake = wake[0];
+    c.stop = &gStop;
+    c.log = [node](const std::string& text) { Log(NodeText(node) + text); };
+    _exit(RunCaller(fd, c));
+  }
+  close(pair[1]);
+  close(fd);
+  if (pid < 0) {
+    close(pair[0]);
+    nodes_.Release(node);
+    Log("a caller was turned away: cannot fork (" + std::string(std::strerror(errno)) + ")");
+    return;
+  }
+  children_[pid] = Child{node, pair[0], false, {}};
+  Log(NodeText(node) + "a caller connected (process " + std::to_string(pid) + ")");
+}
+
+void Server::Send(Child& to, const NetMessage& m) {
+  Log("broadcast to " + NodeText(to.node) + DescribeBroadcast(m.broadcast));
+  const auto bytes = EncodeMessage(m);
+  if (send(to.control, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0)
+    Log(NodeText(to.node) + "the broadcast could not be passed on: " + std::strerror(errno));
+}
+
+bool Server::GuestFolderOf(const std::string& folder, std::uint16_t node) const {
+  for (const auto& u : cfg_.users)
+    if (u.guest && host::GuestOnNode(u, node).workDirectoryHostPath == folder) return true;
+  return false;
+}
+
+// A caller's login: its id and the others online go to it, its arrival to the others.
+void Server::OnMessage(pid_t pid, Child& c) {
+  std::vector<std::uint8_t> buffer(4096);
+  const ssize_t n = recv(c.control, buffer.data(), buffer.size(), MSG_DONTWAIT);
+  if (n <= 0) return;
+  const auto m = DecodeMessage(std::span(buffer.data(), static_cast<std::size_t>(n)));
+  if (!m || m->kind != NetMessage::Kind::kLogin || c.loggedIn) {
+    Log(NodeText(c.node) + "an unexpected message from process " + std::to_string(pid));
+    return;
+  }
+  if (!m->guestFolder.empty() && GuestFolderOf(m->guestFolder, c.node))
+    c.guestFolder = m->guestFolder;
+  const host::OnlineUser& u = online_.Login(m->number, c.node, m->name);
+  const host::OnlineUser arrived = u;
+  c.loggedIn = true;
+  Log(NodeText(c.node) + "login id " + std::to_string(u.id) + ", user " +
+      std::to_string(u.userNumber));
+  NetMessage welcome;
+  welcome.kind = NetMessage::Kind::kWelcome;
+  welcome.number = arrived.id;
+  welcome.broadcast = OnlineList(online_.Others(c.node));
+  Send(c, welcome);
+  NetMessage arrival;
+  arrival.kind = NetMessage::Kind::kBroadcast;
+  arrival.broadcast = ArrivalBroadcast(arrived);
+  for (auto& [p, other] : children_)
+    if (p != pid && other.loggedIn) Send(other, arrival);
+}
+
+void Server::Ended(pid_t pid, int status) {
+  auto it = children_.find(pid);
+  if (it == children_.end()) return;
+  Child c = it->second;
+  children_.erase(it);
+  if (WIFSIGNALED(status))
+    Log(NodeText(c.node) + "the caller's process was ended by signal " +
+        std::to_string(WTERMSIG(status)) + "; the node is free");
+  else
+    Log(NodeText(c.node) + "the call ended (status " + std::to_string(WEXITSTATUS(status)) + ")");
+  close(c.control);
+  nodes_.Release(c.node);
+  if (!c.guestFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(c.guestFolder, ec);
+  }
+  if (std::optional<host::OnlineUser> left = online_.Leave(c.node)) {
+    NetMessage departure;
+    departure.kind = NetMessage::Kind::kBroadcast;
+    departure.broadcast = DepartureBroadcast(left->id);
+    for (auto& [p, other] : children_)
+      if (other.loggedIn) Send(other, departure);
+  }
+}
+
+void Server::Reap() {
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid <= 0) return;
+    Ended(pid, status);
+  }
+}
+
+// Every caller's process is asked to end its use; those still there after 15 s are killed.
+void Server::Stop() {
+  Log("stopping: " + std::to_string(children_.size()) + " caller(s) on line");
+  close(listen_);
+  for (auto& [pid, c] : children_) kill(pid, SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!children_.empty() && std::chrono::steady_clock::now() < end) {
+    Reap();
+    if (!children_.empty()) usleep(20000);
+  }
+  for (auto& [pid, c] : children_) {
+    Log(NodeText(c.node) + "the caller's process did not end; killed");
+    kill(pid, SIGKILL);
+  }
+  while (!children_.empty()) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, 0);
+    if (pid < 0) break;
+    Ended(pid, status);
+  }
+  Log("stopped");
+}
+
+int Server::Run(int listenFd, int wakeRead) {
+  listen_ = listenFd;
+  wakeRead_ = wakeRead;
+  while (!gStop) {
+    std::vector<pollfd> fds{{listen_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    std::vector<pid_t> order;
+    for (auto& [pid, c] : children_) {
+      fds.push_back({c.control, POLLIN, 0});
+      order.push_back(pid);
+    }
+    const int r = poll(fds.data(), fds.size(), 1000);
+    if (r < 0 && errno != EINTR) break;
+    char drain[64];
+    while (read(wakeRead_, drain, sizeof drain) > 0) {
+    }
+    Reap();
+    if (r <= 0) continue;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      auto it = children_.find(order[i]);
+      if (it != children_.end() && (fds[i + 2].revents & POLLIN)) OnMessage(order[i], it->second);
+    }
+    if (fds[0].revents & POLLIN) Accept();
+  }
+  Stop();
+  return 0;
+}
+
+}  // namespace
+
+int RunServer(const std::string& modulePath, const host::HostConfig& config,
+              const std::string& listen) {
+  sockaddr_in addr{};
+  if (!ParseListen(listen, addr)) {
+    Log("plughost serve: cannot listen on '" + listen + "': give ADDRESS:PORT (IPv4)");
+    return 2;
+  }
+  if (!config.server.logFile.empty()) {
+    gLogFd = open(config.server.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0640);
+    if (gLogFd < 0) Log("plughost serve: " + config.server.logFile + ": cannot be written");
+  }
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd, 16) != 0) {
+    Log("plughost serve: cannot listen on " + listen + ": " + std::strerror(errno));
+    return 1;
+  }
+  int wake[2];
+  if (!InstallSignals(wake, true)) return 1;
+  Log("plughost serve: listening on " + listen + ", nodes " +
+      std::to_string(config.server.firstNode) + "-" + std::to_string(config.server.lastNode) +
+      ", module " + modulePath);
+  Server server(modulePath, config);
+  return server.Run(fd, wake[0]);
+}
+
+}  // namespace plughost

@@ -1,0 +1,22 @@
+// plughost serve: a telnet server for the module. It accepts callers on the loopback (or the
+// address configured), gives each the lowest free node and a process of its own (forked; the
+// process loads the module and runs the call), passes arrivals and departures between the
+// nodes, and logs one line per event (broadcasts included) to standard error and its log file.
+// SIGINT and SIGTERM stop it: every caller's use ends through PLUGDESTROY first.
+#pragma once
+
+#include <string>
+
+#include "host/config.h"
+
+namespace plughost {
+
+// Serves until stopped; the exit status.
+int RunServer(const std::string& modulePath, const host::HostConfig& config,
+              const std::string& listen);
+
+// `plughost serve` and `plughost passwd` from the command line (argv[0] is the subcommand).
+int ServeCommand(int argc, char** argv);
+int PasswdCommand(int argc, char** argv);
+
+}  // namespace plughost
