@@ -61,14 +61,15 @@ std::string CopyFile(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::vector<TransferFile> ResolveDownloads(const FileLookup& lookup,
-                                           std::span<const std::uint32_t> fileIds) {
+                                           std::span<const std::uint32_t> fileIds,
+                                           const HostUser* user) {
   std::vector<TransferFile> out;
   if (lookup.config == nullptr) return out;
   const FileAccess access(*lookup.config);
   for (std::uint32_t id : fileIds) {
     TransferFile& t = out.emplace_back();
     t.fileId = id;
-    const FileResolution r = access.Resolve(id);
+    const FileResolution r = user != nullptr ? access.HandOver(*user, id) : access.Resolve(id);
     if (r.file) {
       t.name = r.file->storedName;
       t.hostPath = r.file->hostPath;
@@ -90,8 +91,8 @@ std::optional<std::string> FileHgdPath(const FileLookup& lookup) {
 
 TransferReport DeliverDownloads(TransferLink& link, const FileLookup& lookup,
                                 std::span<const std::uint32_t> fileIds,
-                                const TransferOptions& options) {
-  const std::vector<TransferFile> files = ResolveDownloads(lookup, fileIds);
+                                const TransferOptions& options, const HostUser* user) {
+  const std::vector<TransferFile> files = ResolveDownloads(lookup, fileIds, user);
   TransferReport report = SendFiles(link, files, options);
   const std::optional<std::string> fileHgd = FileHgdPath(lookup);
   for (const FileReport& r : report.files) {

@@ -17,9 +17,11 @@ namespace host {
 
 // The file on this system behind each id, confined to its library's folder (FileAccess);
 // hostPath stays empty for one that is not available. The one place where a file id becomes
-// a file for a download (the download right was checked when it was handed over).
+// a file for a download. With a user, the download right is checked again (FileAccess's
+// HandOver): a right taken away since the hand-over makes the file not available.
 std::vector<TransferFile> ResolveDownloads(const FileLookup& lookup,
-                                           std::span<const std::uint32_t> fileIds);
+                                           std::span<const std::uint32_t> fileIds,
+                                           const HostUser* user = nullptr);
 
 // file.hgd of the host database as a path of this system; nothing when there is none.
 std::optional<std::string> FileHgdPath(const FileLookup& lookup);
@@ -28,7 +30,7 @@ std::optional<std::string> FileHgdPath(const FileLookup& lookup);
 // became of each count).
 TransferReport DeliverDownloads(TransferLink& link, const FileLookup& lookup,
                                 std::span<const std::uint32_t> fileIds,
-                                const TransferOptions& options);
+                                const TransferOptions& options, const HostUser* user = nullptr);
 
 // Copies each file into the folder `dir` under its name (replacing a file of that name),
 // saying on `out` what became of each. False when any could not be copied.

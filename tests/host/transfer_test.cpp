@@ -93,7 +93,7 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 class TransferBbs : public ::testing::Test {
  protected:
   void Build(const std::vector<std::pair<std::string, std::string>>& files,
-             std::uint16_t firstCount = 3) {
+             std::uint16_t firstCount = 3, const std::string& downloadRule = "") {
     std::filesystem::create_directories(dir_.path() / "etc");
     std::filesystem::create_directories(dir_.path() / "bbs" / "zavez" / "data");
     std::filesystem::create_directories(dir_.path() / "bbs" / "files");
@@ -113,6 +113,7 @@ class TransferBbs : public ::testing::Test {
     lib.conferenceId = 1;
     lib.name = "Files";
     lib.path = "C:\\FILES";
+    lib.access.download = downloadRule;
     db.libraries.push_back(lib);
     for (std::size_t i = 0; i < files.size(); ++i) {
       hgd::FileEntry f;
@@ -134,7 +135,8 @@ class TransferBbs : public ::testing::Test {
   }
 
   // Delivers the files to an rz caller; the caller's side runs on its own thread.
-  host::TransferReport Deliver(testutil::RzCaller& caller, bool binary = true) {
+  host::TransferReport Deliver(testutil::RzCaller& caller, bool binary = true,
+                               const host::HostUser* user = nullptr) {
     int pair[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     caller.dir = dir_.File("got");
@@ -145,7 +147,7 @@ class TransferBbs : public ::testing::Test {
     o.node = 2;
     o.log = [&](const std::string& line) { log_.push_back(line); };
     const host::FileLookup lookup = host::FileLookup::From(config_);
-    host::TransferReport report = host::DeliverDownloads(link, lookup, ids_, o);
+    host::TransferReport report = host::DeliverDownloads(link, lookup, ids_, o, user);
     ended_ = std::chrono::steady_clock::now();
     close(pair[0]);
     peer.join();
@@ -290,6 +292,28 @@ TEST_F(TransferBbs, AFileDeletedAfterItWasQueuedIsNotAvailable) {
   EXPECT_NE(Log().find(" -vv -b -e -- "), std::string::npos) << Log();
   EXPECT_NE(Log().find("file 2 GONE.TXT, 0 bytes, 0.00 s, not available"), std::string::npos)
       << Log();
+}
+
+TEST_F(TransferBbs, TheDownloadRightIsCheckedAgainBeforeSending) {
+  Build({{"ONE.TXT", "one"}}, 3, "SYSOP");
+  // The module's reading of the rights: the drives and the profiles as plughost exports them.
+  const std::string drive = dir_.File("bbs"), winDir = dir_.File("etc");
+  testutil::ScopedEnv driveEnv("LORVEXF_DRIVE_C", drive.c_str());
+  testutil::ScopedEnv winDirEnv("LORVEXF_WINDIR", winDir.c_str());
+  host::HostUser user = config_.users.front();
+  {
+    testutil::RzCaller caller;
+    const host::TransferReport report = Deliver(caller, true, &user);
+    EXPECT_EQ(report.files[0].outcome, host::TransferOutcome::kNotAvailable) << Log();
+    EXPECT_NE(Log().find("may not download it"), std::string::npos) << Log();
+    EXPECT_FALSE(dir_.Read("got/ONE.TXT"));
+  }
+  user.keys = {"SYSOP"};
+  testutil::RzCaller caller;
+  EXPECT_EQ(Deliver(caller, true, &user).files[0].outcome, host::TransferOutcome::kArrived)
+      << Log();
+  EXPECT_EQ(dir_.Read("got/ONE.TXT"), "one");
+  EXPECT_EQ(Record(1)->downloadCount, counts_[0] + 1);
 }
 
 TEST_F(TransferBbs, CountsAreWrittenInPlaceUnderTheLock) {
