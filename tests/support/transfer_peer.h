@@ -192,7 +192,9 @@ inline bool RzCaller::Relay(int fd, int master, pid_t pid) {
         KeepTail(buffer.data(), kept);
         // A pty takes a few KB at a time: write it all, waiting as rz reads.
         for (std::size_t done = 0; done < kept;) {
-          const ssize_t w = write(master, buffer.data() + done, kept - done);
+          // On a socket (no pty) a write after rz has gone must not raise SIGPIPE.
+          const ssize_t w = pty ? write(master, buffer.data() + done, kept - done)
+                                : send(master, buffer.data() + done, kept - done, MSG_NOSIGNAL);
           if (w > 0) {
             done += static_cast<std::size_t>(w);
           } else if (w < 0 && errno == EAGAIN) {
