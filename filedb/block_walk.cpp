@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "filedb/scan/cpu_features.h"
+
 namespace filedb {
 
 void BlockWalk::ReadLengthWord() {
@@ -158,39 +160,80 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
   return true;
 }
 
+namespace {
+
+// Where SkipBlock's pass over a block's records stopped.
+struct SkipState {
+  std::uint32_t position;
+  std::uint16_t length;
+  WalkStop stop = WalkStop::kNone;
+  std::span<const std::uint8_t> last;
+};
+
+// The steps of NextHeld, but counting each record's NULs (with `ones`, inlined) rather than
+// locating its strings and filling no event: a loop over NextHeld costs a search that matches
+// nothing about 5% more per block. False when a record or length word must be read.
+template <typename Ones>
+[[gnu::always_inline]] inline bool SkipRecords(const DbLayout& layout,
+                                               std::span<const std::uint8_t> held,
+                                               const NulMap& nuls, SkipState& s, Ones ones) {
+  // Each step moves on by at least 2 bytes and the position is bounded, so the loop ends.
+  for (;;) {
+    s.stop = BoundsStop(layout, s.length, s.position);
+    if (s.stop != WalkStop::kNone) return true;
+    const std::size_t next = std::size_t{s.position} + s.length;
+    if (next > held.size())
+      return false;  // a record the source must read: its end may be the file's
+    // As LocateStrings finds: fewer NULs than strings.
+    const std::size_t begin = s.position + layout.fixedSize;
+    if (layout.stringCount > 0 &&
+        (begin >= next || nuls.Count(begin, next, ones) < layout.stringCount)) {
+      s.stop = WalkStop::kStringsUnterminated;
+      return true;
+    }
+    if (next + 2 > held.size()) return false;  // a length word the source must read
+    s.last = held.subspan(s.position, s.length);
+    s.position = static_cast<std::uint32_t>(next + 2);
+    s.length = platform::LoadU16(held.subspan(next, 2), 0).value_or(0);  // in held, as checked
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) bool SkipRecordsPopcnt(const DbLayout& layout,
+                                                         std::span<const std::uint8_t> held,
+                                                         const NulMap& nuls, SkipState& s) {
+  return SkipRecords(
+      layout, held, nuls, s, [](std::uint64_t x) __attribute__((target("popcnt"))) {
+        return static_cast<std::size_t>(__builtin_popcountll(x));
+      });
+}
+#endif
+
+bool SkipRecordsPortable(const DbLayout& layout, std::span<const std::uint8_t> held,
+                         const NulMap& nuls, SkipState& s) {
+  return SkipRecords(layout, held, nuls, s, NulMap::OnesPortable);
+}
+
+}  // namespace
+
 bool BlockWalk::SkipBlock(std::span<const std::uint8_t> held, const NulMap& nuls,
                           std::span<const std::uint8_t>& last) {
   last = {};
   if (ended_) return false;
-  // The steps of NextHeld, but counting each record's NULs rather than locating its strings
-  // and filling no event: a loop over NextHeld costs a search that matches nothing about 5%
-  // more per block.
   held = held.first(std::min(held.size(), nuls.size));
-  std::uint32_t position = position_;
-  std::uint16_t length = length_;
-  WalkStop stop = WalkStop::kNone;
-  // Each step moves on by at least 2 bytes and the position is bounded, so the loop ends.
-  for (;;) {
-    stop = BoundsStop(layout_, length, position);
-    if (stop != WalkStop::kNone) break;
-    if (std::size_t{position} + length > held.size()) {
-      return false;  // a record the source must read: its end may be the file's
-    }
-    if (!nuls.HasAtLeast(position + layout_.fixedSize, std::size_t{position} + length,
-                         layout_.stringCount)) {
-      stop = WalkStop::kStringsUnterminated;  // as LocateStrings finds: fewer NULs than strings
-      break;
-    }
-    const std::size_t next = std::size_t{position} + length;
-    if (next + 2 > held.size()) return false;  // a length word the source must read
-    last = held.subspan(position, length);
-    position = static_cast<std::uint32_t>(next + 2);
-    length = platform::LoadU16(held.subspan(next, 2), 0).value_or(0);  // in held, as checked above
-  }
-  position_ = position;
-  length_ = length;
+  SkipState s{.position = position_, .length = length_, .stop = WalkStop::kNone, .last = {}};
+#if defined(__x86_64__)
+  const bool told = kHasPopcnt ? SkipRecordsPopcnt(layout_, held, nuls, s)
+                               : SkipRecordsPortable(layout_, held, nuls, s);
+#else
+  const bool told = SkipRecordsPortable(layout_, held, nuls, s);
+#endif
+  last = s.last;
+  if (!told) return false;
+  position_ = s.position;
+  length_ = s.length;
   // A damaged record was read whole, as Next reads it.
-  EndBlock(stop, stop == WalkStop::kStringsUnterminated ? length : 0);
+  EndBlock(s.stop, s.stop == WalkStop::kStringsUnterminated ? s.length : 0);
   return true;
 }
 
