@@ -125,10 +125,30 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
   std::size_t available = 0;
   if (stop == WalkStop::kNone) {
     const std::size_t end = std::size_t{position_} + length_;
-    if (end > held.size()) return false;         // the record must be read
-    std::array<std::uint32_t, kMaxStrings> nul;  // set by FirstNuls before any use
-    if (layout_.stringCount > kMaxStrings ||
-        !nuls.FirstNuls(position_ + layout_.fixedSize, end, layout_.stringCount, nul.data())) {
+    if (end > held.size()) return false;  // the record must be read
+    // The strings' ends, found from the map straight into the event: the i-th NUL after the
+    // fixed part ends string i. (The event is the caller's to overwrite when this gives false.)
+    const std::size_t count = layout_.stringCount;
+    std::size_t found = 0;
+    std::uint32_t from = static_cast<std::uint32_t>(layout_.fixedSize);  // in the record
+    if (count <= kMaxStrings && count > 0 && position_ + layout_.fixedSize < end) {
+      const std::size_t begin = position_ + layout_.fixedSize;
+      const std::size_t lastWord = (end - 1) / 64;
+      std::uint64_t mask = ~std::uint64_t{0} << (begin % 64);
+      for (std::size_t w = begin / 64; w <= lastWord && found < count;
+           ++w, mask = ~std::uint64_t{0}) {
+        if (w == lastWord) mask &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+        for (std::uint64_t bits = nuls.words[w] & mask; bits != 0; bits &= bits - 1) {
+          const std::uint32_t at = static_cast<std::uint32_t>(
+              w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)) - position_);
+          ev.strings.offset[found] = from;
+          ev.strings.length[found] = at - from;
+          from = at + 1;
+          if (++found == count) break;
+        }
+      }
+    }
+    if (found < count || count > kMaxStrings) {
       stop = WalkStop::kStringsUnterminated;
       available = length_;
     } else {
@@ -140,14 +160,7 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
       ev.length = length_;
       ev.available = length_;
       ev.bytes = held.subspan(position_, length_);
-      ev.strings.count = layout_.stringCount;
-      std::uint32_t from = static_cast<std::uint32_t>(layout_.fixedSize);
-      for (std::size_t k = 0; k < layout_.stringCount; ++k) {
-        const std::uint32_t at = nul[k] - position_;  // in the record
-        ev.strings.offset[k] = from;
-        ev.strings.length[k] = at - from;
-        from = at + 1;
-      }
+      ev.strings.count = count;
       position_ = static_cast<std::uint32_t>(end + 2);
       length_ =
           platform::LoadU16(held.subspan(end, 2), 0).value_or(0);  // in held, as checked above
