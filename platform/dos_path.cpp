@@ -297,7 +297,7 @@ bool PlainLiteral(std::string_view root, std::string_view rest, std::span<char> 
   const std::size_t slash = !root.empty() && root.back() != '/' ? 1 : 0;
   if (rest.empty() || root.size() + slash + rest.size() >= out.size()) return false;
   char* at = out.data();
-  std::memcpy(at, root.data(), root.size());
+  if (!root.empty()) std::memcpy(at, root.data(), root.size());
   at += root.size();
   if (slash != 0) *at++ = '/';
   // Each component ends at a separator or at the end; `start` is where the current one began.
