@@ -615,17 +615,20 @@ std::vector<int> AllowedCpus() {
   return cpus;
 }
 
+// What each concurrent caller runs.
+enum class CallerWork { kSearch, kFloor };
+
 // A caller of its own: pinned to `cpu`, waits until `go` closes, then runs `uses` whole
-// no-match searches of `db` in a work folder of its own; writes the blocks it searched to
-// `out` and ends.
-[[noreturn]] void Caller(Db& db, int cpu, int index, int go, int out, int uses) {
+// no-match searches of `db` in a work folder of its own (or `uses` floor loops over its
+// blocks); writes the blocks it searched to `out` and ends.
+[[noreturn]] void Caller(Db& db, int cpu, int index, int go, int out, int uses, CallerWork work) {
   cpu_set_t set;
   CPU_ZERO(&set);
   CPU_SET(cpu, &set);
   sched_setaffinity(0, sizeof set, &set);
-  const std::string work = db.root + "/work-" + std::to_string(index);
-  std::filesystem::create_directories(work);
-  benchhost::Current().workDirectory = work;
+  const std::string folder = db.root + "/work-" + std::to_string(index);
+  std::filesystem::create_directories(folder);
+  benchhost::Current().workDirectory = folder;
   char byte = 0;
   while (read(go, &byte, 1) > 0) {
   }
@@ -633,6 +636,11 @@ std::vector<int> AllowedCpus() {
   std::int64_t blocks = 0;
   bool ok = true;
   for (int u = 0; u < uses; ++u) {
+    if (work == CallerWork::kFloor) {
+      ok = ok && TimeBlocks(db, db.blocks, FloorRead) >= 0;
+      blocks += db.blocks;
+      continue;
+    }
     const SearchRun run = benchhost::RunSearch(spec);
     ok = ok && run.completed && run.listed == 0;
     blocks += run.steps;
@@ -644,7 +652,8 @@ std::vector<int> AllowedCpus() {
 
 // The blocks per second that n callers search together (each a process on a processor of its
 // own, from cpus), from the moment they start together until the last ends; -1 on failure.
-double AggregateRate(Db& db, int n, const std::vector<int>& cpus, int uses) {
+double AggregateRate(Db& db, int n, const std::vector<int>& cpus, int uses,
+                     CallerWork work = CallerWork::kSearch) {
   int go[2];
   int out[2];
   if (pipe(go) != 0) return -1;
@@ -655,7 +664,7 @@ double AggregateRate(Db& db, int n, const std::vector<int>& cpus, int uses) {
     if (pid == 0) {
       close(go[1]);
       close(out[0]);
-      Caller(db, cpus[static_cast<std::size_t>(i) % cpus.size()], i, go[0], out[1], uses);
+      Caller(db, cpus[static_cast<std::size_t>(i) % cpus.size()], i, go[0], out[1], uses, work);
     }
     if (pid > 0) children.push_back(pid);
   }
@@ -695,26 +704,34 @@ void RunConcurrency(std::vector<int> counts, int uses, int rounds) {
       "\nMany callers: N processes, each a whole no-match search (%s, %d uses each), each on a\n"
       "processor of its own of the %zu allowed; best of %d rounds, each beside one search.\n",
       db.name.c_str(), uses, cpus.size(), rounds);
-  std::printf("%4s %14s %14s %14s %10s\n", "N", "blocks/s", "one search", "per caller",
-              "x N x one");
+  std::printf(
+      "The floor loop (open + pread + close per block) run the same way shows what the system\n"
+      "itself allows N callers.\n");
+  std::printf("%4s %14s %14s %14s %10s %12s\n", "N", "blocks/s", "one search", "per caller",
+              "x N x one", "floor x N");
   for (const int n : counts) {
-    double best = 0;
-    double bestOne = 0;
-    for (int r = 0; r < rounds; ++r) {
-      const double one = AggregateRate(db, 1, cpus, uses);
-      const double all = AggregateRate(db, n, cpus, uses);
-      if (one <= 0 || all <= 0) {
-        ++gFailures;
-        std::fprintf(stderr, "concurrent searches failed (N = %d)\n", n);
-        return;
+    // The best ratio of the rounds, of the searches and of the floor loops.
+    const auto best = [&](CallerWork work, double& all, double& one) {
+      all = one = 0;
+      for (int r = 0; r < rounds; ++r) {
+        const double o = AggregateRate(db, 1, cpus, uses, work);
+        const double a = AggregateRate(db, n, cpus, uses, work);
+        if (o <= 0 || a <= 0) return false;
+        if (one <= 0 || a / o > all / one) {
+          all = a;
+          one = o;
+        }
       }
-      if (all / (n * one) > (bestOne > 0 ? best / (n * bestOne) : 0)) {
-        best = all;
-        bestOne = one;
-      }
+      return true;
+    };
+    double all = 0, one = 0, floorAll = 0, floorOne = 0;
+    if (!best(CallerWork::kSearch, all, one) || !best(CallerWork::kFloor, floorAll, floorOne)) {
+      ++gFailures;
+      std::fprintf(stderr, "concurrent searches failed (N = %d)\n", n);
+      return;
     }
-    std::printf("%4d %14.0f %14.0f %14.0f %10.2f\n", n, best, bestOne, best / n,
-                best / (n * bestOne));
+    std::printf("%4d %14.0f %14.0f %14.0f %10.2f %12.2f\n", n, all, one, all / n, all / (n * one),
+                floorAll / (n * floorOne));
   }
 }
 
