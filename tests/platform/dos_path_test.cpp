@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/text_codec.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -188,6 +190,43 @@ TEST_F(DosPathTest, LiteralPathsAreThePathAsWrittenOrNothing) {
     EXPECT_STREQ(exact.data(), whole);
     std::vector<char> shorter(size - 1, '\xCC');
     EXPECT_FALSE(platform::LiteralDosPath(dosPath, shorter)) << dosPath;
+  }
+}
+
+// Random paths over separators, dots, letters and code page bytes, against the rule written
+// out: the components (separators doubled or at either end name none) under the drive's
+// folder, in UTF-8, joined with '/'; none for a path with no component or with "." or "..".
+TEST_F(DosPathTest, LiteralPathsOfRandomPathsFollowTheRule) {
+  const std::string c = dir_.path().string();
+  const char alphabet[] = {'a', 'Z', '.', '\\', '/', '\xE4', '\x80', '-'};
+  std::uint64_t state = 11;
+  const auto below = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % n;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string rest(below(48), 'a');
+    for (char& ch : rest) ch = alphabet[below(sizeof alphabet)];
+    const std::string dosPath = "C:" + rest;
+    std::string expected = c;
+    bool any = false;
+    bool plain = true;
+    for (std::size_t at = 0; at <= rest.size();) {
+      const std::size_t end = std::min(rest.find_first_of("\\/", at), rest.size());
+      const std::string component = rest.substr(at, end - at);
+      at = end + 1;
+      if (component.empty()) continue;
+      if (component == "." || component == "..") plain = false;
+      if (expected.back() != '/') expected += '/';
+      expected += platform::Utf8FromCp1252(component);
+      any = true;
+    }
+    char out[256];
+    const bool made = platform::LiteralDosPath(dosPath.c_str(), out);
+    ASSERT_EQ(made, any && plain) << "round " << round << ": " << dosPath;
+    if (made) {
+      ASSERT_EQ(out, expected) << "round " << round << ": " << dosPath;
+    }
   }
 }
 
