@@ -166,7 +166,11 @@ std::string SetUpBbs(const std::string& root, const std::string& dataDir,
   WriteText(fs::path(root) / "VINTREL.INI",
             "[Lorvex for File]\r\nProgDir=" + (fs::path(root) / "prog").string() + "\r\n" +
                 extraSettings);
-  WriteText(fs::path(root) / "ZOVUD.INI", "[ZOVUD]\r\nDATA=" + dataDir + "\r\n");
+  // The data folder on a drive, as a BBS names it: every open maps the drive's folder.
+  const fs::path data(dataDir);
+  setenv("LORVEXF_DRIVE_D", data.parent_path().c_str(), 1);
+  WriteText(fs::path(root) / "ZOVUD.INI",
+            "[ZOVUD]\r\nDATA=D:\\" + data.filename().string() + "\r\n");
   setenv("LORVEXF_WINDIR", root.c_str(), 1);
   Current().workDirectory = (fs::path(root) / "work").string();
   return {};

@@ -40,8 +40,9 @@ struct Session {
 Session& Current();
 
 // A BBS around a data folder: VINTREL.INI and ZOVUD.INI in `root` (found through
-// LORVEXF_WINDIR, which this sets), prog/ and work/ under it, DATA = dataDir. An error text,
-// empty on success.
+// LORVEXF_WINDIR, which this sets), prog/ and work/ under it, DATA = dataDir as a path on
+// drive D (LORVEXF_DRIVE_D, also set here, names the folder above it). An error text, empty on
+// success.
 std::string SetUpBbs(const std::string& root, const std::string& dataDir,
                      const std::string& extraSettings = "");
 

@@ -29,7 +29,7 @@ target_compile_definitions(search_bench PRIVATE
 set_target_properties(search_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 if(BUILD_TESTING)
-  add_test(NAME search_bench_smoke COMMAND search_bench --smoke)
+  add_test(NAME search_bench_smoke COMMAND search_bench --smoke --concurrency=1,2)
 endif()
 
 # hgd build from disk: a listing of files on disk and a scan of zip archives, beside the

@@ -7,11 +7,13 @@
 //   build/search_bench --data-dir=DIR        generated into DIR (kept and reused)
 //   build/search_bench --smoke               a tiny database in a temporary folder, once
 //   build/search_bench --worst-blocks=N      worst case with lookups that walk: N blocks
+//   build/search_bench --concurrency[=1,2,4] N concurrent searches against N x one search
 //
 // Other arguments go to Google Benchmark (--benchmark_filter=... and so on). After the runs a
 // table gives each search per block against the floor, the limit and grep.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -34,6 +36,8 @@
 #include "bench/bench_host.h"
 #include "bench/lookup_mode.h"
 #include "filedb/block_walk.h"
+#include "filedb/record_index.h"
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -77,7 +81,7 @@ void Activate(Db& db, const std::string& settings = "") {
 
 // --- What each benchmark is, for the ratio table. ---
 
-enum class Kind { kFloor, kSequential, kGrep, kSearch, kResults };
+enum class Kind { kFloor, kSequential, kGrep, kSearch, kResults, kIndex };
 
 struct Entry {
   std::string name;
@@ -93,6 +97,7 @@ std::map<std::string, double> gPerBlock;
 std::map<std::string, double> gMaxStep;
 std::map<std::string, double> gP999Step;
 std::map<std::string, double> gMaxStepCpu;
+std::map<std::string, double> gFirstStep;  // the mean first step of a use, in microseconds
 
 void SetPerBlock(benchmark::State& state, const std::string& name, double totalNs, double blocks) {
   const double us = blocks > 0 ? totalNs / blocks / 1000.0 : 0;
@@ -262,9 +267,15 @@ struct SearchTotals {
   std::int64_t maxStepCpu = 0;
   std::uint64_t listed = 0;  // of the last use
   std::vector<std::int64_t> stepNs;
+  double firstNs = 0;  // the first steps of the uses (they read the lookup files)
+  double uses = 0;
 
   void Add(const SearchRun& run) {
     stepNs.insert(stepNs.end(), run.stepNs.begin(), run.stepNs.end());
+    if (!run.stepNs.empty()) {
+      firstNs += static_cast<double>(run.stepNs.front());
+      ++uses;
+    }
     ns += static_cast<double>(run.searchNs);
     steps += static_cast<double>(run.steps);
     maxStep = std::max(maxStep, run.maxStepNs);
@@ -295,6 +306,9 @@ void ReportSearch(benchmark::State& state, SearchTotals& totals) {
   gMaxStep[gCurrent] = static_cast<double>(totals.maxStep) / 1000.0;
   state.counters["max_step_cpu_us"] = static_cast<double>(totals.maxStepCpu) / 1000.0;
   gMaxStepCpu[gCurrent] = static_cast<double>(totals.maxStepCpu) / 1000.0;
+  const double first = totals.uses > 0 ? totals.firstNs / totals.uses / 1000.0 : 0;
+  state.counters["first_step_us"] = first;
+  gFirstStep[gCurrent] = first;
 }
 
 void Search(benchmark::State& state, Db& db, const SearchCase& c) {
@@ -338,6 +352,38 @@ void ResultsDialog(benchmark::State& state, Db& db, const SearchSpec& search) {
   gMaxStep[gCurrent] = static_cast<double>(maxStep) / 1000.0;
 }
 
+// The index of library.hgd as the first step of a search that looks up libraries reads it:
+// open, read through the window, index, close.
+void IndexLibraries(benchmark::State& state, const Db& db) {
+  const std::string path = db.data + "/library.hgd";
+  filedb::RecordIndex index;
+  double ns = 0;
+  double reads = 0;
+  std::size_t records = 0;
+  for (auto _ : state) {
+    const std::int64_t start = Now();
+    platform::File file = platform::File::OpenHostPath(path.c_str(), platform::OpenMode::kRead);
+    platform::FileIdentity identity;
+    bool complete = false;
+    if (!file.IsOpen() || !file.Identity(&identity) ||
+        !index.Read(file, identity.size, filedb::RecordIndex::kMaxFile, filedb::kLibraryLayout,
+                    complete) ||
+        !complete) {
+      Fail(state, "cannot index library.hgd");
+    }
+    file.Close();
+    const std::int64_t took = Now() - start;
+    state.SetIterationTime(static_cast<double>(took) * 1e-9);
+    ns += static_cast<double>(took);
+    ++reads;
+    records = index.size();
+  }
+  state.counters["records"] = static_cast<double>(records);
+  const double us = reads > 0 ? ns / reads / 1000.0 : 0;
+  state.counters["us/read"] = us;
+  gMaxStep[gCurrent] = us;  // the table's figure: the mean read
+}
+
 // --- Registration. ---
 
 SearchSpec Spec(const char* text, bool name, bool shortDesc, bool longDesc,
@@ -355,6 +401,10 @@ struct Options {
   bool smoke = false;
   std::int64_t worstBlocks = 300;
   std::string dataDir;
+  bool concurrency = false;
+  std::vector<int> callers;  // the N of the concurrent searches; empty: powers of 2, all
+  int callerUses = 2;
+  int callerRounds = 3;
 };
 
 // Registers a benchmark under entry.name and lists it for the ratio table.
@@ -479,6 +529,10 @@ void RegisterResultsDialog(const Options& options, std::size_t d) {
 void Register(const Options& options) {
   for (std::size_t d = 0; d < gDbs.size(); ++d) {
     RegisterBaselines(options, d);
+    Db& db = gDbs[d];
+    Add(
+        options, {Name(d, "index library.hgd"), Kind::kIndex, d, {}, {}},
+        [&db](benchmark::State& s) { IndexLibraries(s, db); }, 0.5);
     RegisterScans(options, d);
     RegisterWorstCase(options, d);
     if (AllCases(d)) RegisterResultsDialog(options, d);
@@ -490,8 +544,8 @@ void PrintRatios() {
       "\nPer block of file.hgd (4096 bytes). x floor, x fl+fst: against the floor reads made\n"
       "between the search's own steps; x base: x floor against the base search's x floor;\n"
       "x seq, x grep: against their own runs.\n");
-  std::printf("%-58s %9s %8s %8s %8s %8s %8s %9s %9s %9s\n", "benchmark", "us/block", "x floor",
-              "x fl+fst", "x seq", "x grep", "x base", "max step", "p99.9", "max cpu");
+  std::printf("%-58s %9s %8s %8s %8s %8s %8s %9s %9s %9s %9s\n", "benchmark", "us/block", "x floor",
+              "x fl+fst", "x seq", "x grep", "x base", "max step", "p99.9", "max cpu", "1st step");
   for (const Entry& e : gEntries) {
     if (e.kind != Kind::kSearch) continue;
     const auto it = gPerBlock.find(e.name);
@@ -521,13 +575,19 @@ void PrintRatios() {
       std::printf("%8.2f ", base);
     else
       std::printf("%8s ", "-");
-    std::printf("%7.0fus %7.0fus %7.0fus\n", gMaxStep[e.name], gP999Step[e.name],
-                gMaxStepCpu[e.name]);
+    std::printf("%7.0fus %7.0fus %7.0fus %7.0fus\n", gMaxStep[e.name], gP999Step[e.name],
+                gMaxStepCpu[e.name], gFirstStep[e.name]);
   }
   for (const Entry& e : gEntries) {
     if (e.kind == Kind::kResults && gMaxStep.count(e.name)) {
       std::printf("%-58s %9s %8s %8s %8s %8s %8s %7.0fus\n", e.name.c_str(), "-", "-", "-", "-",
                   "-", "-", gMaxStep[e.name]);
+    }
+  }
+  for (const Entry& e : gEntries) {
+    if (e.kind == Kind::kIndex && gMaxStep.count(e.name)) {
+      std::printf("%-58s %9s %8s %8s %8s %8s %8s %7.0fus (mean read)\n", e.name.c_str(), "-", "-",
+                  "-", "-", "-", "-", gMaxStep[e.name]);
     }
   }
   for (const Entry& e : gEntries) {
@@ -538,6 +598,140 @@ void PrintRatios() {
     if (it == gPerBlock.end() || floor == gPerBlock.end() || seq == gPerBlock.end()) continue;
     std::printf("%-58s %9.2f %8.2f %8.1f\n", e.name.c_str(), it->second, it->second / floor->second,
                 it->second / seq->second);
+  }
+}
+
+// --- Many callers at once. ---
+
+// The processors this process may run on.
+std::vector<int> AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+// What each concurrent caller runs.
+enum class CallerWork { kSearch, kFloor };
+
+// A caller of its own: pinned to `cpu`, waits until `go` closes, then runs `uses` whole
+// no-match searches of `db` in a work folder of its own (or `uses` floor loops over its
+// blocks); writes the blocks it searched to `out` and ends.
+[[noreturn]] void Caller(Db& db, int cpu, int index, int go, int out, int uses, CallerWork work) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+  const std::string folder = db.root + "/work-" + std::to_string(index);
+  std::filesystem::create_directories(folder);
+  benchhost::Current().workDirectory = folder;
+  char byte = 0;
+  while (read(go, &byte, 1) > 0) {
+  }
+  const SearchSpec spec = Spec(benchdb::kNoMatchText, true, false, false, benchdb::kValidatedKeys);
+  std::int64_t blocks = 0;
+  bool ok = true;
+  for (int u = 0; u < uses; ++u) {
+    if (work == CallerWork::kFloor) {
+      ok = ok && TimeBlocks(db, db.blocks, FloorRead) >= 0;
+      blocks += db.blocks;
+      continue;
+    }
+    const SearchRun run = benchhost::RunSearch(spec);
+    ok = ok && run.completed && run.listed == 0;
+    blocks += run.steps;
+  }
+  if (!ok) blocks = -1;
+  const bool written = write(out, &blocks, sizeof blocks) == static_cast<ssize_t>(sizeof blocks);
+  _exit(written ? 0 : 1);
+}
+
+// The blocks per second that n callers search together (each a process on a processor of its
+// own, from cpus), from the moment they start together until the last ends; -1 on failure.
+double AggregateRate(Db& db, int n, const std::vector<int>& cpus, int uses,
+                     CallerWork work = CallerWork::kSearch) {
+  int go[2];
+  int out[2];
+  if (pipe(go) != 0) return -1;
+  if (pipe(out) != 0) return -1;
+  std::vector<pid_t> children;
+  for (int i = 0; i < n; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(go[1]);
+      close(out[0]);
+      Caller(db, cpus[static_cast<std::size_t>(i) % cpus.size()], i, go[0], out[1], uses, work);
+    }
+    if (pid > 0) children.push_back(pid);
+  }
+  close(go[0]);
+  close(out[1]);
+  usleep(200'000);  // every caller is waiting
+  const std::int64_t start = Now();
+  close(go[1]);  // all start
+  bool ok = static_cast<int>(children.size()) == n;
+  for (const pid_t pid : children) {
+    int status = 0;
+    ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+  }
+  const std::int64_t took = Now() - start;
+  double blocks = 0;
+  for (std::int64_t b = 0; read(out[0], &b, sizeof b) == static_cast<ssize_t>(sizeof b);) {
+    ok = ok && b > 0;
+    blocks += static_cast<double>(b);
+  }
+  close(out[0]);
+  return ok && took > 0 ? blocks / (static_cast<double>(took) * 1e-9) : -1;
+}
+
+// The aggregate scan rate of N concurrent searches against N times one search, for each N in
+// `counts` (0: 1, 2, 4, ... up to the processors allowed), on the first database; each N is
+// measured `rounds` times and the best kept, one search measured beside it each time.
+void RunConcurrency(std::vector<int> counts, int uses, int rounds) {
+  const std::vector<int> cpus = AllowedCpus();
+  if (cpus.empty() || gDbs.empty()) return;
+  Db& db = gDbs.front();
+  Activate(db);
+  if (counts.empty()) {
+    for (int n = 1; n < static_cast<int>(cpus.size()); n *= 2) counts.push_back(n);
+    counts.push_back(static_cast<int>(cpus.size()));
+  }
+  std::printf(
+      "\nMany callers: N processes, each a whole no-match search (%s, %d uses each), each on a\n"
+      "processor of its own of the %zu allowed; best of %d rounds, each beside one search.\n",
+      db.name.c_str(), uses, cpus.size(), rounds);
+  std::printf(
+      "The floor loop (open + pread + close per block) run the same way shows what the system\n"
+      "itself allows N callers.\n");
+  std::printf("%4s %14s %14s %14s %10s %12s\n", "N", "blocks/s", "one search", "per caller",
+              "x N x one", "floor x N");
+  for (const int n : counts) {
+    // The best ratio of the rounds, of the searches and of the floor loops.
+    const auto best = [&](CallerWork work, double& all, double& one) {
+      all = one = 0;
+      for (int r = 0; r < rounds; ++r) {
+        const double o = AggregateRate(db, 1, cpus, uses, work);
+        const double a = AggregateRate(db, n, cpus, uses, work);
+        if (o <= 0 || a <= 0) return false;
+        if (one <= 0 || a / o > all / one) {
+          all = a;
+          one = o;
+        }
+      }
+      return true;
+    };
+    double all = 0, one = 0, floorAll = 0, floorOne = 0;
+    if (!best(CallerWork::kSearch, all, one) || !best(CallerWork::kFloor, floorAll, floorOne)) {
+      ++gFailures;
+      std::fprintf(stderr, "concurrent searches failed (N = %d)\n", n);
+      return;
+    }
+    std::printf("%4d %14.0f %14.0f %14.0f %10.2f %12.2f\n", n, all, one, all / n, all / (n * one),
+                floorAll / (n * floorOne));
   }
 }
 
@@ -560,6 +754,21 @@ void ParseArguments(int argc, char** argv, Options& options, std::vector<char*>&
       options.dataDir = value;
     } else if (StartsWith(argv[i], "--worst-blocks=", &value)) {
       options.worstBlocks = std::atoll(value);
+    } else if (std::strcmp(argv[i], "--concurrency") == 0) {
+      options.concurrency = true;
+    } else if (StartsWith(argv[i], "--concurrency=", &value)) {
+      options.concurrency = true;
+      for (const char* p = value; *p != '\0';) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p) break;
+        if (n > 0) options.callers.push_back(static_cast<int>(n));
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else if (StartsWith(argv[i], "--caller-uses=", &value)) {
+      options.callerUses = std::max(1, std::atoi(value));
+    } else if (StartsWith(argv[i], "--caller-rounds=", &value)) {
+      options.callerRounds = std::max(1, std::atoi(value));
     } else {
       rest.push_back(argv[i]);
     }
@@ -648,5 +857,9 @@ int main(int argc, char** argv) {
   const std::size_t ran = benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintRatios();
-  return ran > 0 && gFailures == 0 ? 0 : 1;
+  if (options.concurrency) {
+    RunConcurrency(options.callers, options.smoke ? 1 : options.callerUses,
+                   options.smoke ? 1 : options.callerRounds);
+  }
+  return (ran > 0 || options.concurrency) && gFailures == 0 ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "filedb/scan/cpu_features.h"
+
 namespace filedb {
 
 void BlockWalk::ReadLengthWord() {
@@ -123,10 +125,30 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
   std::size_t available = 0;
   if (stop == WalkStop::kNone) {
     const std::size_t end = std::size_t{position_} + length_;
-    if (end > held.size()) return false;         // the record must be read
-    std::array<std::uint32_t, kMaxStrings> nul;  // set by FirstNuls before any use
-    if (layout_.stringCount > kMaxStrings ||
-        !nuls.FirstNuls(position_ + layout_.fixedSize, end, layout_.stringCount, nul.data())) {
+    if (end > held.size()) return false;  // the record must be read
+    // The strings' ends, found from the map straight into the event: the i-th NUL after the
+    // fixed part ends string i. (The event is the caller's to overwrite when this gives false.)
+    const std::size_t count = layout_.stringCount;
+    std::size_t found = 0;
+    std::uint32_t from = static_cast<std::uint32_t>(layout_.fixedSize);  // in the record
+    if (count <= kMaxStrings && count > 0 && position_ + layout_.fixedSize < end) {
+      const std::size_t begin = position_ + layout_.fixedSize;
+      const std::size_t lastWord = (end - 1) / 64;
+      std::uint64_t mask = ~std::uint64_t{0} << (begin % 64);
+      for (std::size_t w = begin / 64; w <= lastWord && found < count;
+           ++w, mask = ~std::uint64_t{0}) {
+        if (w == lastWord) mask &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+        for (std::uint64_t bits = nuls.words[w] & mask; bits != 0; bits &= bits - 1) {
+          const std::uint32_t at = static_cast<std::uint32_t>(
+              w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)) - position_);
+          ev.strings.offset[found] = from;
+          ev.strings.length[found] = at - from;
+          from = at + 1;
+          if (++found == count) break;
+        }
+      }
+    }
+    if (found < count || count > kMaxStrings) {
       stop = WalkStop::kStringsUnterminated;
       available = length_;
     } else {
@@ -138,14 +160,7 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
       ev.length = length_;
       ev.available = length_;
       ev.bytes = held.subspan(position_, length_);
-      ev.strings.count = layout_.stringCount;
-      std::uint32_t from = static_cast<std::uint32_t>(layout_.fixedSize);
-      for (std::size_t k = 0; k < layout_.stringCount; ++k) {
-        const std::uint32_t at = nul[k] - position_;  // in the record
-        ev.strings.offset[k] = from;
-        ev.strings.length[k] = at - from;
-        from = at + 1;
-      }
+      ev.strings.count = count;
       position_ = static_cast<std::uint32_t>(end + 2);
       length_ =
           platform::LoadU16(held.subspan(end, 2), 0).value_or(0);  // in held, as checked above
@@ -158,39 +173,80 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
   return true;
 }
 
+namespace {
+
+// Where SkipBlock's pass over a block's records stopped.
+struct SkipState {
+  std::uint32_t position;
+  std::uint16_t length;
+  WalkStop stop = WalkStop::kNone;
+  std::span<const std::uint8_t> last;
+};
+
+// The steps of NextHeld, but counting each record's NULs (with `ones`, inlined) rather than
+// locating its strings and filling no event: a loop over NextHeld costs a search that matches
+// nothing about 5% more per block. False when a record or length word must be read.
+template <typename Ones>
+[[gnu::always_inline]] inline bool SkipRecords(const DbLayout& layout,
+                                               std::span<const std::uint8_t> held,
+                                               const NulMap& nuls, SkipState& s, Ones ones) {
+  // Each step moves on by at least 2 bytes and the position is bounded, so the loop ends.
+  for (;;) {
+    s.stop = BoundsStop(layout, s.length, s.position);
+    if (s.stop != WalkStop::kNone) return true;
+    const std::size_t next = std::size_t{s.position} + s.length;
+    if (next > held.size())
+      return false;  // a record the source must read: its end may be the file's
+    // As LocateStrings finds: fewer NULs than strings.
+    const std::size_t begin = s.position + layout.fixedSize;
+    if (layout.stringCount > 0 &&
+        (begin >= next || nuls.Count(begin, next, ones) < layout.stringCount)) {
+      s.stop = WalkStop::kStringsUnterminated;
+      return true;
+    }
+    if (next + 2 > held.size()) return false;  // a length word the source must read
+    s.last = held.subspan(s.position, s.length);
+    s.position = static_cast<std::uint32_t>(next + 2);
+    s.length = platform::LoadU16(held.subspan(next, 2), 0).value_or(0);  // in held, as checked
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) bool SkipRecordsPopcnt(const DbLayout& layout,
+                                                         std::span<const std::uint8_t> held,
+                                                         const NulMap& nuls, SkipState& s) {
+  return SkipRecords(
+      layout, held, nuls, s, [](std::uint64_t x) __attribute__((target("popcnt"))) {
+        return static_cast<std::size_t>(__builtin_popcountll(x));
+      });
+}
+#endif
+
+bool SkipRecordsPortable(const DbLayout& layout, std::span<const std::uint8_t> held,
+                         const NulMap& nuls, SkipState& s) {
+  return SkipRecords(layout, held, nuls, s, NulMap::OnesPortable);
+}
+
+}  // namespace
+
 bool BlockWalk::SkipBlock(std::span<const std::uint8_t> held, const NulMap& nuls,
                           std::span<const std::uint8_t>& last) {
   last = {};
   if (ended_) return false;
-  // The steps of NextHeld, but counting each record's NULs rather than locating its strings
-  // and filling no event: a loop over NextHeld costs a search that matches nothing about 5%
-  // more per block.
   held = held.first(std::min(held.size(), nuls.size));
-  std::uint32_t position = position_;
-  std::uint16_t length = length_;
-  WalkStop stop = WalkStop::kNone;
-  // Each step moves on by at least 2 bytes and the position is bounded, so the loop ends.
-  for (;;) {
-    stop = BoundsStop(layout_, length, position);
-    if (stop != WalkStop::kNone) break;
-    if (std::size_t{position} + length > held.size()) {
-      return false;  // a record the source must read: its end may be the file's
-    }
-    if (!nuls.HasAtLeast(position + layout_.fixedSize, std::size_t{position} + length,
-                         layout_.stringCount)) {
-      stop = WalkStop::kStringsUnterminated;  // as LocateStrings finds: fewer NULs than strings
-      break;
-    }
-    const std::size_t next = std::size_t{position} + length;
-    if (next + 2 > held.size()) return false;  // a length word the source must read
-    last = held.subspan(position, length);
-    position = static_cast<std::uint32_t>(next + 2);
-    length = platform::LoadU16(held.subspan(next, 2), 0).value_or(0);  // in held, as checked above
-  }
-  position_ = position;
-  length_ = length;
+  SkipState s{.position = position_, .length = length_, .stop = WalkStop::kNone, .last = {}};
+#if defined(__x86_64__)
+  const bool told = kHasPopcnt ? SkipRecordsPopcnt(layout_, held, nuls, s)
+                               : SkipRecordsPortable(layout_, held, nuls, s);
+#else
+  const bool told = SkipRecordsPortable(layout_, held, nuls, s);
+#endif
+  last = s.last;
+  if (!told) return false;
+  position_ = s.position;
+  length_ = s.length;
   // A damaged record was read whole, as Next reads it.
-  EndBlock(stop, stop == WalkStop::kStringsUnterminated ? length : 0);
+  EndBlock(s.stop, s.stop == WalkStop::kStringsUnterminated ? s.length : 0);
   return true;
 }
 

@@ -103,13 +103,11 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
   // past the bytes read, its walk can only end the block, which its length words and NULs
   // tell. The object is left as the walk leaves it: the last record's header decoded.
   // Otherwise the walk finds the strings of the records read with the block from a map of
-  // its NULs.
+  // its NULs, made in the same pass as the search for the text.
   const auto held = source.HeldFrom(filedb::BlockOffset(block));
   filedb::NulMap nuls;
-  if (resultCount < maxResults) {
-    if (query.MayOccurIn(held, &nuls)) {
-      nuls.Build(held);
-    } else if (std::span<const std::uint8_t> last; walk.SkipBlock(held, nuls, last)) {
+  if (resultCount < maxResults && !query.MayOccurIn(held, &nuls)) {
+    if (std::span<const std::uint8_t> last; walk.SkipBlock(held, nuls, last)) {
       if (!last.empty())
         fileHeader = FileRecordHeader::Decode(last.first<FileRecordHeader::kSize>());
       return block + 1;

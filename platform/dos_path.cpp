@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -14,20 +16,59 @@
 #include "platform/file_backend.h"
 #include "platform/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The drives of the environment. A folder found is kept with where its variable stood in
+// `environ`, and used again while that entry still stands there unchanged: setenv, putenv and
+// unsetenv replace, add or move entries (the text of an entry that setenv made never changes),
+// so a kept place that still holds the same entry under the same name is what getenv would
+// find. Checking it reads the pointers before it (each one not the end of the list, so the
+// place lies in the list) rather than every entry's text. A drive without a variable is looked
+// up each time. Kept per thread: nothing is shared.
 class Environment : public DriveFolders {
  public:
   std::string_view Folder(char letter) const override {
-    const char name[] = {'L', 'O', 'R', 'V', 'E', 'X', 'F',    '_',
-                         'D', 'R', 'I', 'V', 'E', '_', letter, '\0'};
-    const char* folder = std::getenv(name);
-    return folder != nullptr ? folder : "";  // valid while the environment is unchanged
+    if (letter < 'A' || letter > 'Z') return "";
+    const char name[] = {'L', 'O', 'R', 'V', 'E', 'X',    'F', '_', 'D',
+                         'R', 'I', 'V', 'E', '_', letter, '=', '\0'};
+    constexpr std::size_t kNameLength = sizeof name - 1;
+    Place& kept = places_[static_cast<std::size_t>(letter - 'A')];
+    char** const list = environ;
+    if (list == nullptr) return "";
+    if (kept.entry != nullptr) {
+      std::size_t i = 0;
+      while (i < kept.index && list[i] != nullptr) ++i;
+      if (i == kept.index && list[i] == kept.entry &&
+          std::strncmp(kept.entry, name, kNameLength) == 0) {
+        return kept.entry + kNameLength;  // valid while the environment is unchanged
+      }
+    }
+    kept = {};
+    for (std::size_t i = 0; list[i] != nullptr; ++i) {
+      if (std::strncmp(list[i], name, kNameLength) == 0) {
+        kept = {list[i], i};
+        return list[i] + kNameLength;
+      }
+    }
+    return "";
   }
+
+ private:
+  struct Place {
+    const char* entry = nullptr;  // the entry "LORVEXF_DRIVE_X=folder", or null
+    std::size_t index = 0;        // its place in environ
+  };
+  static thread_local std::array<Place, 26> places_;
 };
+
+thread_local std::array<Environment::Place, 26> Environment::places_{};
 
 // The UTF-8 form of one code page 1252 byte into out (at least 3 bytes); its length.
 std::size_t EncodeByte(unsigned char c, char* out) {
@@ -190,12 +231,18 @@ class PathWriter {
     return true;
   }
   // As Join does, a separator unless the path is empty or ends in one; then the component
-  // in UTF-8.
+  // in UTF-8: its runs of ASCII bytes copied as they are, each other byte encoded.
   bool AppendComponent(std::string_view cp1252) {
     if (length_ > 0 && out_[length_ - 1] != '/' && !Append("/")) return false;
-    char bytes[3];
-    for (const char c : cp1252) {
-      if (!Append({bytes, EncodeByte(static_cast<unsigned char>(c), bytes)})) return false;
+    while (!cp1252.empty()) {
+      std::size_t ascii = 0;
+      while (ascii < cp1252.size() && static_cast<unsigned char>(cp1252[ascii]) < 0x80) ++ascii;
+      if (!Append(cp1252.substr(0, ascii))) return false;
+      if (ascii == cp1252.size()) break;
+      char bytes[3];
+      if (!Append({bytes, EncodeByte(static_cast<unsigned char>(cp1252[ascii]), bytes)}))
+        return false;
+      cp1252.remove_prefix(ascii + 1);
     }
     return true;
   }
@@ -238,12 +285,73 @@ std::optional<std::string> ResolveDosPath(std::string_view dosPath, const DriveF
   return path;
 }
 
+namespace {
+
+// LiteralDosPath for the common path: every byte ASCII, no separator doubled and no "." or
+// ".." component, and room for the result. Writes exactly what the component loop writes, in
+// one pass over the bytes; false (out then holds nothing of use) for any other path, which
+// the component loop then takes.
+bool PlainLiteral(std::string_view root, std::string_view rest, std::span<char> out) {
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && IsSeparator(rest.back())) rest.remove_suffix(1);
+  const std::size_t slash = !root.empty() && root.back() != '/' ? 1 : 0;
+  if (rest.empty() || root.size() + slash + rest.size() >= out.size()) return false;
+  char* at = out.data();
+  if (!root.empty()) std::memcpy(at, root.data(), root.size());
+  at += root.size();
+  if (slash != 0) *at++ = '/';
+  // Each component ends at a separator or at the end; `start` is where the current one began.
+  std::size_t start = 0;
+  // A separator at i: the component before it is plain (neither empty, "." nor "..").
+  const auto ends = [&](std::size_t i) __attribute__((always_inline)) {
+    const std::size_t length = i - start;
+    const char* first = rest.data() + start;
+    start = i + 1;
+    return length > 2 || (length == 1 && first[0] != '.') ||
+           (length == 2 && (first[0] != '.' || first[1] != '.'));
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: copied with '\\' turned into '/', their separators and high
+  // bytes found at once.
+  const __m128i back = _mm_set1_epi8('\\');
+  const __m128i slashes = _mm_set1_epi8('/');
+  const __m128i swap = _mm_set1_epi8('\\' ^ '/');
+  for (; i + 16 <= rest.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data() + i));
+    if (_mm_movemask_epi8(v) != 0) return false;  // a byte of 0x80 or above
+    const __m128i isBack = _mm_cmpeq_epi8(v, back);
+    const __m128i isSep = _mm_or_si128(isBack, _mm_cmpeq_epi8(v, slashes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i),
+                     _mm_xor_si128(v, _mm_and_si128(isBack, swap)));
+    for (unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(isSep)); seps != 0;
+         seps &= seps - 1) {
+      if (!ends(i + static_cast<std::size_t>(__builtin_ctz(seps)))) return false;
+    }
+  }
+#endif
+  for (; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    at[i] = c == '\\' ? '/' : c;
+    if (IsSeparator(c) && !ends(i)) return false;
+  }
+  if (!ends(rest.size())) return false;
+  at += rest.size();
+  *at = '\0';
+  return true;
+}
+
+}  // namespace
+
 bool LiteralDosPath(const char* dosPath, std::span<char> out) {
   if (dosPath == nullptr || *dosPath == '\0') return false;
   std::string_view rest(dosPath);
   std::string_view root;
+  if (!TakeRoot(rest, root, EnvironmentDrives())) return false;
+  if (PlainLiteral(root, rest, out)) return true;
   PathWriter path(out);
-  if (!TakeRoot(rest, root, EnvironmentDrives()) || !path.Append(root)) return false;
+  if (!path.Append(root)) return false;
   bool any = false;
   for (auto component = TakeComponent(rest); !component.empty(); component = TakeComponent(rest)) {
     if (component == "." || component == ".." || !path.AppendComponent(component)) return false;

@@ -45,23 +45,6 @@ const CaseTable& Table() {
   return table;
 }
 
-// The NULs of text[from, n) into the map (of its first kBytes bytes), and its size.
-void MapNuls(const unsigned char* text, std::size_t n, std::size_t from, NulMap* map) {
-  if (map == nullptr) return;
-  map->size = std::min(n, NulMap::kBytes);
-  std::uint64_t* words = map->words.data();
-  if (from < map->size) {
-    // The word of `from` keeps its bits below it; the later ones start clear.
-    words[from / 64] &= from % 64 == 0 ? 0 : ~std::uint64_t{0} >> (64 - from % 64);
-    std::fill(words + from / 64 + 1, words + (map->size + 63) / 64, 0);
-    for (std::size_t i = from; i < map->size; ++i) {
-      if (text[i] == 0) words[i / 64] |= std::uint64_t{1} << (i % 64);
-    }
-  }
-  // The bits past the bytes mapped are clear, whatever the windows left there.
-  if (map->size % 64 != 0) words[map->size / 64] &= ~std::uint64_t{0} >> (64 - map->size % 64);
-}
-
 // Up to three bytes of the needle tested at once at every position; only the positions where
 // all of them hold are compared whole.
 struct Anchor {
@@ -78,6 +61,9 @@ struct Scan {
   const CaseTable& table;
   NulMap* nuls;  // or null
   std::array<Anchor, 3> anchors{};
+  // The bytes from the first whose NULs the scan has mapped, when it ends (the caller maps
+  // the rest, so a block is mapped whole whether or not the needle occurs).
+  std::size_t mapped = 0;
 
   std::size_t last() const { return n - m; }  // the last position where the needle may start
 
@@ -87,29 +73,29 @@ struct Scan {
     }
     return true;
   }
-  // Positions i to last one at a time, and the NULs from byte `mapped` on.
-  bool Rest(std::size_t i, std::size_t mapped) const {
+  // Positions i to last one at a time.
+  bool Rest(std::size_t i) const {
     for (; i <= last(); ++i) {
       if (EqualAt(i)) return true;
     }
-    MapNuls(text, n, mapped, nuls);
     return false;
   }
 };
 
 #if defined(__x86_64__)
 // Positions 0 to last, kWidth at a time: a mask per window of those where every anchor holds,
-// each then compared whole, and one of the NULs among the window's own kWidth bytes. The last
-// window is moved back to end at `last` (it looks again at positions seen already, which
-// hold no match); a text shorter than a window is looked at one position at a time. Every
-// window lies in the text: one at i reads up to i + m - 1 + kWidth - 1 <= n - 1.
+// each then compared whole, and one of the NULs among the window's own kWidth bytes, stored
+// into the map as the windows go (so the block is passed over once). The last window is
+// moved back to end at `last` (it looks again at positions seen already, which hold no
+// match); a text shorter than a window is looked at one position at a time. Every window lies
+// in the text: one at i reads up to i + m - 1 + kWidth - 1 <= n - 1.
 template <std::size_t kWidth, typename Window>
-[[gnu::always_inline]] inline bool ScanWindows(const Scan& s, Window window) {
+[[gnu::always_inline]] inline bool ScanWindows(Scan& s, Window window) {
   const std::size_t last = s.last();
-  if (last + 1 < kWidth) return s.Rest(0, 0);
-  const auto candidates = [&](std::size_t i, unsigned mask) {
+  if (last + 1 < kWidth) return s.Rest(0);
+  const auto candidates = [&](std::size_t i, std::uint64_t mask) {
     for (; mask != 0; mask &= mask - 1) {
-      if (s.EqualAt(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+      if (s.EqualAt(i + static_cast<std::size_t>(__builtin_ctzll(mask)))) return true;
     }
     return false;
   };
@@ -121,26 +107,28 @@ template <std::size_t kWidth, typename Window>
   std::size_t i = 0;
   for (; i + kWidth <= last + 1; i += kWidth) {
     const auto [mask, nul] = window(s.text + i);
-    if (mask != 0 && candidates(i, mask)) return true;
+    if (mask != 0 && candidates(i, mask)) {
+      s.mapped = std::min(i, mapEnd);
+      return true;
+    }
     if (i + kWidth <= mapEnd) std::memcpy(map + i / 8, &nul, kWidth / 8);
   }
-  const std::size_t mapped = std::min(i, mapEnd);
+  s.mapped = std::min(i, mapEnd);
   if (i <= last) {
     const std::size_t back = last + 1 - kWidth;
     const auto [mask, nul] = window(s.text + back);
     static_cast<void>(nul);
     if (candidates(back, mask)) return true;
   }
-  MapNuls(s.text, s.n, mapped, s.nuls);
   return false;
 }
 
 struct WindowBits {
-  unsigned anchors;
-  unsigned nuls;
+  std::uint64_t anchors;
+  std::uint64_t nuls;
 };
 
-bool ScanSse2(const Scan& s) {
+bool ScanSse2(Scan& s) {
   const std::size_t at0 = s.anchors[0].at, at1 = s.anchors[1].at, at2 = s.anchors[2].at;
   const __m128i f0 = _mm_set1_epi8(static_cast<char>(s.anchors[0].fold));
   const __m128i f1 = _mm_set1_epi8(static_cast<char>(s.anchors[1].fold));
@@ -162,7 +150,7 @@ bool ScanSse2(const Scan& s) {
   });
 }
 
-__attribute__((target("avx2"))) bool ScanAvx2(const Scan& s) {
+__attribute__((target("avx2"))) bool ScanAvx2(Scan& s) {
   const std::size_t at0 = s.anchors[0].at, at1 = s.anchors[1].at, at2 = s.anchors[2].at;
   const __m256i f0 = _mm256_set1_epi8(static_cast<char>(s.anchors[0].fold));
   const __m256i f1 = _mm256_set1_epi8(static_cast<char>(s.anchors[1].fold));
@@ -187,36 +175,75 @@ __attribute__((target("avx2"))) bool ScanAvx2(const Scan& s) {
       });
 }
 
+// 64 bytes at a time, each anchor's test masked by the ones before it.
+__attribute__((target("avx512f,avx512bw"))) bool ScanAvx512(Scan& s) {
+  const std::size_t at0 = s.anchors[0].at, at1 = s.anchors[1].at, at2 = s.anchors[2].at;
+  const __m512i f0 = _mm512_set1_epi8(static_cast<char>(s.anchors[0].fold));
+  const __m512i f1 = _mm512_set1_epi8(static_cast<char>(s.anchors[1].fold));
+  const __m512i f2 = _mm512_set1_epi8(static_cast<char>(s.anchors[2].fold));
+  const __m512i v0 = _mm512_set1_epi8(static_cast<char>(s.anchors[0].value));
+  const __m512i v1 = _mm512_set1_epi8(static_cast<char>(s.anchors[1].value));
+  const __m512i v2 = _mm512_set1_epi8(static_cast<char>(s.anchors[2].value));
+  const __m512i zero = _mm512_setzero_si512();
+  return ScanWindows<64>(
+      s, [&](const unsigned char* p) __attribute__((target("avx512f,avx512bw"))) {
+        __mmask64 mask =
+            _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(p + at0), f0), v0);
+        mask =
+            _mm512_mask_cmpeq_epi8_mask(mask, _mm512_or_si512(_mm512_loadu_si512(p + at1), f1), v1);
+        mask =
+            _mm512_mask_cmpeq_epi8_mask(mask, _mm512_or_si512(_mm512_loadu_si512(p + at2), f2), v2);
+        return WindowBits{mask, _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), zero)};
+      });
+}
+
 #endif
+
+// Whether the needle occurs, by the widest scan the level allows.
+bool Run(Scan& s) {
+#if defined(__x86_64__)
+  switch (gVectorLevel) {
+    case VectorLevel::kAvx512:
+      return ScanAvx512(s);
+    case VectorLevel::kAvx2:
+      return ScanAvx2(s);
+    case VectorLevel::kBaseline:
+      break;
+  }
+  return ScanSse2(s);
+#else
+  return s.Rest(0);
+#endif
+}
 
 }  // namespace
 
 bool OccursIgnoringCase(std::span<const std::uint8_t> bytes, std::string_view needle,
                         NulMap* nuls) {
   const std::size_t m = needle.size();
-  if (m == 0) return true;
-  if (m > bytes.size()) {
-    MapNuls(bytes.data(), bytes.size(), 0, nuls);
-    return false;
-  }
   const CaseTable& t = Table();
   Scan s{bytes.data(), bytes.size(), reinterpret_cast<const unsigned char*>(needle.data()), m, t,
          nuls};
-  // The first, last and middle bytes, of those that one test decides; a needle of none is
-  // compared at every position.
-  std::size_t count = 0;
-  for (const std::size_t at : {std::size_t{0}, m - 1, m / 2}) {
-    const unsigned char c = s.needle[at];
-    if (t.oneTest[c])
-      s.anchors[count++] = {at, t.fold[c], static_cast<unsigned char>(c | t.fold[c])};
+  bool found = m == 0;
+  if (m != 0 && m <= bytes.size()) {
+    // The first, last and middle bytes, of those that one test decides; a needle of none is
+    // compared at every position.
+    std::size_t count = 0;
+    for (const std::size_t at : {std::size_t{0}, m - 1, m / 2}) {
+      const unsigned char c = s.needle[at];
+      if (t.oneTest[c])
+        s.anchors[count++] = {at, t.fold[c], static_cast<unsigned char>(c | t.fold[c])};
+    }
+    if (count == 0) {
+      found = s.Rest(0);
+    } else {
+      for (std::size_t k = count; k < 3; ++k)
+        s.anchors[k] = s.anchors[0];  // a repeat changes nothing
+      found = Run(s);
+    }
   }
-  if (count == 0) return s.Rest(0, 0);
-  for (std::size_t k = count; k < 3; ++k) s.anchors[k] = s.anchors[0];  // a repeat changes nothing
-#if defined(__x86_64__)
-  return kHasAvx2 ? ScanAvx2(s) : ScanSse2(s);
-#else
-  return s.Rest(0, 0);
-#endif
+  if (nuls != nullptr) nuls->BuildFrom(bytes, s.mapped);
+  return found;
 }
 
 }  // namespace filedb

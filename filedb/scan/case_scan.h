@@ -11,8 +11,9 @@
 namespace filedb {
 
 // True when `needle` occurs in `bytes` with each byte taken as any byte of the same lower-case
-// form (platform::ToLowerAnsi); true for an empty needle. When false, `nuls` (if given) maps
-// the NULs of the first NulMap::kBytes bytes, in the same pass.
+// form (platform::ToLowerAnsi); true for an empty needle. Either way `nuls` (if given) maps
+// the NULs of the first NulMap::kBytes bytes: those before the first match found in the same
+// pass, the rest after it.
 bool OccursIgnoringCase(std::span<const std::uint8_t> bytes, std::string_view needle,
                         NulMap* nuls = nullptr);
 

@@ -19,14 +19,54 @@ struct NulMap {
   std::size_t size = 0;
 
   // Maps the first min(bytes.size(), kBytes) bytes.
-  void Build(std::span<const std::uint8_t> bytes);
+  void Build(std::span<const std::uint8_t> bytes) { BuildFrom(bytes, 0); }
+  // The same, for a map whose words below word `from / 64` hold those bytes' bits already.
+  void BuildFrom(std::span<const std::uint8_t> bytes, std::size_t from);
 
   // Whether [begin, end) holds at least `wanted` NULs; end <= size.
   bool HasAtLeast(std::size_t begin, std::size_t end, std::size_t wanted) const;
 
+  // The NULs in [begin, end), begin < end <= size, counting each word's bits with `ones`
+  // (for a caller compiled for the processor's population count).
+  template <typename Ones>
+  [[gnu::always_inline]] std::size_t Count(std::size_t begin, std::size_t end, Ones ones) const {
+    const std::size_t first = begin / 64;
+    const std::size_t last = (end - 1) / 64;
+    const std::uint64_t head = ~std::uint64_t{0} << (begin % 64);
+    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+    if (first == last) return ones(words[first] & head & tail);
+    std::size_t count = ones(words[first] & head) + ones(words[last] & tail);
+    for (std::size_t w = first + 1; w < last; ++w) count += ones(words[w]);
+    return count;
+  }
+
+  // The bits set in a word, without branches or a library call (the baseline instruction
+  // set has no population count).
+  static std::size_t OnesPortable(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
+  }
+
   // The places of the first `count` NULs in [begin, end) into `at`; false when there are
   // fewer. end <= size.
-  bool FirstNuls(std::size_t begin, std::size_t end, std::size_t count, std::uint32_t* at) const;
+  bool FirstNuls(std::size_t begin, std::size_t end, std::size_t count, std::uint32_t* at) const {
+    if (count == 0) return true;
+    if (begin >= end) return false;
+    const std::size_t last = (end - 1) / 64;
+    std::uint64_t mask = ~std::uint64_t{0} << (begin % 64);
+    std::size_t found = 0;
+    for (std::size_t w = begin / 64; w <= last; ++w, mask = ~std::uint64_t{0}) {
+      if (w == last) mask &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+      for (std::uint64_t bits = words[w] & mask; bits != 0; bits &= bits - 1) {
+        at[found] =
+            static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+        if (++found == count) return true;
+      }
+    }
+    return false;
+  }
 };
 
 }  // namespace filedb

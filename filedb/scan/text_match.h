@@ -53,8 +53,8 @@ class TextQuery {
   // False when no record whose strings all lie within `bytes` can match: the search text
   // occurs nowhere in them with each letter taken in either case of the code page's case
   // mapping, which holds wherever any of the tests above holds (substring, A..Z folded,
-  // whole name ignoring case). True otherwise, and for an empty text. When false, `nuls` (if
-  // given) maps the NULs of the bytes, found in the same pass.
+  // whole name ignoring case). True otherwise, and for an empty text. Either way `nuls` (if
+  // given) maps the NULs of the bytes, found in the same pass as far as it went.
   bool MayOccurIn(std::span<const std::uint8_t> bytes, NulMap* nuls = nullptr) const;
 
  private:

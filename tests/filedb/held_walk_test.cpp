@@ -10,6 +10,7 @@
 
 #include "filedb/block_walk.h"
 #include "filedb/scan/case_scan.h"
+#include "filedb/scan/cpu_features.h"
 #include "filedb/scan/nul_map.h"
 #include "support/case_reference.h"
 
@@ -28,6 +29,20 @@ struct Random {
   }
   std::uint32_t Below(std::uint32_t n) { return Next() % n; }
 };
+
+// Runs `body` at every vector level the processor has, and leaves the best in use.
+template <typename Body>
+void AtEveryVectorLevel(Body body) {
+  using filedb::VectorLevel;
+  for (const VectorLevel level :
+       {VectorLevel::kBaseline, VectorLevel::kAvx2, VectorLevel::kAvx512}) {
+    if (level > filedb::BestVectorLevel()) continue;
+    filedb::gVectorLevel = level;
+    SCOPED_TRACE(testing::Message() << "vector level " << static_cast<int>(level));
+    body();
+  }
+  filedb::gVectorLevel = filedb::BestVectorLevel();
+}
 
 // A file of the file.hgd layout whose data blocks hold records of random lengths: mostly
 // well formed, some with too few NULs, some lengths out of range, records that run past their
@@ -177,73 +192,83 @@ TEST(HeldWalkTest, SkipBlockEndsTheBlockWhereTheWalkWould) {
 }
 
 TEST(NulMapTest, CountsAndPlacesAgreeWithTheBytes) {
-  Random random{3};
-  for (int round = 0; round < 200; ++round) {
-    Bytes bytes(random.Below(NulMap::kBytes + 100));
-    const std::uint32_t density = 1 + random.Below(40);
-    for (auto& b : bytes)
-      b = random.Below(density) == 0 ? 0 : static_cast<std::uint8_t>(1 + random.Below(255));
-    NulMap map;
-    map.Build(bytes);
-    ASSERT_EQ(map.size, std::min(bytes.size(), NulMap::kBytes));
-    for (int query = 0; query < 50 && map.size > 0; ++query) {
-      const std::size_t begin = random.Below(static_cast<std::uint32_t>(map.size));
-      const std::size_t end =
-          begin + random.Below(static_cast<std::uint32_t>(map.size - begin + 1));
-      std::vector<std::uint32_t> expected;
-      for (std::size_t i = begin; i < end; ++i) {
-        if (bytes[i] == 0) expected.push_back(static_cast<std::uint32_t>(i));
-      }
-      const std::size_t wanted = random.Below(8);
-      EXPECT_EQ(map.HasAtLeast(begin, end, wanted), expected.size() >= wanted);
-      std::uint32_t at[8] = {};
-      const bool found = map.FirstNuls(begin, end, wanted, at);
-      ASSERT_EQ(found, expected.size() >= wanted);
-      if (found) {
-        EXPECT_TRUE(std::equal(at, at + wanted, expected.begin()));
+  AtEveryVectorLevel([] {
+    Random random{3};
+    for (int round = 0; round < 200; ++round) {
+      Bytes bytes(random.Below(NulMap::kBytes + 100));
+      const std::uint32_t density = 1 + random.Below(40);
+      for (auto& b : bytes)
+        b = random.Below(density) == 0 ? 0 : static_cast<std::uint8_t>(1 + random.Below(255));
+      NulMap map;
+      map.Build(bytes);
+      ASSERT_EQ(map.size, std::min(bytes.size(), NulMap::kBytes));
+      for (int query = 0; query < 50 && map.size > 0; ++query) {
+        const std::size_t begin = random.Below(static_cast<std::uint32_t>(map.size));
+        const std::size_t end =
+            begin + random.Below(static_cast<std::uint32_t>(map.size - begin + 1));
+        std::vector<std::uint32_t> expected;
+        for (std::size_t i = begin; i < end; ++i) {
+          if (bytes[i] == 0) expected.push_back(static_cast<std::uint32_t>(i));
+        }
+        const std::size_t wanted = random.Below(8);
+        EXPECT_EQ(map.HasAtLeast(begin, end, wanted), expected.size() >= wanted);
+        std::uint32_t at[8] = {};
+        const bool found = map.FirstNuls(begin, end, wanted, at);
+        ASSERT_EQ(found, expected.size() >= wanted);
+        if (found) {
+          EXPECT_TRUE(std::equal(at, at + wanted, expected.begin()));
+        }
       }
     }
-  }
+  });
 }
 
 TEST(CaseScanTest, AgreesWithTheDefinitionAndMapsTheNuls) {
-  // Letters of both cases (A..Z, the upper half's pairs that differ in one bit, and 0x9F and
-  // 0xFF, which differ in two), other bytes and NUL.
-  const std::uint8_t alphabet[] = {'a', 'A', 'b', 'B', 0xC4, 0xE4, 0x8A, 0x9A, 0x9F, 0xFF, '1', 0};
-  Random random{5};
-  for (int round = 0; round < 20000; ++round) {
-    std::string needle(1 + random.Below(6), 'a');
-    for (char& c : needle) c = static_cast<char>(alphabet[random.Below(sizeof alphabet - 1)]);
-    // Held in a buffer of exactly its length, so that the sanitizer build sees a read past it.
-    Bytes text(random.Below(round % 10 == 0 ? 9000 : 200));
-    for (auto& b : text) b = alphabet[random.Below(sizeof alphabet)];
-    NulMap map;
-    map.size = 0;
-    const bool found = filedb::OccursIgnoringCase(text, needle, &map);
-    ASSERT_EQ(found, reference::OccursIgnoringCase(text, needle)) << "round " << round;
-    if (found) continue;
-    ASSERT_EQ(map.size, std::min(text.size(), NulMap::kBytes));
-    for (std::size_t i = 0; i < map.size; ++i) {
-      ASSERT_EQ((map.words[i / 64] >> (i % 64)) & 1, text[i] == 0 ? 1u : 0u) << i;
+  AtEveryVectorLevel([] {
+    // Letters of both cases (A..Z, the upper half's pairs that differ in one bit, and 0x9F and
+    // 0xFF, which differ in two), other bytes and NUL.
+    const std::uint8_t alphabet[] = {'a',  'A',  'b',  'B',  0xC4, 0xE4,
+                                     0x8A, 0x9A, 0x9F, 0xFF, '1',  0};
+    Random random{5};
+    for (int round = 0; round < 20000; ++round) {
+      std::string needle(1 + random.Below(6), 'a');
+      for (char& c : needle) c = static_cast<char>(alphabet[random.Below(sizeof alphabet - 1)]);
+      // Held in a buffer of exactly its length, so that the sanitizer build sees a read past it.
+      Bytes text(random.Below(round % 10 == 0 ? 9000 : 200));
+      for (auto& b : text) b = alphabet[random.Below(sizeof alphabet)];
+      NulMap map;
+      map.size = 0;
+      const bool found = filedb::OccursIgnoringCase(text, needle, &map);
+      ASSERT_EQ(found, reference::OccursIgnoringCase(text, needle)) << "round " << round;
+      // Mapped whole, whether the needle occurs or not.
+      ASSERT_EQ(map.size, std::min(text.size(), NulMap::kBytes));
+      for (std::size_t i = 0; i < map.size; ++i) {
+        ASSERT_EQ((map.words[i / 64] >> (i % 64)) & 1, text[i] == 0 ? 1u : 0u) << i;
+      }
+      if (map.size % 64 != 0) {
+        EXPECT_EQ(map.words[map.size / 64] >> (map.size % 64), 0u);
+      }
     }
-    if (map.size % 64 != 0) {
-      EXPECT_EQ(map.words[map.size / 64] >> (map.size % 64), 0u);
+    // Texts whose windows end exactly at their last byte, with a map full of stale bits; the
+    // needle found nowhere, in the middle (in the middle of a window) or in the last window.
+    for (const std::size_t size : {32u, 96u, 100u, 160u, 4064u, 4096u}) {
+      for (const std::size_t match : {std::size_t{0}, size / 3, size - 1}) {
+        Bytes text(size, '1');
+        text[size / 2] = 0;
+        if (match != 0) text[match] = 'A';
+        NulMap map;
+        map.words.fill(~std::uint64_t{0});
+        ASSERT_EQ(filedb::OccursIgnoringCase(text, "a", &map), match != 0);
+        ASSERT_EQ(map.size, size);
+        for (std::size_t i = 0; i < (size + 63) / 64 * 64; ++i) {
+          ASSERT_EQ((map.words[i / 64] >> (i % 64)) & 1, i == size / 2 ? 1u : 0u)
+              << size << " " << match << " " << i;
+        }
+      }
     }
-  }
-  // Texts whose windows end exactly at their last byte, with a map full of stale bits.
-  for (const std::size_t size : {32u, 96u, 100u, 160u, 4064u}) {
-    Bytes text(size, '1');
-    text[size / 2] = 0;
-    NulMap map;
-    map.words.fill(~std::uint64_t{0});
-    ASSERT_FALSE(filedb::OccursIgnoringCase(text, "a", &map));
-    ASSERT_EQ(map.size, size);
-    for (std::size_t i = 0; i < (size + 63) / 64 * 64; ++i) {
-      ASSERT_EQ((map.words[i / 64] >> (i % 64)) & 1, i == size / 2 ? 1u : 0u) << size << " " << i;
-    }
-  }
-  EXPECT_TRUE(filedb::OccursIgnoringCase({}, ""));
-  EXPECT_FALSE(filedb::OccursIgnoringCase({}, "a"));
+    EXPECT_TRUE(filedb::OccursIgnoringCase({}, ""));
+    EXPECT_FALSE(filedb::OccursIgnoringCase({}, "a"));
+  });
 }
 
 }  // namespace

@@ -409,6 +409,26 @@ TEST_F(ChangeBetweenStepsTest, ARewriteThatPutsBackTheOldTimesIsSeen) {
   EXPECT_EQ(run.Step(), 3);
 }
 
+// library.hgd replaced by another file renamed over it, of the same size and given the old
+// file's times: the next step sees the new rules.
+TEST_F(ChangeBetweenStepsTest, AFileReplacedByARenameIsSeen) {
+  WaitUntilNotRacy();
+  Lockstep run(Guest());
+  EXPECT_EQ(run.Step(), 3);
+  EXPECT_EQ(run.Step(), 6);
+  struct stat before {};
+  ASSERT_EQ(stat(LibraryPath().c_str(), &before), 0);
+  const std::string next = dir_.File("library.new");
+  const Bytes revoked = Libraries("SYSOP", false);
+  ASSERT_EQ(static_cast<off_t>(revoked.size()), before.st_size);
+  ASSERT_EQ(hgd::WriteBytes(next, revoked), "");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, next.c_str(), times, 0), 0);
+  ASSERT_EQ(std::rename(next.c_str(), LibraryPath().c_str()), 0);
+  EXPECT_EQ(run.Step(), 6);  // nothing more listed
+  EXPECT_EQ(run.fast().lookups.libraryReads(), 2u);
+}
+
 // Files written just now: within one tick of the file system's clock a same-size rewrite
 // could keep every field of a file's identity, so an index read from them serves only its
 // own step.
