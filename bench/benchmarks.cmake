@@ -45,3 +45,12 @@ set_target_properties(hgd_build_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAK
 if(BUILD_TESTING)
   add_test(NAME hgd_build_bench_smoke COMMAND hgd_build_bench --smoke)
 endif()
+
+# The ZMODEM download through the relay beside sz piped straight to rz (bench/README.md).
+add_executable(transfer_bench ${CMAKE_CURRENT_LIST_DIR}/transfer_bench.cpp)
+target_link_libraries(transfer_bench PRIVATE lorvexf_host benchmark::benchmark)
+target_include_directories(transfer_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+set_target_properties(transfer_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(BUILD_TESTING)
+  add_test(NAME transfer_bench_smoke COMMAND transfer_bench --smoke)
+endif()

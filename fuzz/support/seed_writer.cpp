@@ -521,11 +521,22 @@ void ListingSeeds() {
   Seed("archive_description_fuzz", "dos-text", Text("\xFF\r\n  PKZIP  \x84\x1B\r\nline\r\n"));
 }
 
+// sz's standard error in a transfer: files sent, skipped, missing, and progress lines.
+void SenderReportSeeds() {
+  const std::string report =
+      "Sending: a.bin\r\nBytes Sent:   1024/ 100000   BPS:2606169  ETA 00:00  \r\r\n"
+      "Bytes Sent: 100000   BPS:41151          \r\nSending: b.bin\nsz: skipped: /x/b.bin\n"
+      "sz: cannot open /x/c.bin: No such file or directory\nSending: d.bin\n\n"
+      "Transfer incomplete\n";
+  Seed("sender_report_fuzz", "three-ways", Join({Raw("\x04\x07"), Text(report)}));
+}
+
 void ToolSeeds(const Samples& s) {
   DumpSeeds(s);
   SourceSeeds();
   HostConfigSeeds();
   ListingSeeds();
+  SenderReportSeeds();
 }
 
 // ---------------------------------------------------------------------------------------

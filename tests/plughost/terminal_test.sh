@@ -42,9 +42,10 @@ run_at() {
   mkdir -p "$dir"
   for part in plughost.ini etc bbs cdrom; do cp -r "$build/sample/$part" "$dir/"; done
   rm -rf "$dir/bbs/WORK"
+  mkdir -p "$dir/got"  # --downloads copies the files handed over here
   session="lorvexf-terminal-$$-$cols"
   tmux new-session -d -s "$session" -x "$cols" -y "$rows" \
-    "cd '$src' && LORVEXF_BUILD_DIR='$build' ./run --config '$dir/plughost.ini'; echo EXIT \$?; sleep 60"
+    "cd '$src' && LORVEXF_BUILD_DIR='$build' ./run --config '$dir/plughost.ini' --downloads '$dir/got'; echo EXIT \$?; sleep 60"
   wait_for "search criteria:"
   screen >"$dir/search.txt"
   lacks "$dir/search.txt" "for your search." "Esc cancel"
@@ -75,8 +76,13 @@ run_at() {
     cat "$dir/end.txt"
     exit 1
   fi
+  if ! cmp -s "$dir/got/chess88.zip" "$dir/bbs/files/games/chess88.zip"; then
+    echo "FAILED ($session): --downloads did not copy chess88.zip"
+    ls -l "$dir/got"
+    exit 1
+  fi
   tmux kill-session -t "$session"
-  echo "ok at $cols x $rows: searched, saw the results, queued chess88.zip and left with it handed over"
+  echo "ok at $cols x $rows: searched, saw the results, queued chess88.zip and left with it handed over and copied"
 }
 
 run_at 80 25

@@ -22,6 +22,7 @@ namespace {
 
 const char kUsage[] =
     "usage: plughost MODULE [--config FILE] [--user NAME] [--script FILE] [--log FILE]\n"
+    "                [--downloads DIR]\n"
     "       plughost check [--config FILE]   the sysop's check of the setup (exit 1: act on it)\n"
     "       plughost serve MODULE --config FILE [--listen ADDR:PORT]\n"
     "       plughost passwd NAME --config FILE\n"
@@ -29,7 +30,8 @@ const char kUsage[] =
     "  --config FILE    the host configuration (default: plughost.ini)\n"
     "  --user NAME      run as the [user NAME] of the configuration (default: the first)\n"
     "  --script FILE    play the user actions of FILE and print a transcript\n"
-    "  --log FILE       terminal mode: write every call to FILE\n";
+    "  --log FILE       terminal mode: write every call to FILE\n"
+    "  --downloads DIR  terminal mode: copy each file handed over into DIR\n";
 
 void SetEnvironment(const host::HostConfig& c) {
   // The module reads its profiles and DOS drives from these (set before it is loaded).
@@ -38,6 +40,7 @@ void SetEnvironment(const host::HostConfig& c) {
 
 struct Options {
   std::string modulePath, configPath = "plughost.ini", userName, scriptPath, logPath;
+  std::string downloadsDir;  // empty: nothing is copied
 };
 
 // Reads the command line into o; an exit status when the program ends here (help, misuse).
@@ -61,6 +64,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
       ok = value(o.scriptPath);
     else if (a == "--log")
       ok = value(o.logPath);
+    else if (a == "--downloads")
+      ok = value(o.downloadsDir);
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;
@@ -163,7 +168,7 @@ int main(int argc, char** argv) {
     std::string shown = o.scriptPath.substr(o.scriptPath.find_last_of('/') + 1);
     ok = plughost::RunScript(*module, cfg, *user, actions, shown, std::cout);
   } else {
-    ok = plughost::RunTerminal(*module, cfg, *user, o.logPath, std::cout);
+    ok = plughost::RunTerminal(*module, cfg, *user, o.logPath, std::cout, o.downloadsDir);
   }
   return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 
 #include "host/dialog_render.h"
 #include "host/dialog_screen.h"
+#include "host/downloads.h"
 #include "host/message_box.h"
 #include "platform/cp1252.h"
 #include "platform/text_codec.h"
@@ -309,7 +310,7 @@ class TerminalFront : public FrontEnd {
 }  // namespace
 
 bool RunTerminal(const Module& m, const host::HostConfig& config, const host::HostUser& user,
-                 const std::string& logPath, std::ostream& out) {
+                 const std::string& logPath, std::ostream& out, const std::string& downloadsDir) {
   host::HostFiles files = host::HostFiles::From(config);
   UseResult r;
   std::vector<std::string> errors;
@@ -325,6 +326,7 @@ bool RunTerminal(const Module& m, const host::HostConfig& config, const host::Ho
   }
   for (const auto& e : errors) out << "plughost: " << e << "\n";
   PrintDownloads(out, files, r.downloads);
+  if (!downloadsDir.empty()) host::CopyDownloads(files, r.downloads, downloadsDir, out);
   return r.ok;
 }
 

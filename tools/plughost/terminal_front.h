@@ -11,8 +11,10 @@
 namespace plughost {
 
 // Runs one use; afterwards prints what went wrong, if anything, and the downloads handed
-// over. logPath: where the calls go (empty: nowhere).
+// over. logPath: where the calls go (empty: nowhere); downloadsDir: where the files handed
+// over are copied (empty: nowhere).
 bool RunTerminal(const Module& m, const host::HostConfig& config, const host::HostUser& user,
-                 const std::string& logPath, std::ostream& out);
+                 const std::string& logPath, std::ostream& out,
+                 const std::string& downloadsDir = {});
 
 }  // namespace plughost

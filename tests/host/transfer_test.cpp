@@ -1,0 +1,363 @@
+#include "host/transfer.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "host/download_count.h"
+#include "host/downloads.h"
+#include "host/file_lookup.h"
+#include "support/temp_dir.h"
+#include "support/transfer_peer.h"
+#include "tools/hgd/hgd_inspect.h"
+#include "tools/hgd/hgd_writer.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(Transfer, AnnouncementSaysHowManyFilesAndKilobytes) {
+  std::vector<host::TransferFile> files(3);
+  files[0].size = 2048;
+  files[1].size = 1;               // rounds up to 1 KB
+  files[2].size = 2709ull * 1024;  // 2,709 KB
+  EXPECT_EQ(host::AnnouncementText(files),
+            "Sending 3 files, 2,712 KB, with ZMODEM. Start your download now; Ctrl-X five times "
+            "cancels.");
+  EXPECT_EQ(host::AnnouncementText(std::span(files).first(1)),
+            "Sending 1 file, 2 KB, with ZMODEM. Start your download now; Ctrl-X five times "
+            "cancels.");
+}
+
+// sz's report lines, fed whole and split at every byte.
+TEST(Transfer, SenderReportTellsWhatBecameOfEachFile) {
+  const std::string text =
+      "Sending: a.bin\r\nBytes Sent:   1024/ 100000   BPS:2606169  ETA 00:00  \r"
+      "\r\nBytes Sent: 100000   BPS:41151          \r\n"
+      "Sending: b.bin\nsz: skipped: /x/b.bin\n"
+      "sz: cannot open /x/c.bin: No such file or directory\n"
+      "Sending: d.bin\nBytes Sent:  40960/ 100000   BPS:1 ETA 00:00\r" +
+      std::string(3000, 'x') + "\nSending: e.bin\nSending: f.bin\n";
+  for (std::size_t split : {text.size(), std::size_t{1}}) {
+    host::SenderReport report(5);
+    std::vector<std::string> lines;
+    const auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t at = 0; at < text.size(); at += split)
+      report.Feed(std::span(bytes + at, std::min(split, text.size() - at)), {},
+                  [&](const std::string& l) { lines.push_back(l); });
+    const auto& f = report.files();
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_TRUE(f[0].started && f[0].completed) << split;
+    EXPECT_EQ(f[0].bytes, 100000u) << split;
+    EXPECT_TRUE(f[1].skipped && !f[1].completed) << split;
+    EXPECT_TRUE(f[2].failed && !f[2].started) << split;
+    EXPECT_TRUE(f[3].started && !f[3].completed && !f[3].skipped && !f[3].failed) << split;
+    EXPECT_TRUE(f[4].started && !f[4].completed) << split;  // "f.bin" names no sixth file
+    // Progress lines stay out of the log; an overlong line is cut.
+    for (const std::string& l : lines) {
+      EXPECT_EQ(l.find(" ETA "), std::string::npos) << l;
+      EXPECT_LE(l.size(), 1024u);
+    }
+    EXPECT_EQ(lines.size(), 9u) << split;
+  }
+}
+
+// Bytes that a link or a pty could mangle: IAC runs, CR NUL, CR LF, CAN runs, every byte.
+std::string AwkwardBytes() {
+  std::string s;
+  s += std::string(600, '\xFF');
+  s += "line\r\nnext\r\0more\r\r\n\n";
+  s += std::string(2, '\0');
+  s += std::string(10, '\x18');  // more CAN bytes than a cancel needs
+  s += "\x18\x18\x18\x18\x18\xFF\xFF\x18\x11\x13\x91\x93\r\x8D";
+  for (int round = 0; round < 40; ++round)
+    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+  return s;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(size, '\0');
+  for (char& c : s) c = static_cast<char>(rng() & 0xFF);
+  // Runs of the bytes that matter now and then.
+  for (std::size_t at = 1000; at + 64 < size; at += 100003) s.replace(at, 64, 64, '\xFF');
+  return s;
+}
+
+// A BBS in a temporary folder: drive C is DIR/bbs, the database in C:\ZAVEZ\DATA, one library
+// in C:\FILES with the files given, ids 1, 2, ...
+class TransferBbs : public ::testing::Test {
+ protected:
+  void Build(const std::vector<std::pair<std::string, std::string>>& files,
+             std::uint16_t firstCount = 3, const std::string& downloadRule = "") {
+    std::filesystem::create_directories(dir_.path() / "etc");
+    std::filesystem::create_directories(dir_.path() / "bbs" / "zavez" / "data");
+    std::filesystem::create_directories(dir_.path() / "bbs" / "files");
+    std::filesystem::create_directories(dir_.path() / "got");
+    auto r = host::ParseHostConfig(
+        "[host]\nwindir = etc\n[drives]\nc = bbs\n[user ann]\nworkdir = C:\\WORK\n", "h.ini",
+        dir_.path().string());
+    ASSERT_TRUE(r.config) << r.error;
+    config_ = *r.config;
+    hgd::Database db;
+    hgd::ConferenceEntry conference;
+    conference.conferenceId = 1;
+    conference.name = "Main";
+    db.conferences.push_back(conference);
+    hgd::LibraryEntry lib;
+    lib.libraryId = 1;
+    lib.conferenceId = 1;
+    lib.name = "Files";
+    lib.path = "C:\\FILES";
+    lib.access.download = downloadRule;
+    db.libraries.push_back(lib);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      hgd::FileEntry f;
+      f.fileId = static_cast<std::uint32_t>(i + 1);
+      f.libraryId = 1;
+      f.downloadCount = i == 0 ? firstCount : static_cast<std::uint16_t>(i);
+      f.name = files[i].first;
+      f.fileSize = static_cast<std::uint32_t>(files[i].second.size());
+      f.shortDesc = "a file";
+      db.files.push_back(f);
+      dir_.Write("bbs/files/" + files[i].first, files[i].second);
+      ids_.push_back(f.fileId);
+      counts_.push_back(f.downloadCount);
+    }
+    hgd::DatabaseImages images = hgd::BuildImages(db);
+    ASSERT_TRUE(images.errors.empty());
+    ASSERT_EQ(hgd::WriteDatabase(images, dir_.File("bbs/zavez/data")), "");
+    files_ = files;
+  }
+
+  // Delivers the files to an rz caller; the caller's side runs on its own thread.
+  host::TransferReport Deliver(testutil::RzCaller& caller, bool binary = true,
+                               const host::HostUser* user = nullptr) {
+    int pair[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    caller.dir = dir_.File("got");
+    std::thread peer([&] { caller.Run(pair[1]); });
+    testutil::SocketLink link(pair[0], binary);
+    host::TransferOptions o;
+    o.user = "ann";
+    o.node = 2;
+    o.log = [&](const std::string& line) { log_.push_back(line); };
+    const host::FileLookup lookup = host::FileLookup::From(config_);
+    host::TransferReport report = host::DeliverDownloads(link, lookup, ids_, o, user);
+    ended_ = std::chrono::steady_clock::now();
+    close(pair[0]);
+    peer.join();
+    enterCalls_ = link.enterCalls;
+    leaveCalls_ = link.leaveCalls;
+    return report;
+  }
+
+  std::optional<host::FileInfo> Record(std::uint32_t id) {
+    const std::vector<std::uint8_t> bytes = dir_.ReadBytes("bbs/zavez/data/file.hgd");
+    return host::FindFileRecord(bytes, id);
+  }
+  std::int32_t LastDownload(std::uint32_t id) {
+    const std::vector<std::uint8_t> bytes = dir_.ReadBytes("bbs/zavez/data/file.hgd");
+    filedb::SpanSource source(bytes);
+    filedb::BlockWalk walk(filedb::kFileLayout, source);
+    walk.StartBlock(0);
+    for (;;) {
+      const filedb::WalkEvent ev = walk.NextInFile();
+      if (ev.kind != filedb::WalkEvent::Kind::kRecord) return -1;
+      if (platform::LoadU32(ev.bytes, 0) == id)
+        return static_cast<std::int32_t>(*platform::LoadU32(ev.bytes, 14));
+    }
+  }
+  void ExpectDatabaseChecks() {
+    const hgd::Inspection check = hgd::Inspect(hgd::ReadDatabaseFiles(dir_.File("bbs/zavez/data")));
+    EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+  }
+  std::string Log() const {
+    std::string all;
+    for (const std::string& l : log_) all += l + "\n";
+    return all;
+  }
+
+  testutil::TempDir dir_;
+  host::HostConfig config_;
+  std::vector<std::pair<std::string, std::string>> files_;
+  std::vector<std::uint32_t> ids_;
+  std::vector<std::uint16_t> counts_;
+  std::vector<std::string> log_;
+  std::chrono::steady_clock::time_point ended_;
+  int enterCalls_ = 0, leaveCalls_ = 0;
+};
+
+// CR LF, CR NUL and a run of CAN bytes, with nothing else between.
+constexpr char kCrLfBytes[] = "a\r\nb\r\0c\r\n\r\n\x18\x18\x18\x18\x18\x18";
+const std::string kCrLf(kCrLfBytes, sizeof kCrLfBytes - 1);
+
+TEST_F(TransferBbs, EveryFileArrivesByteForByteAndIsCounted) {
+  Build({{"AWKWARD.BIN", AwkwardBytes()},
+         {"EMPTY.TXT", ""},
+         {"BIG.ZIP", RandomBytes(10u << 20, 7)},
+         {"CRLF.TXT", kCrLf}},
+        65535);
+  const std::optional<std::int32_t> before = host::NowHostStamp();
+  testutil::RzCaller caller;
+  const host::TransferReport report = Deliver(caller);
+  ASSERT_EQ(report.files.size(), 4u);
+  EXPECT_TRUE(report.binary);
+  EXPECT_FALSE(report.cancelled || report.dropped) << Log();
+  EXPECT_EQ(enterCalls_, 1);
+  EXPECT_EQ(leaveCalls_, 1);
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    SCOPED_TRACE(files_[i].first);
+    EXPECT_EQ(report.files[i].outcome, host::TransferOutcome::kArrived) << Log();
+    EXPECT_EQ(report.files[i].bytes, files_[i].second.size());
+    const std::optional<std::string> got = dir_.Read("got/" + files_[i].first);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(*got == files_[i].second) << got->size() << " bytes of " << files_[i].second.size();
+    const std::optional<host::FileInfo> record = Record(ids_[i]);
+    ASSERT_TRUE(record);
+    // One more each; 65535 stays.
+    EXPECT_EQ(record->downloadCount, i == 0 ? 65535 : counts_[i] + 1);
+    EXPECT_GE(LastDownload(ids_[i]), *before);
+    EXPECT_LE(LastDownload(ids_[i]), *host::NowHostStamp());
+    EXPECT_NE(
+        Log().find("transfer: user ann, node 2, file " + std::to_string(ids_[i]) + " " +
+                   files_[i].first + ", " + std::to_string(files_[i].second.size()) + " bytes, "),
+        std::string::npos)
+        << Log();
+  }
+  EXPECT_NE(Log().find(" -vv -b -- "), std::string::npos) << Log();
+  EXPECT_EQ(Log().find(" ETA "), std::string::npos) << Log();  // no progress lines
+  // The caller was told before and after.
+  EXPECT_NE(caller.tail.find("BIG.ZIP: arrived.\r\n"), std::string::npos) << caller.tail;
+  ExpectDatabaseChecks();
+}
+
+TEST_F(TransferBbs, ACancelInTheSecondFileSendsNoMore) {
+  Build({{"FIRST.TXT", AwkwardBytes()},
+         {"SECOND.ZIP", RandomBytes(10u << 20, 8)},
+         {"THIRD.TXT", "third"}});
+  testutil::RzCaller caller;
+  caller.cancelAfter = files_[0].second.size() + (2u << 20);
+  const host::TransferReport report = Deliver(caller);
+  ASSERT_EQ(report.files.size(), 3u);
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(report.files[0].outcome, host::TransferOutcome::kArrived) << Log();
+  EXPECT_EQ(report.files[1].outcome, host::TransferOutcome::kNotSent) << Log();
+  EXPECT_EQ(report.files[2].outcome, host::TransferOutcome::kNotSent) << Log();
+  EXPECT_EQ(Record(1)->downloadCount, counts_[0] + 1);
+  EXPECT_EQ(Record(2)->downloadCount, counts_[1]);
+  EXPECT_EQ(Record(3)->downloadCount, counts_[2]);
+  EXPECT_EQ(LastDownload(3), kNoDate);
+  EXPECT_EQ(leaveCalls_, 1);
+  EXPECT_NE(caller.tail.find("SECOND.ZIP: not sent.\r\n"), std::string::npos) << caller.tail;
+  ExpectDatabaseChecks();
+}
+
+TEST_F(TransferBbs, ADroppedConnectionEndsSzSoon) {
+  Build({{"HUGE.ZIP", RandomBytes(10u << 20, 9)}, {"NEXT.TXT", "next"}});
+  testutil::RzCaller caller;
+  caller.dropAfter = 1u << 20;
+  const host::TransferReport report = Deliver(caller);
+  EXPECT_TRUE(report.dropped);
+  ASSERT_NE(caller.droppedAt, std::chrono::steady_clock::time_point{});
+  // sz has been reaped when Deliver returns.
+  EXPECT_LT(ended_ - caller.droppedAt, std::chrono::seconds(10));
+  EXPECT_EQ(report.files[0].outcome, host::TransferOutcome::kNotSent);
+  EXPECT_EQ(report.files[1].outcome, host::TransferOutcome::kNotSent);
+  EXPECT_EQ(Record(1)->downloadCount, counts_[0]);
+  EXPECT_EQ(leaveCalls_, 0);
+}
+
+TEST_F(TransferBbs, AFileDeletedAfterItWasQueuedIsNotAvailable) {
+  Build({{"ONE.TXT", "one\xFF\xFF"}, {"GONE.TXT", "gone"}, {"THREE.TXT", "three"}});
+  std::filesystem::remove(dir_.path() / "bbs" / "files" / "GONE.TXT");
+  ids_.push_back(77);  // no such record either
+  testutil::RzCaller caller;
+  // A client that refuses BINARY: sz escapes control characters.
+  const host::TransferReport report = Deliver(caller, false);
+  ASSERT_EQ(report.files.size(), 4u);
+  EXPECT_FALSE(report.binary);
+  EXPECT_EQ(report.files[0].outcome, host::TransferOutcome::kArrived) << Log();
+  EXPECT_EQ(report.files[1].outcome, host::TransferOutcome::kNotAvailable);
+  EXPECT_EQ(report.files[2].outcome, host::TransferOutcome::kArrived) << Log();
+  EXPECT_EQ(report.files[3].outcome, host::TransferOutcome::kNotAvailable);
+  EXPECT_EQ(dir_.Read("got/ONE.TXT"), "one\xFF\xFF");
+  EXPECT_EQ(dir_.Read("got/THREE.TXT"), "three");
+  EXPECT_EQ(Record(2)->downloadCount, counts_[1]);
+  EXPECT_EQ(Record(3)->downloadCount, counts_[2] + 1);
+  EXPECT_NE(Log().find(" -vv -b -e -- "), std::string::npos) << Log();
+  EXPECT_NE(Log().find("file 2 GONE.TXT, 0 bytes, 0.00 s, not available"), std::string::npos)
+      << Log();
+}
+
+TEST_F(TransferBbs, TheDownloadRightIsCheckedAgainBeforeSending) {
+  Build({{"ONE.TXT", "one"}}, 3, "SYSOP");
+  // The module's reading of the rights: the drives and the profiles as plughost exports them.
+  const std::string drive = dir_.File("bbs"), winDir = dir_.File("etc");
+  testutil::ScopedEnv driveEnv("LORVEXF_DRIVE_C", drive.c_str());
+  testutil::ScopedEnv winDirEnv("LORVEXF_WINDIR", winDir.c_str());
+  host::HostUser user = config_.users.front();
+  {
+    testutil::RzCaller caller;
+    const host::TransferReport report = Deliver(caller, true, &user);
+    EXPECT_EQ(report.files[0].outcome, host::TransferOutcome::kNotAvailable) << Log();
+    EXPECT_NE(Log().find("may not download it"), std::string::npos) << Log();
+    EXPECT_FALSE(dir_.Read("got/ONE.TXT"));
+  }
+  user.keys = {"SYSOP"};
+  testutil::RzCaller caller;
+  EXPECT_EQ(Deliver(caller, true, &user).files[0].outcome, host::TransferOutcome::kArrived)
+      << Log();
+  EXPECT_EQ(dir_.Read("got/ONE.TXT"), "one");
+  EXPECT_EQ(Record(1)->downloadCount, counts_[0] + 1);
+}
+
+TEST_F(TransferBbs, CountsAreWrittenInPlaceUnderTheLock) {
+  Build({{"A.TXT", "a"}, {"B.TXT", "b"}});
+  const std::string fileHgd = dir_.File("bbs/zavez/data/file.hgd");
+  const std::vector<std::uint8_t> before = dir_.ReadBytes("bbs/zavez/data/file.hgd");
+  // A missing id changes nothing.
+  EXPECT_EQ(host::CountDownload(fileHgd, 99, 1000), host::CountResult::kMissing);
+  EXPECT_EQ(dir_.ReadBytes("bbs/zavez/data/file.hgd"), before);
+  // Another node holding the lock: this one waits, then gives up without writing.
+  {
+    const int held = open(host::CountLockPath(fileHgd).c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(host::CountDownload(fileHgd, 2, 1000, milliseconds(50)),
+              host::CountResult::kLockTimeout);
+    close(held);
+  }
+  EXPECT_EQ(dir_.ReadBytes("bbs/zavez/data/file.hgd"), before);
+  const std::int32_t stamp = 739000 * 1440 + 61;
+  EXPECT_EQ(host::CountDownload(fileHgd, 2, stamp), host::CountResult::kCounted);
+  const std::vector<std::uint8_t> after = dir_.ReadBytes("bbs/zavez/data/file.hgd");
+  ASSERT_EQ(after.size(), before.size());
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
+  EXPECT_LE(changed, 6u);  // the 2 count bytes and the 4 date bytes, no more
+  EXPECT_EQ(Record(2)->downloadCount, counts_[1] + 1);
+  EXPECT_EQ(LastDownload(2), stamp);
+  EXPECT_EQ(Record(1)->downloadCount, counts_[0]);
+  EXPECT_EQ(host::CountDownload(dir_.File("nothing/file.hgd"), 2, stamp),
+            host::CountResult::kNoDatabase);
+  ExpectDatabaseChecks();
+}
+
+TEST_F(TransferBbs, DownloadsAreCopiedIntoAFolder) {
+  Build({{"A.TXT", "alpha\xFF"}, {"B.TXT", "beta"}});
+  std::filesystem::remove(dir_.path() / "bbs" / "files" / "B.TXT");
+  std::ostringstream out;
+  const host::FileLookup lookup = host::FileLookup::From(config_);
+  EXPECT_FALSE(host::CopyDownloads(lookup, ids_, dir_.File("got"), out));
+  EXPECT_EQ(dir_.Read("got/A.TXT"), "alpha\xFF");
+  EXPECT_FALSE(dir_.Read("got/B.TXT"));
+  EXPECT_NE(out.str().find("copied file 1 to "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("file 2 B.TXT not copied: not available"), std::string::npos)
+      << out.str();
+}
+
+}  // namespace
