@@ -55,10 +55,11 @@ def whole_use(server, term):
         c.send(" ")
         c.wait("Start the download now?")
         c.send("\r")  # Yes
-        c.wait("Downloads handed over to the host: 1")
-        c.wait("bytes)")
+        # The sample holds few of its files on disk: the host refuses to hand this one over.
+        c.wait("Downloads handed over to the host: 0")
         c.wait_closed()
-        server.wait_log("node 1: the use ended through PLUGDESTROY; downloads handed over: 1")
+        server.wait_log("download refused: file ")
+        server.wait_log("node 1: the use ended through PLUGDESTROY; downloads handed over: 0")
         return c
     finally:
         c.close()

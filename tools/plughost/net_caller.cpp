@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "host/downloads.h"
+#include "host/file_access.h"
 #include "host/login.h"
 #include "host/screen_diff.h"
 #include "host/terminal_probe.h"
 #include "host/use_lock.h"
+#include "platform/text_codec.h"
 #include "tools/plughost/module.h"
 #include "tools/plughost/net_front.h"
 #include "tools/plughost/net_input.h"
@@ -58,6 +61,8 @@ class Call {
   std::optional<host::HostUser> Login();
   std::optional<NetMessage> Welcome(const host::HostUser& u);
   bool Use(const host::HostUser& u, const NetMessage& welcome);
+  void Deliver(const host::HostFiles& files, const std::vector<std::uint32_t>& ids,
+               const host::HostUser& u, const std::string& ending);
   void Goodbye(const std::string& why);
 
   const CallerContext& c_;
@@ -210,6 +215,34 @@ void Call::Goodbye(const std::string& why) {
   Say("Goodbye.\r\n");
 }
 
+// Sends the downloads handed over with ZMODEM, unless the call is ending anyway, and says
+// what became of each.
+void Call::Deliver(const host::HostFiles& files, const std::vector<std::uint32_t>& ids,
+                   const host::HostUser& u, const std::string& ending) {
+  if (!ending.empty()) {
+    c_.log("downloads not sent: " + ending);
+    Say("The downloads are not sent: " + ending + ".\r\n");
+    return;
+  }
+  host::TransferOptions o;
+  o.user = u.section;
+  o.node = c_.node;
+  o.log = c_.log;
+  o.say = [&](const std::string& cp1252) { Say(platform::Utf8FromCp1252(cp1252) + "\r\n"); };
+  const host::TransferReport t = host::DeliverDownloads(conn_, files, ids, o, &u);
+  if (t.dropped) return;
+  if (!t.error.empty()) Say("The download could not start: " + t.error + "\r\n");
+  std::size_t arrived = 0;
+  for (const host::FileReport& f : t.files) {
+    arrived += f.outcome == host::TransferOutcome::kArrived;
+    Say("  " + platform::Utf8FromCp1252(f.file.name) + ": " + host::OutcomeText(f.outcome) +
+        "\r\n");
+  }
+  Say(std::to_string(arrived) + " of " + std::to_string(t.files.size()) +
+      (t.files.size() == 1 ? " file" : " files") + " arrived" +
+      (t.cancelled ? " (the transfer was cancelled)" : "") + ".\r\n");
+}
+
 // The use of the module, its dialogs on the caller's screen; then the downloads handed over.
 bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   std::string error;
@@ -228,6 +261,7 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
                  std::chrono::seconds(c_.config->server.idleSeconds), c_.log);
   host::HostCore core(
       [&](std::uint32_t n, void* instance) { return module->Template(n, instance); }, nullptr);
+  core.SetDownloadGate(host::DownloadGateFor(*c_.config));
   SetServiceCore(&core);
   UseResult r = RunUse(*module, core, c_.node, u, online, front);
   SetServiceCore(nullptr);
@@ -237,7 +271,7 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   screen_.Forget();
   Say("Downloads handed over to the host: " + std::to_string(r.downloads.size()) + "\r\n");
   for (std::uint32_t id : r.downloads) Say("  " + files.DownloadLine(id) + "\r\n");
-  if (!r.downloads.empty()) Say("(This host does not send them yet.)\r\n");
+  if (!r.downloads.empty()) Deliver(files, r.downloads, u, front.ending());
   if (front.ending() == "the server is stopping")
     Goodbye("The BBS is shutting down.");
   else

@@ -182,6 +182,8 @@ void NetFront::AfterCall(host::HostSession& s) {
     announced_ = s.downloads.size();
   }
   if (s.refusedDownloads.size() > refusedAnnounced_) {
+    for (std::size_t i = refusedAnnounced_; i < s.refusedDownloads.size(); ++i)
+      log_("download refused: " + s.refusedDownloads[i].second);
     status().Event("The host refused the download of " + s.refusedDownloads.back().second + ".");
     refusedAnnounced_ = s.refusedDownloads.size();
   }
