@@ -78,14 +78,17 @@ std::vector<int> Starts(const std::vector<std::string>& items, std::size_t cells
       widest[k] = std::max(widest[k], Width(line[k].text));
     }
   }
-  if (!fit || stops.empty()) return stops;
+  if (stops.empty()) return stops;
   if (titles.size() == widest.size())
     for (std::size_t k = 0; k < widest.size(); ++k)
       widest[k] = std::max(widest[k], Width(titles[k]));
-  std::vector<int> starts(stops.size(), 0);
-  for (std::size_t k = 1; k < stops.size(); ++k)
-    starts[k] =
-        std::max(starts[k - 1] + 2, std::min(stops[k], starts[k - 1] + widest[k - 1] + kColumnGap));
+  // Each column has room for a cell, a blank before the next (lines whose first cells
+  // start late could otherwise bring a column's stop before the one ahead of it).
+  std::vector<int> starts(stops.size(), fit ? 0 : stops[0]);
+  for (std::size_t k = 1; k < stops.size(); ++k) {
+    const int fitted = fit ? starts[k - 1] + widest[k - 1] + kColumnGap : stops[k];
+    starts[k] = std::max(starts[k - 1] + 2, std::min(stops[k], fitted));
+  }
   return starts;
 }
 
