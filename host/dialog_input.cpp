@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/list_columns.h"
+
 namespace host {
 namespace {
 
@@ -119,10 +121,12 @@ DialogAction EditKey(const Control& c, int index, const KeyEvent& e) {
 }
 
 // Lines longer than the box: Left and Right scroll sideways a tab stop at a time.
-DialogAction ListSideways(const Control& c, int index, Key key) {
+DialogAction ListSideways(const Dialog& d, int index, Key key) {
+  const Control& c = d.controls[static_cast<std::size_t>(index)];
+  const ListColumns cols = ColumnsOfList(d, index);
   std::size_t longest = 0;
   for (const auto& item : c.items)
-    longest = std::max(longest, ExpandTabs(item, kListTabStop).size());
+    longest = std::max(longest, c.useTabStops ? ListLineShown(cols, item).size() : item.size());
   const int shown = std::max(1, c.cell.w - 3);
   const int maxScroll = std::max(0, static_cast<int>(longest) - shown);
   const int step = key == Key::kRight ? kListTabStop : -kListTabStop;
@@ -152,8 +156,9 @@ std::optional<int> ListLineFor(const Control& c, Key key) {
   }
 }
 
-DialogAction ListKey(const Control& c, int index, const KeyEvent& e) {
-  if (e.key == Key::kLeft || e.key == Key::kRight) return ListSideways(c, index, e.key);
+DialogAction ListKey(const Dialog& d, int index, const KeyEvent& e) {
+  const Control& c = d.controls[static_cast<std::size_t>(index)];
+  if (e.key == Key::kLeft || e.key == Key::kRight) return ListSideways(d, index, e.key);
   if (e.key == Key::kChar) return e.ch == ' ' ? Stay() : DialogAction{};
   const std::optional<int> line = ListLineFor(c, e.key);
   if (!line) return {};
@@ -312,7 +317,7 @@ DialogAction DecideKey(const Dialog& d, const KeyEvent& e) {
   if (const Control* f = d.Focused()) {
     DialogAction a;
     if (f->kind == ControlKind::kEdit) a = EditKey(*f, d.focus, e);
-    if (f->kind == ControlKind::kListBox) a = ListKey(*f, d.focus, e);
+    if (f->kind == ControlKind::kListBox) a = ListKey(d, d.focus, e);
     if (a.kind != Kind::kNothing) return a;
   }
   return DialogKey(d, e);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/list_columns.h"
 #include "host/message_box.h"
 #include "platform/cp1252.h"
 #include "platform/text_codec.h"
@@ -142,16 +143,29 @@ void DrawLine(Painter& p, const CellRect& r, int y, const std::string& text, Tex
   p.Fit(x, y, text, Attr::kText, r.w, more);
 }
 
+// The head of a list's columns, moved sideways with the lines. Titles placed over the
+// columns line up with them (the head's cell x shows column x - the lines' first cell +
+// hscroll); a head left as it is starts at its own cell.
+void DrawHead(Painter& p, const Dialog& d, const Control& c) {
+  const Control& list = d.controls[static_cast<std::size_t>(c.headOf)];
+  const ListColumns cols = ColumnsOfList(d, c.headOf);
+  const std::string line = ListHeadShown(cols, c.text);
+  const int shift = std::max(0, list.hscroll);
+  const int first = cols.headPlaced ? c.cell.x - (list.cell.x + 1) + shift : shift;
+  std::string shown;
+  if (first < 0) shown.assign(static_cast<std::size_t>(-first), ' ');
+  if (first < static_cast<int>(line.size()))
+    shown.append(line, static_cast<std::size_t>(std::max(0, first)));
+  p.Fit(c.cell.x, c.cell.y, shown, Attr::kText, c.cell.w);
+}
+
 // A static text within its cells (the layout gives it the room it can): a one-row text
 // keeps to its line, a taller one wraps; the head of a list's columns scrolls with it.
 void DrawStatic(Painter& p, const Dialog& d, const Control& c) {
   if (c.text.empty()) return;
   const CellRect& r = c.cell;
   if (c.headOf >= 0 && c.headOf < static_cast<int>(d.controls.size())) {
-    const int shift = std::max(0, d.controls[static_cast<std::size_t>(c.headOf)].hscroll);
-    const std::string_view t(c.text);
-    p.Fit(r.x, r.y, t.substr(std::min(t.size(), static_cast<std::size_t>(shift))), Attr::kText,
-          r.w);
+    DrawHead(p, d, c);
     return;
   }
   const bool wrap = c.wordWrap && r.h > 1;
@@ -222,7 +236,9 @@ void DrawEdit(Painter& p, const Control& c, bool focused) {
   if (c.vscroll) p.ScrollBar(in.x + in.w - 1, in.y, in.h, first, in.h, total);
 }
 
-void DrawList(Painter& p, const Control& c, bool focused) {
+void DrawList(Painter& p, const Dialog& d, int index, bool focused) {
+  const Control& c = d.controls[static_cast<std::size_t>(index)];
+  const ListColumns cols = ColumnsOfList(d, index);
   const CellRect& r = c.cell;
   CellRect in = r;
   if (r.h >= 3 && r.w >= 3) {
@@ -239,7 +255,7 @@ void DrawList(Painter& p, const Control& c, bool focused) {
     for (int i = 0; i < textW; ++i) p.Put(in.x + i, in.y + j, U' ', a);
     if (k < 0 || k >= total) continue;
     const std::string& item = c.items[static_cast<std::size_t>(k)];
-    std::string shown = c.useTabStops ? ExpandTabs(item, kListTabStop) : item;
+    std::string shown = c.useTabStops ? ListLineShown(cols, item) : item;
     if (!c.useTabStops) std::replace(shown.begin(), shown.end(), '\t', ' ');
     shown.erase(0, std::min(shown.size(), static_cast<std::size_t>(std::max(0, c.hscroll))));
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
@@ -285,7 +301,8 @@ void DrawFrameOrLine(Painter& p, const Control& c) {
   }
 }
 
-void DrawWorkControl(Painter& p, const Control& c, bool focused) {
+void DrawWorkControl(Painter& p, const Dialog& d, int index, bool focused) {
+  const Control& c = d.controls[static_cast<std::size_t>(index)];
   switch (c.kind) {
     case ControlKind::kPushButton:
       DrawButton(p, c, focused);
@@ -297,7 +314,7 @@ void DrawWorkControl(Painter& p, const Control& c, bool focused) {
       DrawEdit(p, c, focused);
       break;
     case ControlKind::kListBox:
-      DrawList(p, c, focused);
+      DrawList(p, d, index, focused);
       break;
     default:
       break;
@@ -356,7 +373,7 @@ void DrawControls(const Dialog& d, Grid& g, bool active, std::vector<std::string
   const Control* focused = active ? d.Focused() : nullptr;
   for (int i = 0; i < n; ++i) {
     p.Owner(i);
-    if (at(i).visible) DrawWorkControl(p, at(i), &at(i) == focused);
+    if (at(i).visible) DrawWorkControl(p, d, i, &at(i) == focused);
   }
 }
 

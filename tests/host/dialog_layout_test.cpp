@@ -184,11 +184,13 @@ TEST(DialogLayout, AColumnHeadScrollsWithItsList) {
   host::AddListItem(*d.Find(210), "a.zip\t1Kb\ta long description of the file");
   host::LayoutDialog(d, 0, 0, true);
   d.Find(210)->hscroll = 8;  // as Right does: a tab stop
+  // The list is too narrow for its line: its columns fit their content ("size" and "1Kb"
+  // both start at column 7, under the list's border at this scroll).
   EXPECT_EQ(Picture(d, 0, 0),
             "╔════════════════════╗\n"
-            "║size    what        ║\n"
+            "║size  what          ║\n"
             "║┌──────────────────┐║\n"
-            "║│1Kb     a long d…▲│║\n"
+            "║│Kb   a long desc…▲│║\n"
             "║│                 ▼│║\n"
             "║└──────────────────┘║\n"
             "╚════════════════════╝\n");
