@@ -54,3 +54,13 @@ set_target_properties(transfer_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE
 if(BUILD_TESTING)
   add_test(NAME transfer_bench_smoke COMMAND transfer_bench --smoke)
 endif()
+
+# The network front's look between two search steps beside the terminal front's
+# (bench/README.md, "The network front's cost per step").
+add_executable(net_step_bench ${CMAKE_CURRENT_LIST_DIR}/net_step_bench.cpp)
+target_link_libraries(net_step_bench PRIVATE lorvexf_plughost benchmark::benchmark)
+target_include_directories(net_step_bench PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(net_step_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(BUILD_TESTING)
+  add_test(NAME net_step_bench_smoke COMMAND net_step_bench --smoke)
+endif()
