@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -24,7 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxLine = 40;
 constexpr std::uint32_t kCtrlC = 3, kCtrlT = 20;
-constexpr auto kLoginIdle = 120s;  // the login screen's own limit
+// The whole login (name, password, every try) must be done within the idle time, kept
+// between these, however the caller sends: keys trickled in or flooded do not prolong it.
+constexpr std::chrono::seconds kLoginLimitFloor = 10s, kLoginLimitCeiling = 120s;
 constexpr auto kNegotiationWait = 2000ms;
 constexpr auto kProbeWait = 1000ms;
 
@@ -67,6 +70,7 @@ class Call {
   host::ScreenEncoder screen_;
   host::TerminalShape shape_;
   std::string type_ = "unknown";
+  Clock::time_point loginEnd_{};
 };
 
 // The options offered; up to about 2 s for the client's terminal type and size, then the
@@ -128,8 +132,12 @@ void Call::LoginBanner() {
 Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
   text.clear();
   for (;;) {
+    if (Clock::now() >= loginEnd_) {
+      c_.log("the login's time is up");
+      return Line::kGone;
+    }
     NetInput next;
-    const CallerInput::Event e = input_.Next(kLoginIdle, next);
+    const CallerInput::Event e = input_.Next(Left(loginEnd_), next);
     if (e == CallerInput::Event::kControl) continue;
     if (e != CallerInput::Event::kInput) return Line::kGone;
     const auto* in = std::get_if<TerminalInput>(&next);
@@ -153,6 +161,8 @@ Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
 
 // The login screen: three tries of name and password, a growing wait after each failure.
 std::optional<host::HostUser> Call::Login() {
+  loginEnd_ = Clock::now() + std::clamp(std::chrono::seconds(c_.config->server.idleSeconds),
+                                        kLoginLimitFloor, kLoginLimitCeiling);
   LoginBanner();
   for (int failures = 0; failures < host::kLoginTries;) {
     Say("User name: ");
