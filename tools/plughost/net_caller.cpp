@@ -243,6 +243,10 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   SetServiceCore(nullptr);
   c_.log("the use ended through PLUGDESTROY; downloads handed over: " +
          std::to_string(r.downloads.size()));
+  if (r.steps.count > 0)
+    c_.log("search steps: " + std::to_string(r.steps.count) + ", longest " +
+           std::to_string(r.steps.longestUs) + " us, 99th percentile " +
+           std::to_string(r.steps.PercentileUs(0.99)) + " us");
   conn_.Write("\x1b[?7h\x1b[?25h\x1b[0m\x1b[2J\x1b[H");
   screen_.Forget();
   Say("Downloads handed over to the host: " + std::to_string(r.downloads.size()) + "\r\n");
