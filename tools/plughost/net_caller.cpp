@@ -104,7 +104,8 @@ void Call::Negotiate(host::TerminalFacts& facts) {
 std::optional<host::CursorReport> Call::AwaitReport(std::chrono::milliseconds wait) {
   const auto end = Clock::now() + wait;
   NetInput in;
-  while (input_.Next(Left(end), in) == CallerInput::Event::kInput)
+  // Bounded by the time too: input that keeps coming (a flood) must not hold the wait open.
+  while (Left(end) > 0ms && input_.Next(Left(end), in) == CallerInput::Event::kInput)
     if (const auto* r = std::get_if<host::CursorReport>(&in)) return *r;
   return std::nullopt;
 }
