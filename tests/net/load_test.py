@@ -26,6 +26,9 @@ MEMORY_LIMIT_KB = 16 * 1024  # per connection
 RESULT_RECORD, QUEUE_ENTRY = 132, 4
 # The hash of "baker" (the sample's user ann): every test user has that password.
 HASH_RE = re.compile(r"^password = (\S+)$", re.M)
+# A sanitizer build's processes keep freed memory in the sanitizer's quarantine (hundreds of
+# MB under a flood) by design: there the figures are printed, and the limit is not held.
+SANITIZED = False
 LOGIN_LIMIT = 10  # the servers of the hostile cases run with idle = this (the login's limit too)
 
 
@@ -49,13 +52,13 @@ def caller_pid(server, node, after=0):
 
 
 def memory_kb(pid):
-    """VmRSS and VmHWM of a process in kB, or None once it is gone."""
+    """VmRSS and VmHWM of a process in kB, or None once it has ended (a zombie has none)."""
     try:
         text = open("/proc/%d/status" % pid).read()
     except (FileNotFoundError, ProcessLookupError):
         return None
-    get = lambda key: int(re.search(key + r":\s+(\d+) kB", text).group(1))  # noqa: E731
-    return get("VmRSS"), get("VmHWM")
+    found = [re.search(key + r":\s+(\d+) kB", text) for key in ("VmRSS", "VmHWM")]
+    return None if None in found else tuple(int(m.group(1)) for m in found)
 
 
 class MemoryWatch:
@@ -316,13 +319,16 @@ class Hostile:
         every login: then that figure is held to the limit."""
         ended = watch.wait_end(LOGIN_LIMIT + 20)
         assert ended, "%s: the connection was not dropped" % name
+        # At most the terminal's negotiation and probes (4 s), the login's limit and slack.
+        assert ended - started < LOGIN_LIMIT + 15, "%s: dropped only after %.1f s" % (name, ended - started)
         if steady is not None:
             note += "VmRSS at the last prompt %.1f MB, " % (steady / 1024.0)
         print("%s: %sVmHWM %.1f MB, VmRSS at most %.1f MB, dropped after %.1f s" % (
             name, note, watch.hwm / 1024.0, watch.rss / 1024.0, ended - started))
         held = watch.hwm if steady is None else steady
-        assert held < MEMORY_LIMIT_KB, "%s: the connection's process took %d kB" % (name, held)
+        assert SANITIZED or held < MEMORY_LIMIT_KB, "%s: the connection's process took %d kB" % (name, held)
         assert self.s.proc.poll() is None, "the server is gone"
+        self.witness.send("\x1b[F", 0.1)  # End in its edit box: a key, so it is not idle
         return ended - started
 
     def witness_search(self):
@@ -446,15 +452,20 @@ def group_credentials(plughost, module, sample):
             r, watch = h.attacker()
             start = time.time()
             r.wait(b"User name: ", 10)
-            for attempt in range(3):
-                r.send(user + b"\r")
-                r.wait(b"Password: ", 20)
-                if attempt == 2:
-                    steady = memory_kb(watch.pid)[0]
-                r.got.clear()
-                r.send(password + b"\r")
-                r.read(0.2)
-            r.wait(b"Too many tries.", 20)
+            steady = None
+            try:
+                for attempt in range(3):
+                    r.send(user + b"\r")
+                    r.wait(b"Password: ", 20)
+                    if attempt == 2:
+                        steady = memory_kb(watch.pid)[0]
+                    r.got.clear()
+                    r.send(password + b"\r")
+                    r.read(0.2)
+                r.wait(b"Too many tries.", 20)
+            except OSError:
+                # A slow (sanitizer) build reaches the login's time limit first: dropped too.
+                h.s.wait_log("the login's time is up", 20)
             h.finish(name, watch, start, steady=steady)
             r.close()
         log = h.s.log()
@@ -577,7 +588,7 @@ def group_stall(plughost, module, sample):
         assert ended, "the stalled caller was never dropped"
         print("stall: VmRSS at most %.1f MB after the login (VmHWM %.1f MB with the password "
               "check), dropped after %.1f s" % (watch.rss / 1024.0, watch.hwm / 1024.0, ended - start))
-        assert watch.rss < MEMORY_LIMIT_KB, "the stalled caller's process took %d kB" % watch.rss
+        assert SANITIZED or watch.rss < MEMORY_LIMIT_KB, "the stalled caller's process took %d kB" % watch.rss
         r.close()
         assert h.s.proc.poll() is None
     finally:
@@ -589,6 +600,8 @@ def main():
     if not any(os.access(os.path.join(d, "telnet"), os.X_OK) for d in os.environ["PATH"].split(":")):
         print("skipped: telnet is not installed (apt-get install inetutils-telnet)")
         return 77
+    global SANITIZED
+    SANITIZED = b"__asan_init" in open(plughost, "rb").read()
     globals()["group_" + group](plughost, module, sample)
     print("ok: " + group)
     return 0
