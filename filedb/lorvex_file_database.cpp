@@ -6,6 +6,7 @@
 
 #include "filedb/access.h"
 #include "filedb/block_walk.h"
+#include "filedb/plugin_settings.h"
 #include "filedb/records.h"
 #include "lorvexfile/lorvex_file.h"
 #include "results/result_file.h"
@@ -20,26 +21,15 @@ std::int16_t LorvexFile::EvaluateAccess(const char* expression) const {
 }
 
 void LorvexFile::LoadSystemDefaults() {
-  defaultAccessDownload = 0;
-  defaultAccessList = 0;
-  defaultAccessListNew = 0;
-  defaultAccessDownloadNew = 0;
-
   platform::File file = platform::File::Open(systemDbPath, platform::OpenMode::kRead);
   filedb::FileSource source(file);
-  // A field that cannot be read whole (no file, or one shorter than 4237 bytes) leaves its
-  // value at 0: a damaged system file must not open up access.
-  auto field = [&](Expression e, std::int16_t& value) {
-    std::array<std::uint8_t, filedb::kSystemFieldSize + 1> text{};
-    const auto bytes = std::span(text).first<filedb::kSystemFieldSize>();
-    if (source.ReadAt(filedb::SystemFieldOffset(e), bytes) == bytes.size()) {
-      value = EvaluateAccess(reinterpret_cast<const char*>(text.data()));  // NUL at 256
-    }
-  };
-  field(Expression::kDownload, defaultAccessDownload);
-  field(Expression::kList, defaultAccessList);
-  field(Expression::kListNew, defaultAccessListNew);
-  field(Expression::kDownloadNew, defaultAccessDownloadNew);
+  const int count = std::clamp<int>(userKeyCount, 0, kUserKeySlots);
+  const filedb::AccessValues values = filedb::ReadSystemDefaults(
+      source, std::span<const char* const>(userKeys, static_cast<std::size_t>(count)));
+  defaultAccessDownload = values[0];
+  defaultAccessList = values[1];
+  defaultAccessListNew = values[2];
+  defaultAccessDownloadNew = values[3];
 }
 
 std::uint16_t LorvexFile::LoadResultFile(std::int16_t n) {

@@ -4,11 +4,11 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "host/ini_file.h"
 #include "platform/text_codec.h"
+#include "platform/whole_file.h"
 
 namespace host {
 namespace {
@@ -101,7 +101,7 @@ void ParseDrives(const IniSection& s, const Checker& check, HostConfig& cfg) {
       check.Fail(e.line, "a drive is one letter, not '" + e.key + "'");
     if (e.value.empty()) check.Fail(e.line, "drive " + e.key + " needs a folder");
     cfg.drives.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(e.key[0]))),
-                          check.HostPath(e.value)});
+                          check.HostPath(e.value), e.line});
   }
 }
 
@@ -115,7 +115,14 @@ void ParseKeys(const IniEntry& e, const Checker& check, HostUser& u) {
     u.keys.push_back(key);
   }
   if (u.keys.size() > kMaxKeys)
-    check.Fail(e.line, "more than " + std::to_string(kMaxKeys) + " keys");
+    check.Fail(e.line, "user '" + u.section + "' has more than " + std::to_string(kMaxKeys) +
+                           " keys; the module holds no more");
+  std::size_t bytes = 0;
+  for (const auto& k : u.keys) bytes += k.size() + 1;
+  if (bytes > kKeyStoreBytes)
+    check.Fail(e.line, "the keys of user '" + u.section + "' take " + std::to_string(bytes) +
+                           " bytes with their NULs; the module keeps only " +
+                           std::to_string(kKeyStoreBytes) + " and would drop the last ones");
 }
 
 // A [user NAME] section; `lower` is its name in lower case.
@@ -135,6 +142,7 @@ void ParseUser(const IniSection& s, const std::string& lower, const Checker& che
   if (const auto* e = s.Find("keys")) ParseKeys(*e, check, u);
   const auto* wd = s.Find("workdir");
   if (!wd || wd->value.empty()) check.Fail(s.line, "[" + s.name + "] needs a workdir");
+  u.workDirectoryLine = wd->line;
   u.workDirectory = platform::Cp1252FromUtf8(wd->value);
   if (!HasDrive(wd->value)) {
     u.workDirectory = platform::Cp1252FromUtf8(check.HostPath(wd->value));
@@ -263,14 +271,41 @@ HostConfigResult ParseHostConfig(std::string_view text, std::string_view fileNam
   }
 }
 
+std::vector<std::string> CheckHostFolders(const HostConfig& config, std::string_view fileName) {
+  const std::string file(fileName);
+  std::vector<std::string> problems;
+  std::error_code ec;
+  if (!fs::is_directory(config.winDir, ec))
+    problems.push_back(file + ":1: windir " + config.winDir +
+                       " is not a folder; name the folder that holds VINTREL.INI and ZOVUD.INI");
+  for (const auto& d : config.drives) {
+    if (!fs::is_directory(d.path, ec))
+      problems.push_back(file + ":" + std::to_string(d.line) + ": the folder " + d.path +
+                         " of drive " + d.letter +
+                         " does not exist; make it or fix the path (the host creates no drive "
+                         "folder)");
+  }
+  for (const auto& u : config.users) {
+    const fs::path work(u.workDirectoryHostPath);
+    if (fs::exists(fs::symlink_status(work, ec)) && !fs::is_directory(work, ec))
+      problems.push_back(file + ":" + std::to_string(u.workDirectoryLine) + ": workdir " +
+                         u.workDirectoryHostPath + " of user '" + u.section +
+                         "' is not a folder; name a folder or a path where one can be made");
+  }
+  return problems;
+}
+
 HostConfigResult LoadHostConfig(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {std::nullopt, path + ": cannot be read"};
-  std::ostringstream text;
-  text << in.rdbuf();
+  const platform::WholeFile text = platform::ReadWholeFile(path);
+  if (!text.bytes) return {std::nullopt, text.error};
   std::error_code ec;
   fs::path base = fs::absolute(fs::path(path), ec).parent_path();
-  return ParseHostConfig(text.str(), path, base.string());
+  HostConfigResult r = ParseHostConfig(*text.bytes, path, base.string());
+  if (r.config) {
+    const std::vector<std::string> problems = CheckHostFolders(*r.config, path);
+    if (!problems.empty()) return {std::nullopt, problems.front()};
+  }
+  return r;
 }
 
 }  // namespace host

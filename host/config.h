@@ -24,6 +24,7 @@ struct HostUser {
   std::string workDirectory;
   // The same directory as a path of this system, for the host to create.
   std::string workDirectoryHostPath;
+  int workDirectoryLine = 0;  // of the configuration, for messages
   // plughost serve: the crypt(3) hash of the password (empty: no login but as a guest), and
   // whether the user is a guest (logs in without a password, on several nodes at once).
   std::string passwordHash;
@@ -48,6 +49,7 @@ struct OnlineUser {
 struct DriveMapping {
   char letter = 'C';  // upper case
   std::string path;   // absolute path of this system
+  int line = 0;       // of the configuration, for messages
 };
 
 struct HostConfig {
@@ -86,14 +88,24 @@ struct HostConfigResult {
   std::string error;  // "FILE:LINE: what"
 };
 
-// Limits on the keys the host hands out, so that a module's key store (1024 bytes) can
-// always take them.
+// Limits on the keys the host hands out, so that the module's key store takes every one: its
+// 51 slots, and its 1024-byte pool whose last byte stays NUL, so the keys with their NULs
+// within 1023 bytes. A key is at most 32 characters (the host's own bound, since
+// HostGetUserKey passes no buffer size).
 inline constexpr std::size_t kMaxKeyLength = 32;
-inline constexpr std::size_t kMaxKeys = 50;
+inline constexpr std::size_t kMaxKeys = 51;
+inline constexpr std::size_t kKeyStoreBytes = 1023;
 
-// baseDir: absolute folder against which relative paths of the file are resolved.
+// baseDir: absolute folder against which relative paths of the file are resolved. Reads the
+// text only; the folders it names are checked by CheckHostFolders.
 HostConfigResult ParseHostConfig(std::string_view text, std::string_view fileName,
                                  std::string_view baseDir);
+// The folders a configuration names, as this system holds them: windir and every drive's
+// folder must be existing folders (a drive folder is never created), and a work directory
+// that exists must be a folder. Every problem, as "FILE:LINE: what".
+std::vector<std::string> CheckHostFolders(const HostConfig& config, std::string_view fileName);
+// Reads the file (a regular file of at most 1 MiB, platform/whole_file.h), parses it and
+// checks its folders; the error is the first problem.
 HostConfigResult LoadHostConfig(const std::string& path);
 
 }  // namespace host

@@ -26,16 +26,6 @@ std::string StringOf(const filedb::WalkEvent& ev, std::size_t i) {
   return std::string(ev.String(i), ev.strings.length[i]);
 }
 
-// The database file `name` in the data folder, open for reading; closed when there is none.
-platform::File OpenDatabaseFile(const FileLookup& lookup, std::string_view name) {
-  const std::string dosPath = ModuleDatabasePath(lookup.dataDosDir, name);
-  if (dosPath.empty() || lookup.config == nullptr) return {};
-  const std::optional<std::string> path =
-      platform::ResolveDosPath(dosPath, ConfiguredDrives(lookup.config->drives));
-  if (!path) return {};
-  return platform::File::OpenHostPath(path->c_str(), platform::OpenMode::kRead);
-}
-
 }  // namespace
 
 std::optional<FileInfo> FindFileRecord(filedb::ByteSource& fileHgd, std::uint32_t fileId) {
@@ -86,6 +76,15 @@ std::optional<LibraryInfo> FindLibraryRecord(std::span<const std::uint8_t> libra
   return FindLibraryRecord(source, libraryId);
 }
 
+platform::File FileLookup::OpenDatabase(std::string_view name) const {
+  const std::string dosPath = ModuleDatabasePath(dataDosDir, name);
+  if (dosPath.empty() || config == nullptr) return {};
+  const std::optional<std::string> path =
+      platform::ResolveDosPath(dosPath, ConfiguredDrives(config->drives));
+  if (!path) return {};
+  return platform::File::OpenHostPath(path->c_str(), platform::OpenMode::kRead);
+}
+
 FileLookup FileLookup::From(const HostConfig& config) {
   FileLookup f;
   f.config = &config;
@@ -95,14 +94,14 @@ FileLookup FileLookup::From(const HostConfig& config) {
 }
 
 std::optional<FileInfo> FileLookup::File(std::uint32_t fileId) const {
-  platform::File file = OpenDatabaseFile(*this, "file.hgd");
+  platform::File file = OpenDatabase("file.hgd");
   if (!file.IsOpen()) return std::nullopt;
   filedb::BlockSource source(file);
   return FindFileRecord(source, fileId);
 }
 
 std::optional<LibraryInfo> FileLookup::Library(std::uint32_t libraryId) const {
-  platform::File file = OpenDatabaseFile(*this, "library.hgd");
+  platform::File file = OpenDatabase("library.hgd");
   if (!file.IsOpen()) return std::nullopt;
   filedb::BlockSource source(file);
   return FindLibraryRecord(source, libraryId);

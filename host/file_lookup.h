@@ -10,6 +10,7 @@
 
 #include "filedb/block_walk.h"
 #include "host/config.h"
+#include "platform/files.h"
 
 namespace host {
 
@@ -52,8 +53,12 @@ struct FileLookup {
   static FileLookup From(const HostConfig& config);
   std::optional<FileInfo> File(std::uint32_t fileId) const;
   std::optional<LibraryInfo> Library(std::uint32_t libraryId) const;
-  // The existing entry of this system that the file's name names in its library's folder;
-  // nothing when there is none.
+  // The database file `name` (e.g. "system.hgd") in the data folder, open for reading
+  // (regular files only, never waiting on a FIFO); closed when there is none.
+  platform::File OpenDatabase(std::string_view name) const;
+  // The existing entry of this system that the library's path and the file's name name
+  // together, resolved as the module resolves a DOS path. Not confined: the one way from a
+  // file id to a file to open is FileAccess::Resolve (file_access.h).
   std::optional<std::string> HostPathOf(const FileInfo& file, const LibraryInfo& library) const;
 };
 

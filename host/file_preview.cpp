@@ -167,12 +167,13 @@ std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
     out.push_back("(the library names no folder)");
     return out;
   }
-  const std::optional<std::string> path = HostPathOf(*f, *lib);
-  if (!path) {
-    out.push_back("(not in the library's folder " + platform::Utf8FromCp1252(lib->path) + ")");
+  // The content only of a file that the one way from an id to a file on disk finds.
+  const FileResolution file = FileAccess(*config).Resolve(fileId);
+  if (!file.file) {
+    out.push_back("(" + file.reason + ")");
     return out;
   }
-  DescribeContent(*path, platform::Utf8FromCp1252(lib->path + "\\" + f->name), out);
+  DescribeContent(file.file->hostPath, platform::Utf8FromCp1252(lib->path + "\\" + f->name), out);
   return out;
 }
 

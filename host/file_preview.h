@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/config.h"
+#include "host/file_access.h"
 #include "host/file_lookup.h"
 
 namespace host {

@@ -46,11 +46,13 @@ IniResult ParseIni(std::string_view text, std::string_view fileName) {
   int lineNo = 0;
   std::size_t pos = 0;
   while (pos <= text.size()) {
-    std::size_t end = text.find('\n', pos);
+    // Lines end with LF, CR LF or a CR alone.
+    std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = Trim(text.substr(pos, end - pos));
     ++lineNo;
     pos = end + 1;
+    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
     if (line.empty() || line.front() == ';' || line.front() == '#') {
       if (end == text.size()) break;
       continue;

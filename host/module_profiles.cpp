@@ -1,6 +1,9 @@
 // The module's profile values that the host needs.
 #include "host/module_profiles.h"
 
+#include <algorithm>
+
+#include "filedb/plugin_settings.h"
 #include "platform/profile.h"
 
 namespace host {
@@ -21,6 +24,27 @@ std::string ModuleDatabasePath(const std::optional<std::string>& dataDirectory,
   std::string path = *dataDirectory + "\\" + std::string(fileName);
   if (path.size() >= kModulePathSize) return {};
   return path;
+}
+
+std::vector<std::uint32_t> ModuleBannedLibraries(const std::string& winDir,
+                                                 std::vector<std::string>* skipped) {
+  char banned[1024];
+  const std::size_t length = platform::GetPrivateProfileStringIn(
+      winDir.c_str(), "Lorvex for File", "BannedLibs", "", banned, sizeof banned, "VINTREL.INI");
+  std::vector<std::uint32_t> ids;
+  // The module's slots, as lorvexfile/lorvex_file.h sizes them.
+  constexpr int kBannedSlots = 100;
+  filedb::ForEachBannedLibrary(
+      filedb::BannedLibsReadable(banned, length, sizeof banned), kBannedSlots,
+      [&](std::int32_t id) { ids.push_back(static_cast<std::uint32_t>(id)); },
+      [&](std::string_view text) {
+        if (skipped) skipped->emplace_back(text);
+      });
+  return ids;
+}
+
+bool IsBannedLibrary(const std::vector<std::uint32_t>& banned, std::uint32_t libraryId) {
+  return std::find(banned.begin(), banned.end(), libraryId) != banned.end();
 }
 
 }  // namespace host

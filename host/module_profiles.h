@@ -3,9 +3,11 @@
 // key, default, buffer size and trimming, and the same limit on the stored path.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -21,5 +23,19 @@ std::optional<std::string> ModuleDataDirectory(const std::string& winDir);
 // empty when the folder did not fit or the path does not.
 std::string ModuleDatabasePath(const std::optional<std::string>& dataDirectory,
                                std::string_view fileName);
+
+}  // namespace host
+
+namespace host {
+
+// The plug-in's banned libraries as the module stores them: [Lorvex for File] BannedLibs of
+// VINTREL.INI in winDir, read into 1024 bytes, through the module's number rule and its 100
+// slots (filedb/plugin_settings.h). `skipped` (when given) receives the ids that no slot can
+// hold.
+std::vector<std::uint32_t> ModuleBannedLibraries(const std::string& winDir,
+                                                 std::vector<std::string>* skipped = nullptr);
+
+// True when `libraryId` is one of `banned`.
+bool IsBannedLibrary(const std::vector<std::uint32_t>& banned, std::uint32_t libraryId);
 
 }  // namespace host

@@ -264,7 +264,14 @@ std::uint16_t HostCore::GetNodeNumber(std::uint32_t h) {
 void HostCore::QueueDownload(std::uint32_t h, std::uint32_t fileId) {
   Log("  HostQueueDownload(" + H(h) + ", " + std::to_string(fileId) + ")");
   HostSession* s = Session(h, "HostQueueDownload");
-  if (s) s->downloads.push_back(fileId);
+  if (!s) return;
+  // A refused file is not handed over, whatever the module asks.
+  if (std::string refused = gate_ ? gate_(s->user, fileId) : std::string(); !refused.empty()) {
+    Log("    (HostQueueDownload: refused: " + refused + ")");
+    s->refusedDownloads.emplace_back(fileId, std::move(refused));
+    return;
+  }
+  s->downloads.push_back(fileId);
 }
 
 void HostCore::PreviewFile(std::uint32_t h, std::uint32_t fileId) {

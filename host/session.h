@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/config.h"
@@ -35,7 +36,10 @@ struct HostSession {
   bool shown = false;            // HostShowDialog was called for it
   std::optional<MessageRequest> message;
 
-  std::vector<std::uint32_t> downloads;        // every HostQueueDownload, in order
+  std::vector<std::uint32_t> downloads;  // every HostQueueDownload the host took, in order
+  // Every HostQueueDownload the host refused, in order, with the reason (UTF-8); the front
+  // end says so on its status line.
+  std::vector<std::pair<std::uint32_t, std::string>> refusedDownloads;
   std::vector<std::uint32_t> pendingPreviews;  // not yet shown by the front end
   std::vector<std::string> pendingSounds;      // not yet announced by the front end
   std::string fault;  // a damaged or missing dialog resource: the use cannot go on
@@ -47,8 +51,16 @@ class HostCore {
   using TemplateSource = std::function<DialogTemplateResult(std::uint32_t number, void* instance)>;
   using LogSink = std::function<void(const std::string&)>;
 
+  // Checks one id handed over as a download for the session's user: an empty text takes it,
+  // any other is the reason it is refused (see FileAccess::HandOver).
+  using DownloadGate = std::function<std::string(const HostUser& user, std::uint32_t fileId)>;
+
   HostCore(TemplateSource templates, LogSink log)
       : templates_(std::move(templates)), log_(std::move(log)) {}
+
+  // Every front end that hands files over sets the gate; without one every id is taken (a
+  // core that only records the calls, as tests use it).
+  void SetDownloadGate(DownloadGate gate) { gate_ = std::move(gate); }
 
   HostSession& Open(std::uint32_t handle, const HostUser& user);
   HostSession* Find(std::uint32_t handle);
@@ -90,6 +102,7 @@ class HostCore {
 
   TemplateSource templates_;
   LogSink log_;
+  DownloadGate gate_;
   std::map<std::uint32_t, HostSession> sessions_;
 };
 

@@ -64,6 +64,24 @@ UseLock::Result UseLock::TryAcquire(const std::string& folder, std::uint16_t nod
   return r;
 }
 
+std::optional<std::uint16_t> UseLock::HeldBy(const std::string& folder) {
+  const std::string path = folder + "/" + kUseLockName;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::uint16_t> node;
+  struct stat st;
+  // A shared lock is refused while another open file holds the exclusive one.
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) node = ReadNode(fd);
+    } else {
+      flock(fd, LOCK_UN);
+    }
+  }
+  close(fd);
+  return node;
+}
+
 UseLock& UseLock::operator=(UseLock&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) close(fd_);

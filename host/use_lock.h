@@ -22,6 +22,11 @@ class UseLock {
   // refused second use can say where the first one is.
   static Result TryAcquire(const std::string& folder, std::uint16_t node);
 
+  // Whether a use holds the lock of `folder` now, found without taking the lock, creating or
+  // writing the lock file: the node the lock file names (0: not known), or nothing when the
+  // folder is free.
+  static std::optional<std::uint16_t> HeldBy(const std::string& folder);
+
   UseLock(UseLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   UseLock& operator=(UseLock&& other) noexcept;
   UseLock(const UseLock&) = delete;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "filedb/plugin_settings.h"
 #include "lorvexf/host_services.h"
 #include "lorvexfile/lorvex_file.h"
 #include "platform/debug.h"
@@ -67,51 +68,6 @@ void BuildWorkPath(std::uint32_t hostHandle, char (&path)[kPathSize], const char
   BuildPath(path, fits, format, work);
 }
 
-bool IsSeparator(char c) { return c == ';' || c == ' '; }
-
-// A decimal number as the settings write it: its sign and its digits' value, which stops
-// growing past 32 bits (kBeyond32Bits stands for every larger value).
-constexpr std::uint64_t kBeyond32Bits = std::uint64_t{1} << 32;
-struct Decimal {
-  bool negative = false;
-  std::uint64_t magnitude = 0;
-};
-
-// Leading white space and one sign allowed, conversion stops at the first other
-// character, no digits give 0.
-Decimal ScanDecimal(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  Decimal d;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    d.magnitude = d.magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (d.magnitude >= kBeyond32Bits) {
-      d.magnitude = kBeyond32Bits;
-      break;
-    }
-  }
-  return d;
-}
-
-// One id of BannedLibs. Library ids are unsigned 32-bit: 0 to 4294967295 are stored as
-// their 32-bit value, so 2147483649 and above ban the library of that id. A negative id is
-// read like MaxResults (-7 bans 0xFFFFFFF9). Nothing for an id no slot can hold: one whose
-// value is the empty-slot mark's bit pattern (2147483648, or a negative id that reads as
-// -2147483648), since a slot holding it ends the list, and one beyond 32 bits.
-std::optional<std::int32_t> ReadLibraryId(std::string_view text) {
-  const Decimal d = ScanDecimal(text);
-  std::int32_t id = 0;
-  if (d.negative)
-    id = ParseSignedDecimal(text);
-  else if (d.magnitude < kBeyond32Bits)
-    id = static_cast<std::int32_t>(static_cast<std::uint32_t>(d.magnitude));
-  else
-    return std::nullopt;
-  if (id == kNoLibrary) return std::nullopt;
-  return id;
-}
-
 // The access keys, packed into the pool one after another. A key that does not fit in what
 // is left of the pool is left out (the user then lacks it, which can only narrow access);
 // fetching goes on with the next key. Fetching ends with the host's 0, or when all slots
@@ -145,37 +101,23 @@ void LoadUserKeys(LorvexFile& self) {
 }
 
 // Banned libraries: ids separated by runs of semicolons and blanks. Room for 100 ids of any
-// width and their separators; a value that fills the buffer may end in a cut id, which
-// could name another library, so its last id is not read.
+// width and their separators (see filedb::BannedLibsReadable for a value that fills it).
+static_assert(kNoLibrary == filedb::kNoBannedLibrary);
 void LoadBannedLibraries(LorvexFile& self) {
   char banned[1024];
   const std::size_t bannedLength = platform::GetPrivateProfileString(
       kPluginSection, "BannedLibs", "", banned, sizeof banned, kPluginProfile);
-  if (bannedLength >= sizeof banned - 1) {
-    std::size_t keep = bannedLength;
-    while (keep > 0 && !IsSeparator(banned[keep - 1])) --keep;
-    banned[keep] = '\0';
-  }
+  const std::string_view list = filedb::BannedLibsReadable(banned, bannedLength, sizeof banned);
 
   for (std::int32_t& slot : self.bannedLibraries) slot = kNoLibrary;
-  const std::string_view list(banned);
-  std::size_t pos = 0;
   int filled = 0;
-  while (filled < kBannedSlots) {
-    while (pos < list.size() && IsSeparator(list[pos])) ++pos;
-    if (pos == list.size()) break;
-    std::size_t end = pos;
-    while (end < list.size() && !IsSeparator(list[end])) ++end;
-    const std::string_view text = list.substr(pos, end - pos);
-    if (const std::optional<std::int32_t> id = ReadLibraryId(text)) {
-      self.bannedLibraries[filled++] = *id;
-    } else {
-      const std::string line =
-          "BannedLibs: id " + std::string(text) + " skipped (cannot be stored)\r\n";
-      platform::OutputDebugString(line.c_str());
-    }
-    pos = end;
-  }
+  filedb::ForEachBannedLibrary(
+      list, kBannedSlots, [&](std::int32_t id) { self.bannedLibraries[filled++] = id; },
+      [](std::string_view text) {
+        const std::string line =
+            "BannedLibs: id " + std::string(text) + " skipped (cannot be stored)\r\n";
+        platform::OutputDebugString(line.c_str());
+      });
 }
 
 // The plug-in's settings. Directories are read into a buffer larger than their field, so
@@ -218,12 +160,7 @@ void LoadDatabasePaths(LorvexFile& self) {
 
 }  // namespace
 
-std::int32_t ParseSignedDecimal(std::string_view text) {
-  const Decimal d = ScanDecimal(text);
-  const auto value = static_cast<std::int64_t>(d.magnitude);  // at most 2^32
-  if (d.negative) return -value < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(-value);
-  return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
-}
+std::int32_t ParseSignedDecimal(std::string_view text) { return filedb::ParseSignedDecimal(text); }
 
 char* TrimTrailing(char* text, char c) {
   std::size_t length = std::strlen(text);

@@ -1,7 +1,12 @@
 #include "host/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "lorvexfile/lorvex_file.h"
+#include "support/temp_dir.h"
 #include "tools/plughost/script.h"
 
 namespace {
@@ -153,6 +158,107 @@ TEST(HostScript, BadLinesAreNamed) {
     EXPECT_FALSE(r.actions) << row.text;
     EXPECT_EQ(r.error, row.error);
   }
+}
+
+// The module's key store: its slots, and its pool whose last byte stays NUL.
+static_assert(host::kMaxKeys == kUserKeySlots);
+static_assert(host::kKeyStoreBytes == kUserKeyPoolSize - 1);
+
+TEST(HostConfig, KeysAreHeldToTheModulesKeyStore) {
+  auto keys = [](int count, std::size_t length, std::string extra) {
+    std::string text = "[user ann]\nworkdir = w\nkeys =";
+    for (int i = 0; i < count; ++i)
+      text += " " + std::string(length, static_cast<char>('A' + i % 26));
+    return text + extra + "\n";
+  };
+  struct Row {
+    std::string text;
+    std::size_t keys;  // accepted with this many keys; 0: refused with `error`
+    const char* error;
+  };
+  const Row rows[] = {
+      // 31 keys of 32 characters fill the 1023 bytes exactly.
+      {keys(31, 32, ""), 31, ""},
+      // ... and two more no longer fit: the module would drop them.
+      {keys(31, 32, " USER MEMBER"), 0,
+       "h.ini:3: the keys of user 'ann' take 1035 bytes with their NULs; the module keeps only "
+       "1023 and would drop the last ones"},
+      {keys(31, 32, " X"), 0,
+       "h.ini:3: the keys of user 'ann' take 1025 bytes with their NULs; the module keeps only "
+       "1023 and would drop the last ones"},
+      {keys(51, 1, ""), 51, ""},
+      {keys(52, 1, ""), 0, "h.ini:3: user 'ann' has more than 51 keys; the module holds no more"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    auto r = host::ParseHostConfig(rows[i].text, "h.ini", "/srv");
+    if (rows[i].keys == 0) {
+      EXPECT_FALSE(r.config) << "row " << i;
+      EXPECT_EQ(r.error, rows[i].error) << "row " << i;
+    } else {
+      ASSERT_TRUE(r.config) << "row " << i << ": " << r.error;
+      EXPECT_EQ(r.config->users[0].keys.size(), rows[i].keys) << "row " << i;
+    }
+  }
+}
+
+TEST(HostConfig, LinesEndWithLfCrLfOrCrAlone) {
+  const std::string lf = kGood;
+  for (const char* end : {"\r\n", "\r"}) {
+    std::string text;
+    for (char c : lf) text += c == '\n' ? std::string(end) : std::string(1, c);
+    auto r = host::ParseHostConfig(text, "host.ini", "/srv");
+    ASSERT_TRUE(r.config) << r.error;
+    EXPECT_EQ(r.config->users.size(), 2u);
+    EXPECT_EQ(r.config->users[0].keys, (std::vector<std::string>{"USER", "sysop", "VIP"}));
+    EXPECT_EQ(r.config->online.size(), 1u);
+  }
+  // Lines are counted the same way.
+  auto r = host::ParseHostConfig("[user a]\r\rworkdir = w\rnode = 300\r", "h.ini", "/srv");
+  EXPECT_EQ(r.error, "h.ini:4: 'node' is larger than 255");
+}
+
+TEST(HostConfig, TheFoldersItNamesMustBeThere) {
+  testutil::TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.path() / "etc");
+  fs::create_directories(dir.path() / "bbs");
+  dir.Write("passwd", "root:x:0:0\n");
+  const std::string head = "[host]\nwindir = etc\n[drives]\nC = bbs\n";
+  struct Row {
+    std::string text;
+    std::string error;  // empty: accepted
+  };
+  const std::string d = dir.path().string();
+  const Row rows[] = {
+      {head + "[user a]\nworkdir = C:\\WORK\n", ""},
+      {head + "D = nosuch\n[user a]\nworkdir = C:\\WORK\n",
+       "h.ini:5: the folder " + d +
+           "/nosuch of drive D does not exist; make it or fix the path "
+           "(the host creates no drive folder)"},
+      {"[host]\nwindir = nowhere\n[user a]\nworkdir = w\n",
+       "h.ini:1: windir " + d +
+           "/nowhere is not a folder; name the folder that holds VINTREL.INI "
+           "and ZOVUD.INI"},
+      {head + "[user a]\nworkdir = " + d + "/passwd\n",
+       "h.ini:6: workdir " + d +
+           "/passwd of user 'a' is not a folder; name a folder or a path "
+           "where one can be made"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    dir.Write("h.ini", rows[i].text);
+    auto r = host::LoadHostConfig(d + "/h.ini");
+    EXPECT_EQ(r.error, rows[i].error.empty() ? "" : d + "/" + rows[i].error) << "row " << i;
+    EXPECT_EQ(r.config.has_value(), rows[i].error.empty()) << "row " << i;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "nosuch"));  // never created
+
+  // A folder, a FIFO or a device named as the configuration is refused without reading it.
+  ASSERT_EQ(mkfifo((dir.path() / "fifo.ini").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> special[] = {
+      {d + "/etc", d + "/etc: is a folder, not a file"},
+      {d + "/fifo.ini", d + "/fifo.ini: is a FIFO, not a regular file"},
+      {"/dev/zero", "/dev/zero: is a device, not a regular file"}};
+  for (const auto& [path, error] : special) EXPECT_EQ(host::LoadHostConfig(path).error, error);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ rules=(
   "module: module/ lorvexfile/ plugin/ lorvexf/"
   "host: host/ filedb/ results/ util/ platform/"
   "tools/hgd: tools/hgd/ filedb/ util/ platform/"
-  "tools/plughost: tools/plughost/ host/ filedb/ results/ util/ platform/ lorvexf/"
+  "tools/plughost: tools/plughost/ tools/hgd/ host/ filedb/ results/ util/ platform/ lorvexf/"
 )
 # The object's operations live beside the pure code they bind and may use the object.
 binding="lorvexfile/ plugin/ filedb/ results/ util/ platform/ lorvexf/"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/module_profiles.h"
 #include "lorvexfile/lorvex_file.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
@@ -179,6 +180,39 @@ TEST_F(SettingsTest, BannedLibraryIdsOfAll32Bits) {
     Load(("BannedLibs=" + c.value + "\r\n").c_str(), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.debug);
     EXPECT_EQ(Banned(), c.ids);
+  }
+}
+
+// A host that checks rights at the hand-over reads BannedLibs through the same rule: for every
+// value, the host's list is the module's slots, and the ids it skips are the ones the module's
+// debug output names.
+TEST_F(SettingsTest, TheHostReadsBannedLibsAsTheModuleDoes) {
+  std::string many;
+  for (int id = 1; id <= 120; ++id) many += std::to_string(id) + " ";
+  const std::string values[] = {"12;7 9",
+                                "",
+                                "4x;;y 8",
+                                "-3;0;2147483647",
+                                "2147483648;12",
+                                "1;99999999999999999999999;8",
+                                "-2147483648;5;-3000000000",
+                                "3000000000 4294967295",
+                                many,
+                                std::string(1015, ';') + "12 34567"};
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value.substr(0, 40));
+    Load(("BannedLibs=" + value + "\r\n").c_str(), nullptr);
+    std::vector<std::uint32_t> module;
+    for (std::int32_t id : Banned()) module.push_back(static_cast<std::uint32_t>(id));
+    std::vector<std::string> skipped;
+    EXPECT_EQ(host::ModuleBannedLibraries(dir_.path().string(), &skipped), module);
+    ScopedEnv debug("LORVEXF_DEBUG", "1");
+    testing::internal::CaptureStderr();
+    file_.LoadSettings();
+    std::string named;
+    for (const auto& id : skipped)
+      named += "BannedLibs: id " + id + " skipped (cannot be stored)\r\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), named);
   }
 }
 

@@ -238,8 +238,10 @@ def group_lifecycle(plughost, module, sample):
         busy.wait(b"All nodes are busy, please call back later.")
         busy.close()
         # Idle: warned after the idle time (here 1 s).
+        bells = a.raw.count(b"\a")
         a.wait("You have been idle a while", 10)
-        assert "\a" not in a.text()
+        a.pump(0.3)
+        assert a.raw.count(b"\a") > bells, "the warning did not ring the caller's bell"
         # A stop: the caller is told, the use ends through PLUGDESTROY, the server exits cleanly.
         assert s.stop(signal.SIGTERM) == 0
         a.wait("The BBS is shutting down.")

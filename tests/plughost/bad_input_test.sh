@@ -5,7 +5,7 @@
 set -uo pipefail
 plughost=$(realpath "$1") module=$(realpath "$2") work=$3
 rm -rf "$work"
-mkdir -p "$work/etc"
+mkdir -p "$work/etc" "$work/c"  # windir and the folder of drive C
 cd "$work"
 failures=0
 good_config='[host]

@@ -5,6 +5,14 @@ set(PLUGHOST_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_test(NAME plughost.bad_input
          COMMAND ${PLUGHOST_TEST_DIR}/bad_input_test.sh $<TARGET_FILE:plughost> $<TARGET_FILE:lorvexf>
                  ${CMAKE_CURRENT_BINARY_DIR}/plughost-bad-input)
+add_test(NAME plughost.host_safety
+         COMMAND ${PLUGHOST_TEST_DIR}/host_safety_test.sh $<TARGET_FILE:plughost> $<TARGET_FILE:lorvexf>
+                 $<TARGET_FILE:hgd> ${CMAKE_BINARY_DIR}/sample ${PLUGHOST_TEST_DIR}/scripts/search.txt
+                 ${CMAKE_CURRENT_BINARY_DIR}/plughost-host-safety)
+set_tests_properties(plughost.host_safety PROPERTIES TIMEOUT 300)
+add_test(NAME plughost.setup_guide
+         COMMAND ${PLUGHOST_TEST_DIR}/setup_guide_test.sh ${CMAKE_SOURCE_DIR}/docs/setup-guide.md
+                 ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/plughost-setup-guide)
 file(GLOB PLUGHOST_SCRIPTS CONFIGURE_DEPENDS ${PLUGHOST_TEST_DIR}/scripts/*.txt)
 foreach(script IN LISTS PLUGHOST_SCRIPTS)
   get_filename_component(name ${script} NAME_WE)

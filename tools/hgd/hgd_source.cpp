@@ -12,6 +12,7 @@
 
 #include "filedb/access.h"
 #include "platform/text_codec.h"
+#include "platform/whole_file.h"
 #include "util/host_stamp.h"
 
 namespace hgd {
@@ -573,20 +574,20 @@ SourceResult ParseSource(const std::string& manifestName, std::string_view manif
 }
 
 SourceResult ReadSource(const std::string& manifestPath) {
-  auto readFile = [](const std::filesystem::path& path) -> std::optional<std::string> {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  // Regular files only, opened without blocking, and within a bound far above any listing.
+  constexpr std::size_t kMaxSourceFile = std::size_t{64} << 20;
+  auto readFile = [&](const std::filesystem::path& path) -> std::optional<std::string> {
+    return platform::ReadWholeFile(path.string(), kMaxSourceFile).bytes;
   };
-  const auto manifest = readFile(manifestPath);
-  if (!manifest) {
+  const platform::WholeFile manifest = platform::ReadWholeFile(manifestPath, kMaxSourceFile);
+  if (!manifest.bytes) {
     SourceResult r;
-    r.errors.push_back(manifestPath + ": cannot be read");
+    r.errors.push_back(manifest.error);
     return r;
   }
   const std::filesystem::path folder = std::filesystem::path(manifestPath).parent_path();
   const std::string name = manifestPath;
-  return ParseSource(name, *manifest,
+  return ParseSource(name, *manifest.bytes,
                      [&](const std::string& listing) { return readFile(folder / listing); });
 }
 

@@ -1,6 +1,10 @@
 // Writer of the host's file database.
 #include "tools/hgd/hgd_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -194,11 +198,28 @@ DbImage& DbImage::Truncate(std::size_t size) {
 std::string DbImage::WriteTo(const std::string& path) const { return WriteBytes(path, bytes_); }
 
 std::string WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return path + ": " + std::strerror(errno);
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed) return path + ": write failed";
+  // Never waits on a FIFO (O_NONBLOCK) nor writes through a link; only a regular file is
+  // written.
+  if (struct stat st; lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return path + ": is not a regular file";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return path + ": is not a regular file";
+  }
+  bool ok = ftruncate(fd, 0) == 0;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  const int error = errno;
+  const bool closed = close(fd) == 0;
+  if (!ok) return path + ": write failed (" + std::strerror(error) + ")";
+  if (!closed) return path + ": write failed";
   return {};
 }
 

@@ -2,6 +2,7 @@
 //   hgd build SOURCE DIR   write the four files from the sources (docs/hgd-source-format.md)
 //   hgd dump DIR           print every record and every block end
 //   hgd check DIR          report every structural problem; exit status 1 when there is one
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -69,6 +70,8 @@ int Check(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit fails and is reported, instead of ending the tool.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "build" && argc == 4) return Build(argv[2], argv[3]);

@@ -2,6 +2,7 @@
 // a use of it in the terminal or from a script. See docs/plughost.md.
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -9,16 +10,19 @@
 #include <string>
 
 #include "host/config.h"
+#include "platform/whole_file.h"
 #include "tools/plughost/module.h"
 #include "tools/plughost/net_server.h"
 #include "tools/plughost/script.h"
 #include "tools/plughost/script_front.h"
+#include "tools/plughost/setup_check.h"
 #include "tools/plughost/terminal_front.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: plughost MODULE [--config FILE] [--user NAME] [--script FILE] [--log FILE]\n"
+    "       plughost check [--config FILE]   the sysop's check of the setup (exit 1: act on it)\n"
     "       plughost serve MODULE --config FILE [--listen ADDR:PORT]\n"
     "       plughost passwd NAME --config FILE\n"
     "  MODULE           the plug-in module to load (e.g. build/lorvexf.so)\n"
@@ -77,14 +81,12 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& o) {
 
 // The actions of the script at path; false when it cannot be read or is wrong (said why).
 bool ReadScript(const std::string& path, std::vector<host::ScriptAction>& actions) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "plughost: " << path << ": cannot be read\n";
+  const platform::WholeFile text = platform::ReadWholeFile(path);
+  if (!text.bytes) {
+    std::cerr << "plughost: " << text.error << "\n";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  host::ScriptResult script = host::ParseScript(text.str(), path);
+  host::ScriptResult script = host::ParseScript(*text.bytes, path);
   if (!script.actions) {
     std::cerr << "plughost: " << script.error << "\n";
     return false;
@@ -93,9 +95,27 @@ bool ReadScript(const std::string& path, std::vector<host::ScriptAction>& action
   return true;
 }
 
+// plughost check [--config FILE]
+int RunCheckCommand(int argc, char** argv) {
+  std::string configPath = "plughost.ini";
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--config" && i + 1 < argc) {
+      configPath = argv[++i];
+    } else {
+      std::cerr << "plughost: unexpected argument " << a << "\n" << kUsage;
+      return 2;
+    }
+  }
+  return plughost::PrintCheck(plughost::CheckSetup(configPath), configPath, std::cout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit fails and is reported, instead of ending the host.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (argc >= 2 && std::string(argv[1]) == "check") return RunCheckCommand(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "serve")
     return plughost::ServeCommand(argc - 1, argv + 1);
   if (argc > 1 && std::string(argv[1]) == "passwd")
@@ -111,6 +131,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   const host::HostConfig& cfg = *config.config;
+  // With debug on, what the sysop's check would point out goes to standard error first.
+  if (cfg.debug) {
+    for (const auto& f : plughost::CheckSetup(configPath))
+      if (f.kind != plughost::Finding::Kind::kOk) std::cerr << "plughost check: " << f.text << "\n";
+  }
   const host::HostUser* user = userName.empty() ? &cfg.users.front() : cfg.FindUser(userName);
   if (!user) {
     std::cerr << "plughost: " << configPath << " has no [user " << userName << "]\n";

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "host/file_preview.h"
+#include "host/use_lock.h"
 #include "platform/byte_reader.h"
 
 namespace plughost {
@@ -236,20 +237,47 @@ class Use {
   StepTimes& times_;
 };
 
+// The user's work folder made where the module will look for it (the configuration resolved
+// it through the drives, as the module resolves it), and the lock that keeps a second use of
+// it out for as long as this one runs; nothing, with the reason in `error`, when either fails.
+std::optional<host::UseLock> BeginUse(const host::HostUser& user, std::string& error) {
+  const std::string& folder = user.workDirectoryHostPath;
+  std::error_code ec;
+  if (std::error_code probe; !std::filesystem::exists(folder, probe))
+    std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = "cannot create the work directory " + folder + ": " + ec.message();
+    return std::nullopt;
+  }
+  if (std::error_code probe; !std::filesystem::is_directory(folder, probe)) {
+    error = "the work directory " + folder + " is not a folder";
+    return std::nullopt;
+  }
+  host::UseLock::Result r = host::UseLock::TryAcquire(folder, user.node);
+  if (r.outcome == host::UseLock::Outcome::kHeld) {
+    error = "user " + (user.section.empty() ? user.name : user.section) +
+            " is already using the plug-in" +
+            (r.heldByNode != 0 ? " on node " + std::to_string(r.heldByNode) : std::string()) +
+            " (its work directory " + folder + " is locked); one use per user at a time";
+    return std::nullopt;
+  }
+  if (r.outcome != host::UseLock::Outcome::kAcquired) {
+    error = r.error;
+    return std::nullopt;
+  }
+  return std::move(r.lock);
+}
+
 }  // namespace
 
 UseResult RunUse(const Module& m, host::HostCore& core, std::uint32_t handle,
                  const host::HostUser& user, const std::vector<host::OnlineUser>& online,
                  FrontEnd& front) {
   UseResult result;
-  // The host gives every user a work directory that outlives the use.
-  std::error_code ec;
-  // (The configuration resolved the folder through the drives, as the module resolves it.)
-  if (std::error_code probe; !std::filesystem::exists(user.workDirectoryHostPath, probe))
-    std::filesystem::create_directories(user.workDirectoryHostPath, ec);
-  if (ec) {
-    front.Error("cannot create the work directory " + user.workDirectoryHostPath + ": " +
-                ec.message());
+  std::string error;
+  std::optional<host::UseLock> lock = BeginUse(user, error);
+  if (!lock) {
+    front.Error(error);
     result.ok = false;
     return result;
   }

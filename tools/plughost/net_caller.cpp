@@ -253,7 +253,12 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   Say("Downloads handed over to the host: " + std::to_string(r.downloads.size()) + "\r\n");
   for (std::uint32_t id : r.downloads) Say("  " + files.DownloadLine(id) + "\r\n");
   if (!r.downloads.empty()) Say("(This host does not send them yet.)\r\n");
-  Goodbye(front.ending() == "the server is stopping" ? "The BBS is shutting down." : "");
+  if (front.ending() == "the server is stopping")
+    Goodbye("The BBS is shutting down.");
+  else
+    Goodbye(r.ok || front.ending().find("already using") == std::string::npos
+                ? ""
+                : "You are already using the file search on another node.");
   return r.ok;
 }
 
@@ -275,7 +280,10 @@ int Call::Run() {
   u.node = c_.node;
   std::error_code ec;
   std::filesystem::create_directories(u.workDirectoryHostPath, ec);
+  // A look at the per-user lock before the caller counts as online; the use takes the lock
+  // itself (RunUse) once this look has let it go.
   host::UseLock::Result lock = host::UseLock::TryAcquire(u.workDirectoryHostPath, c_.node);
+  lock.lock.reset();
   if (lock.outcome == host::UseLock::Outcome::kHeld) {
     c_.log("refused: user " + u.section + " is already on node " + std::to_string(lock.heldByNode));
     Goodbye("You are already on node " + std::to_string(lock.heldByNode) + ".");

@@ -231,6 +231,7 @@ bool RunScript(const Module& m, const host::HostConfig& config, const host::Host
   ScriptFront front(m, files, actions, scriptName, out, online);
   host::HostCore core([&](std::uint32_t n, void* instance) { return m.Template(n, instance); },
                       [&](const std::string& line) { front.Log(line); });
+  core.SetDownloadGate(host::DownloadGateFor(config));
   SetServiceCore(&core);
 
   const host::HostUser* user = &firstUser;

@@ -179,6 +179,10 @@ class TerminalFront : public FrontEnd {
                 " (last: " + files_.DownloadLine(s.downloads.back()) + ").";
       announced_ = s.downloads.size();
     }
+    if (s.refusedDownloads.size() > refusedAnnounced_) {
+      status_ = "The host refused the download of " + s.refusedDownloads.back().second + ".";
+      refusedAnnounced_ = s.refusedDownloads.size();
+    }
   }
 
   bool Interrupted() override {
@@ -310,6 +314,7 @@ class TerminalFront : public FrontEnd {
   std::optional<host::Dialog> backdrop_;
   std::uint64_t steps_ = 0;
   std::size_t announced_ = 0;
+  std::size_t refusedAnnounced_ = 0;
 };
 
 }  // namespace
@@ -323,6 +328,7 @@ bool RunTerminal(const Module& m, const host::HostConfig& config, const host::Ho
     TerminalFront front(files, logPath);
     host::HostCore core([&](std::uint32_t n, void* instance) { return m.Template(n, instance); },
                         [&](const std::string& line) { front.Log(line); });
+    core.SetDownloadGate(host::DownloadGateFor(config));
     SetServiceCore(&core);
     r = RunUse(m, core, 1, user, config.online, front);
     SetServiceCore(nullptr);

@@ -1,0 +1,67 @@
+// The plug-in's rules for reading its settings' numbers and the system's default access
+// values: pure functions shared by the module and by hosts, which must read these values
+// exactly as the module does (a host checks a download right or shows a sysop what the
+// module will take).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "filedb/access.h"
+#include "platform/byte_reader.h"
+
+namespace filedb {
+
+// A signed decimal number as the settings read it: leading white space and one sign
+// allowed, conversion stops at the first other character, no digits give 0. Values beyond
+// the 32-bit range give the nearest end of it.
+std::int32_t ParseSignedDecimal(std::string_view text);
+
+// The mark of an empty slot of the banned libraries; a slot holding it ends the list.
+inline constexpr std::int32_t kNoBannedLibrary = INT32_MIN;
+
+// One id of BannedLibs. Library ids are unsigned 32-bit: 0 to 4294967295 are stored as
+// their 32-bit value, so 2147483649 and above ban the library of that id. A negative id is
+// read like MaxResults (-7 bans 0xFFFFFFF9). Nothing for an id no slot can hold: one whose
+// value is the empty-slot mark's bit pattern (2147483648, or a negative id that reads as
+// -2147483648), since a slot holding it ends the list, and one beyond 32 bits.
+std::optional<std::int32_t> ReadLibraryId(std::string_view text);
+
+// The part of a BannedLibs value that is read: `length` bytes were read into a buffer of
+// `size` bytes. A value that fills the buffer may end in a cut id, which could name another
+// library, so its last id is left out.
+std::string_view BannedLibsReadable(const char* value, std::size_t length, std::size_t size);
+
+// The ids of a BannedLibs list (ids separated by runs of semicolons and blanks), in order,
+// while fewer than `slots` are stored: onId(std::int32_t) for an id stored, onSkipped(
+// std::string_view) for one that cannot be (ReadLibraryId).
+template <class OnId, class OnSkipped>
+void ForEachBannedLibrary(std::string_view list, int slots, OnId&& onId, OnSkipped&& onSkipped) {
+  const auto separator = [](char c) { return c == ';' || c == ' '; };
+  std::size_t pos = 0;
+  for (int filled = 0; filled < slots;) {
+    while (pos < list.size() && separator(list[pos])) ++pos;
+    if (pos == list.size()) break;
+    std::size_t end = pos;
+    while (end < list.size() && !separator(list[end])) ++end;
+    const std::string_view text = list.substr(pos, end - pos);
+    if (const std::optional<std::int32_t> id = ReadLibraryId(text)) {
+      onId(*id);
+      ++filled;
+    } else {
+      onSkipped(text);
+    }
+    pos = end;
+  }
+}
+
+// The default access values (download, list, new-upload list, new-upload download) from the
+// four expressions of system.hgd, for a user holding `keys`. A field that cannot be read
+// whole (no file, or one shorter than 4237 bytes) leaves its value at 0: a damaged system
+// file must not open up access.
+AccessValues ReadSystemDefaults(platform::ByteSource& system, std::span<const char* const> keys);
+
+}  // namespace filedb

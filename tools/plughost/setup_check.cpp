@@ -1,0 +1,289 @@
+// The sysop's check of a BBS's setup.
+#include "tools/plughost/setup_check.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "filedb/plugin_settings.h"
+#include "host/config.h"
+#include "host/ini_file.h"
+#include "host/module_profiles.h"
+#include "host/use_lock.h"
+#include "platform/dos_path.h"
+#include "platform/profile.h"
+#include "platform/text_codec.h"
+#include "platform/whole_file.h"
+#include "tools/hgd/hgd_inspect.h"
+
+namespace plughost {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = Finding::Kind;
+
+constexpr const char* kPluginProfile = "VINTREL.INI";
+constexpr const char* kPluginSection = "Lorvex for File";
+constexpr const char* kHostProfile = "ZOVUD.INI";
+
+class Findings {
+ public:
+  void Ok(const std::string& text) { out_.push_back({Kind::kOk, text}); }
+  void Warn(const std::string& text) { out_.push_back({Kind::kWarning, text}); }
+  void Problem(const std::string& text) { out_.push_back({Kind::kProblem, text}); }
+  std::vector<Finding> Take() { return std::move(out_); }
+
+ private:
+  std::vector<Finding> out_;
+};
+
+std::string Shown(const std::string& cp1252) { return platform::Utf8FromCp1252(cp1252); }
+
+// A value of a profile in winDir as the module reads it: the platform's reader, the module's
+// default and buffer size.
+std::string ModuleValue(const host::HostConfig& cfg, const char* file, const char* section,
+                        const char* key, const char* defaultValue, std::size_t size) {
+  std::string buffer(size, '\0');
+  const std::size_t n = platform::GetPrivateProfileStringIn(
+      cfg.winDir.c_str(), section, key, defaultValue, buffer.data(), size, file);
+  buffer.resize(n);
+  return buffer;
+}
+
+// A profile of winDir as text (code page 1252), or nothing when it is not there (a problem).
+std::optional<std::string> ProfileText(const host::HostConfig& cfg, const char* file, Findings& f) {
+  const std::string path = platform::MapDosPathUnder(cfg.winDir, file);
+  const platform::WholeFile bytes = platform::ReadWholeFile(path);
+  if (!bytes.bytes) {
+    f.Problem(std::string(file) + " cannot be read in windir " + cfg.winDir + " (" + bytes.error +
+              "): the module takes the default of every setting; put the file there");
+    return std::nullopt;
+  }
+  return platform::DecodeProfileText(*bytes.bytes);
+}
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// The keys of [Lorvex for File], as the profile reader lists them; unknown ones are warned of.
+void CheckPluginKeys(const host::HostConfig& cfg, Findings& f) {
+  const std::string list = ModuleValue(cfg, kPluginProfile, kPluginSection, nullptr, "", 8192);
+  if (list.empty()) {
+    f.Warn(std::string(kPluginProfile) + " has no [" + kPluginSection +
+           "] section or it is empty: the module takes every default; add the section");
+    return;
+  }
+  for (std::size_t pos = 0; pos < list.size();) {
+    const std::size_t end = list.find('\0', pos);
+    const std::string key = list.substr(pos, end - pos);
+    pos = end == std::string::npos ? list.size() : end + 1;
+    bool known = false;
+    for (const char* k : {"ProgDir", "SearchHlpTxt1", "SearchHlpTxt2", "MaxResults", "BannedLibs"})
+      known = known || host::EqualsNoCase(key, k);
+    if (!known && !key.empty())
+      f.Warn(std::string(kPluginProfile) + ": " + Shown(key) +
+             " is no setting of the module and is ignored; check its spelling");
+  }
+}
+
+// ProgDir and the two help files in it.
+void CheckHelpFiles(const host::HostConfig& cfg, Findings& f) {
+  std::string progDir =
+      ModuleValue(cfg, kPluginProfile, kPluginSection, "ProgDir", "c:\\zavez", 1024);
+  while (!progDir.empty() && progDir.back() == '\\') progDir.pop_back();
+  if (progDir.size() >= host::kModulePathSize) {
+    f.Problem(std::string(kPluginProfile) +
+              ": ProgDir is longer than 127 characters; the module "
+              "stores it empty and finds no help file; shorten it");
+    return;
+  }
+  const std::string folder = cfg.HostPathOf(progDir);
+  f.Ok(std::string(kPluginProfile) + ": ProgDir = " + Shown(progDir) +
+       (folder.empty() ? "" : " (" + folder + ")"));
+  if (folder.empty()) {
+    f.Problem("ProgDir " + Shown(progDir) + " is on a drive that [drives] does not map; map it");
+    return;
+  }
+  const struct {
+    const char* key;
+    const char* fallback;
+  } helps[] = {{"SearchHlpTxt1", "lffhelp1.txt"}, {"SearchHlpTxt2", "lffhelp2.txt"}};
+  for (const auto& h : helps) {
+    const std::string name =
+        ModuleValue(cfg, kPluginProfile, kPluginSection, h.key, h.fallback, 256);
+    const std::string dosPath = progDir + "\\" + name;
+    if (dosPath.size() >= host::kModulePathSize) {
+      f.Problem(std::string(kPluginProfile) + ": " + h.key +
+                " makes a path longer than 127 "
+                "characters; the module finds no help file; shorten it");
+      continue;
+    }
+    const std::optional<std::string> path =
+        platform::ResolveDosPath(dosPath, host::ConfiguredDrives(cfg.drives));
+    std::error_code ec;
+    if (!path || !fs::is_regular_file(*path, ec))
+      f.Warn(std::string("help file ") + Shown(dosPath) + " (" + h.key +
+             ") is not there: F1 shows no help; put the file in ProgDir");
+    else
+      f.Ok(std::string(kPluginProfile) + ": " + h.key + " = " + Shown(name) + " (" + *path + ")");
+  }
+}
+
+void CheckMaxResults(const host::HostConfig& cfg, const std::optional<std::string>& text,
+                     Findings& f) {
+  const std::string value =
+      ModuleValue(cfg, kPluginProfile, kPluginSection, "MaxResults", "100", 256);
+  const std::int32_t n = filedb::ParseSignedDecimal(value);
+  f.Ok(std::string(kPluginProfile) + ": MaxResults = " + std::to_string(n));
+  const std::optional<std::string_view> written =
+      text ? platform::FindProfileValue(*text, kPluginSection, "MaxResults") : std::nullopt;
+  if (written && Trimmed(*written) != std::to_string(n))
+    f.Warn(std::string(kPluginProfile) + ": MaxResults=" + Shown(std::string(*written)) +
+           " is read as " + std::to_string(n) + "; write the number alone");
+  if (n <= 0)
+    f.Warn(std::string(kPluginProfile) + ": MaxResults " + std::to_string(n) +
+           " lets no search list a result; write a number above 0 (the default is 100)");
+}
+
+void CheckBannedLibs(const host::HostConfig& cfg, const std::optional<std::string>& text,
+                     Findings& f) {
+  std::vector<std::string> skipped;
+  const std::vector<std::uint32_t> ids = host::ModuleBannedLibraries(cfg.winDir, &skipped);
+  std::string list;
+  for (std::uint32_t id : ids) list += (list.empty() ? "" : " ") + std::to_string(id);
+  f.Ok(std::string(kPluginProfile) + ": BannedLibs = " + (list.empty() ? "(none)" : list));
+  for (const auto& s : skipped)
+    f.Warn(std::string(kPluginProfile) + ": BannedLibs id " + Shown(s) +
+           " cannot be stored and is skipped; write library ids from 0 to 4294967295");
+  const std::optional<std::string_view> written =
+      text ? platform::FindProfileValue(*text, kPluginSection, "BannedLibs") : std::nullopt;
+  if (!written) return;
+  std::size_t words = 0;
+  filedb::ForEachBannedLibrary(
+      *written, 1 << 30, [&](std::int32_t) { ++words; }, [&](std::string_view) { ++words; });
+  if (words != ids.size() + skipped.size())
+    f.Warn(std::string(kPluginProfile) + ": BannedLibs names " + std::to_string(words) +
+           " ids but the module reads " + std::to_string(ids.size() + skipped.size()) +
+           " (at most 100, within 1023 characters); shorten the list");
+}
+
+// ZOVUD.INI's DATA and the four database files in it.
+void CheckDatabase(const host::HostConfig& cfg, Findings& f) {
+  const std::optional<std::string> data = host::ModuleDataDirectory(cfg.winDir);
+  if (!data) {
+    f.Problem(std::string(kHostProfile) +
+              ": DATA is longer than 127 characters; the module "
+              "stores it empty and every search says \"No matches\"; shorten it");
+    return;
+  }
+  const std::string folder = cfg.HostPathOf(*data);
+  f.Ok(std::string(kHostProfile) + ": DATA = " + Shown(*data) +
+       (folder.empty() ? "" : " (" + folder + ")"));
+  std::error_code ec;
+  if (folder.empty()) {
+    f.Problem("DATA " + Shown(*data) + " is on a drive that [drives] does not map; map it");
+    return;
+  }
+  if (!fs::is_directory(folder, ec)) {
+    f.Problem("the DATA folder " + Shown(*data) + " is missing (" + folder +
+              "): every search says \"No matches\"; build the database there with hgd build");
+    return;
+  }
+  const hgd::Inspection inspection = hgd::Inspect(hgd::ReadDatabaseFiles(folder));
+  for (const auto& p : inspection.problems)
+    f.Problem("database " + folder + ": " + p + "; rebuild it with hgd build");
+  if (inspection.problems.empty()) f.Ok("database in " + folder + ": hgd check finds no problems");
+}
+
+// The nearest existing folder at or above path.
+fs::path ExistingAncestor(fs::path path) {
+  std::error_code ec;
+  while (!path.empty() && !fs::exists(path, ec) && path != path.parent_path())
+    path = path.parent_path();
+  return path;
+}
+
+void CheckUsers(const host::HostConfig& cfg, Findings& f) {
+  for (const auto& u : cfg.users) {
+    const std::string& folder = u.workDirectoryHostPath;
+    const std::string who = "user " + u.section + ": work folder " + folder;
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+      const fs::path above = ExistingAncestor(folder);
+      if (access(above.c_str(), W_OK | X_OK) != 0)
+        f.Problem(who + " is missing and cannot be made in " + above.string() +
+                  "; make it, or let the host write there");
+      else
+        f.Ok(who + " is made at the first use");
+      continue;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+      f.Problem(who + " is not writable; the module cannot keep results there; fix its rights");
+      continue;
+    }
+    if (const std::optional<std::uint16_t> node = host::UseLock::HeldBy(folder)) {
+      f.Problem(who + " is in use" + (*node ? " on node " + std::to_string(*node) : "") +
+                "; a second use of the user is refused until that one ends");
+      continue;
+    }
+    f.Ok(who);
+  }
+}
+
+}  // namespace
+
+std::vector<Finding> CheckSetup(const std::string& configPath) {
+  Findings f;
+  const platform::WholeFile bytes = platform::ReadWholeFile(configPath);
+  if (!bytes.bytes) {
+    f.Problem(bytes.error + "; name the host's configuration with --config FILE");
+    return f.Take();
+  }
+  std::error_code ec;
+  const std::string base = fs::absolute(fs::path(configPath), ec).parent_path().string();
+  const host::HostConfigResult parsed = host::ParseHostConfig(*bytes.bytes, configPath, base);
+  if (!parsed.config) {
+    f.Problem(parsed.error);
+    return f.Take();
+  }
+  const host::HostConfig& cfg = *parsed.config;
+  cfg.ExportEnvironment();
+  const std::vector<std::string> folders = host::CheckHostFolders(cfg, configPath);
+  for (const auto& p : folders) f.Problem(p);
+  for (const auto& d : cfg.drives) f.Ok(std::string("drive ") + d.letter + ": = " + d.path);
+  std::error_code dirError;
+  if (!fs::is_directory(cfg.winDir, dirError)) return f.Take();
+  const std::optional<std::string> plugin = ProfileText(cfg, kPluginProfile, f);
+  if (plugin) CheckPluginKeys(cfg, f);
+  CheckHelpFiles(cfg, f);
+  CheckMaxResults(cfg, plugin, f);
+  CheckBannedLibs(cfg, plugin, f);
+  ProfileText(cfg, kHostProfile, f);
+  CheckDatabase(cfg, f);
+  CheckUsers(cfg, f);
+  return f.Take();
+}
+
+int PrintCheck(const std::vector<Finding>& findings, const std::string& configPath,
+               std::ostream& out) {
+  std::size_t wrong = 0;
+  for (const auto& finding : findings) {
+    const char* kind = finding.kind == Kind::kOk        ? "ok: "
+                       : finding.kind == Kind::kWarning ? "warning: "
+                                                        : "problem: ";
+    if (finding.kind != Kind::kOk) ++wrong;
+    out << kind << finding.text << "\n";
+  }
+  if (wrong == 0) {
+    out << "plughost check: " << configPath << ": no problems\n";
+    return 0;
+  }
+  out << "plughost check: " << configPath << ": " << wrong << " finding" << (wrong == 1 ? "" : "s")
+      << " to act on\n";
+  return 1;
+}
+
+}  // namespace plughost

@@ -1,0 +1,30 @@
+// `plughost check`: the sysop's look at a BBS's setup before it opens, one line per finding
+// with what to do. It reads what the module and the host will read, the way they read it:
+// the host's configuration, VINTREL.INI and ZOVUD.INI through the platform's profile reader
+// (each key with the value the module takes, a warning where that differs from what is
+// written), the four database files through hgd's checker, the help files, each user's work
+// folder (there or can be made, writable, not in use) and the drives.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace plughost {
+
+struct Finding {
+  enum class Kind { kOk, kWarning, kProblem };
+  Kind kind = Kind::kOk;
+  std::string text;  // UTF-8, one line
+};
+
+// Every finding for the configuration file at configPath. Exports the configuration's
+// environment (the profile reader and the module's paths read it).
+std::vector<Finding> CheckSetup(const std::string& configPath);
+
+// Prints the findings ("ok: ", "warning: ", "problem: " and the text) and a summary line; 0
+// when there is no warning and no problem, 1 otherwise.
+int PrintCheck(const std::vector<Finding>& findings, const std::string& configPath,
+               std::ostream& out);
+
+}  // namespace plughost
