@@ -23,7 +23,7 @@ def free_port():
 
 
 class Server:
-    def __init__(self, plughost, module, sample, nodes="1-8", idle=300):
+    def __init__(self, plughost, module, sample, nodes="1-8", idle=300, extra=""):
         self.dir = tempfile.mkdtemp(prefix="lorvexf-serve-")
         for part in ("plughost.ini", "etc", "bbs", "cdrom"):
             src = os.path.join(sample, part)
@@ -32,6 +32,7 @@ class Server:
         self.config = os.path.join(self.dir, "plughost.ini")
         text = open(self.config).read()
         text = text.replace("nodes = 1-8", "nodes = " + nodes).replace("idle = 300", "idle = %d" % idle)
+        text += extra  # more sections (users) for a test
         open(self.config, "w").write(text)
         self.port = free_port()
         self.log_path = os.path.join(self.dir, "serve.log")

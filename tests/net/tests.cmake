@@ -9,3 +9,12 @@ foreach(group ansi xterm raw login callers lifecycle)
                    $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample)
   set_tests_properties(net.serve.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 endforeach()
+
+# Load, faults and hostile input (load_test.py): many callers, a killed node, a stop, floods,
+# a connection storm, a caller that reads nothing. Each group a server of its own.
+foreach(group crowd stop flood subneg credentials storm stall)
+  add_test(NAME net.load.${group}
+           COMMAND /usr/bin/python3 ${NET_TEST_DIR}/load_test.py ${group} $<TARGET_FILE:plughost>
+                   $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample)
+  set_tests_properties(net.load.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+endforeach()

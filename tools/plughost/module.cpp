@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -123,6 +126,23 @@ std::vector<std::uint8_t> DepartureBroadcast(std::uint32_t id) {
   return b;
 }
 
+void StepTimes::Add(std::uint64_t us) {
+  if (histogram.empty()) histogram.assign(kBuckets, 0);
+  ++histogram[std::min<std::uint64_t>(us, kBuckets - 1)];
+  ++count;
+  longestUs = std::max(longestUs, us);
+}
+
+std::uint64_t StepTimes::PercentileUs(double p) const {
+  const auto wanted = static_cast<std::uint64_t>(std::ceil(p * static_cast<double>(count)));
+  std::uint64_t seen = 0;
+  for (std::size_t us = 0; us < histogram.size(); ++us) {
+    seen += histogram[us];
+    if (seen >= wanted && seen > 0) return us == kBuckets - 1 ? longestUs : us;
+  }
+  return longestUs;
+}
+
 namespace {
 
 // One use in progress: the calls into the module, each reported to the front end.
@@ -130,8 +150,14 @@ class Use {
  public:
   enum class Step { kGoOn, kDone, kFailed };
 
-  Use(const EntryPoints& e, std::uint32_t handle, host::HostSession& session, FrontEnd& front)
-      : e_(e), handle_(handle), h_(std::to_string(handle)), session_(session), front_(front) {}
+  Use(const EntryPoints& e, std::uint32_t handle, host::HostSession& session, FrontEnd& front,
+      StepTimes& times)
+      : e_(e),
+        handle_(handle),
+        h_(std::to_string(handle)),
+        session_(session),
+        front_(front),
+        times_(times) {}
 
   void Start(const std::vector<host::OnlineUser>& online) {
     char buffer[1024] = {};
@@ -151,7 +177,12 @@ class Use {
   // the module waits for.
   Step Process() {
     session_.message.reset();
+    const auto start = std::chrono::steady_clock::now();
     std::uint16_t r = e_.process(handle_);
+    if (r == 1)
+      times_.Add(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                std::chrono::steady_clock::now() - start)
+                                                .count()));
     front_.Called("PLUGPROCESS(" + h_ + ")", std::to_string(r));
     if (!session_.fault.empty()) return Fail(session_.fault);
     front_.AfterCall(session_);
@@ -203,6 +234,7 @@ class Use {
   std::string h_;
   host::HostSession& session_;
   FrontEnd& front_;
+  StepTimes& times_;
 };
 
 // The user's work folder made where the module will look for it (the configuration resolved
@@ -250,7 +282,7 @@ UseResult RunUse(const Module& m, host::HostCore& core, std::uint32_t handle,
     return result;
   }
   host::HostSession& session = core.Open(handle, user);
-  Use use(m.entry(), handle, session, front);
+  Use use(m.entry(), handle, session, front, result.steps);
   use.Start(online);
   for (std::uint64_t steps = 1;; ++steps) {
     Use::Step step = steps > kMaxSteps ? use.Fail("the module did not finish its use after " +

@@ -69,9 +69,21 @@ std::vector<std::uint8_t> OnlineList(const std::vector<host::OnlineUser>& online
 std::vector<std::uint8_t> ArrivalBroadcast(const host::OnlineUser& u);
 std::vector<std::uint8_t> DepartureBroadcast(std::uint32_t id);
 
+// The times of the PLUGPROCESS calls that returned 1 (the steps of a search): a histogram of
+// 1 us buckets, so that a long search costs no more memory than a short one.
+struct StepTimes {
+  static constexpr std::size_t kBuckets = 10000;  // longer steps count in the last bucket
+  std::vector<std::uint32_t> histogram;           // allocated at the first step
+  std::uint64_t count = 0, longestUs = 0;
+  void Add(std::uint64_t us);
+  // The step time that p (0 to 1) of the steps take at most, in microseconds.
+  std::uint64_t PercentileUs(double p) const;
+};
+
 struct UseResult {
   bool ok = true;
   std::vector<std::uint32_t> downloads;
+  StepTimes steps;
 };
 
 // One use: PLUGTYPE, the online list, PLUGPROCESS / PLUGDIALOG until PLUGPROCESS returns 2,

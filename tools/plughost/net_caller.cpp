@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -27,7 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxLine = 40;
 constexpr std::uint32_t kCtrlC = 3, kCtrlT = 20;
-constexpr auto kLoginIdle = 120s;  // the login screen's own limit
+// The whole login (name, password, every try) must be done within the idle time, kept
+// between these, however the caller sends: keys trickled in or flooded do not prolong it.
+constexpr std::chrono::seconds kLoginLimitFloor = 10s, kLoginLimitCeiling = 120s;
 constexpr auto kNegotiationWait = 2000ms;
 constexpr auto kProbeWait = 1000ms;
 
@@ -72,6 +75,7 @@ class Call {
   host::ScreenEncoder screen_;
   host::TerminalShape shape_;
   std::string type_ = "unknown";
+  Clock::time_point loginEnd_{};
 };
 
 // The options offered; up to about 2 s for the client's terminal type and size, then the
@@ -105,7 +109,8 @@ void Call::Negotiate(host::TerminalFacts& facts) {
 std::optional<host::CursorReport> Call::AwaitReport(std::chrono::milliseconds wait) {
   const auto end = Clock::now() + wait;
   NetInput in;
-  while (input_.Next(Left(end), in) == CallerInput::Event::kInput)
+  // Bounded by the time too: input that keeps coming (a flood) must not hold the wait open.
+  while (Left(end) > 0ms && input_.Next(Left(end), in) == CallerInput::Event::kInput)
     if (const auto* r = std::get_if<host::CursorReport>(&in)) return *r;
   return std::nullopt;
 }
@@ -133,8 +138,12 @@ void Call::LoginBanner() {
 Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
   text.clear();
   for (;;) {
+    if (Clock::now() >= loginEnd_) {
+      c_.log("the login's time is up");
+      return Line::kGone;
+    }
     NetInput next;
-    const CallerInput::Event e = input_.Next(kLoginIdle, next);
+    const CallerInput::Event e = input_.Next(Left(loginEnd_), next);
     if (e == CallerInput::Event::kControl) continue;
     if (e != CallerInput::Event::kInput) return Line::kGone;
     const auto* in = std::get_if<TerminalInput>(&next);
@@ -158,6 +167,8 @@ Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
 
 // The login screen: three tries of name and password, a growing wait after each failure.
 std::optional<host::HostUser> Call::Login() {
+  loginEnd_ = Clock::now() + std::clamp(std::chrono::seconds(c_.config->server.idleSeconds),
+                                        kLoginLimitFloor, kLoginLimitCeiling);
   LoginBanner();
   for (int failures = 0; failures < host::kLoginTries;) {
     Say("User name: ");
@@ -267,6 +278,10 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   SetServiceCore(nullptr);
   c_.log("the use ended through PLUGDESTROY; downloads handed over: " +
          std::to_string(r.downloads.size()));
+  if (r.steps.count > 0)
+    c_.log("search steps: " + std::to_string(r.steps.count) + ", longest " +
+           std::to_string(r.steps.longestUs) + " us, 99th percentile " +
+           std::to_string(r.steps.PercentileUs(0.99)) + " us");
   conn_.Write("\x1b[?7h\x1b[?25h\x1b[0m\x1b[2J\x1b[H");
   screen_.Forget();
   Say("Downloads handed over to the host: " + std::to_string(r.downloads.size()) + "\r\n");

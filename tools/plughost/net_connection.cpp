@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +12,12 @@ namespace plughost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// What a caller may have sent ahead of its reader: typed-ahead keys beyond this are dropped,
+// so that a flood costs no more memory than this. (The telnet layer still reads every byte.)
+constexpr std::size_t kMaxPendingData = 64 * 1024;
+// The terminal types kept: the first ones a client names are the ones used.
+constexpr std::size_t kMaxTerminalTypes = 8;
 
 int Millis(Clock::time_point end) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
@@ -39,8 +46,9 @@ void TelnetConnection::ReadSome() {
   host::TelnetInput in;
   parser_.Feed(std::span(buffer, static_cast<std::size_t>(n)), in);
   if (!in.reply.empty()) WriteRaw(in.reply);
-  data_ += in.data;
-  for (auto& t : in.terminalTypes) types_.push_back(std::move(t));
+  data_.append(in.data, 0, kMaxPendingData - std::min(kMaxPendingData, data_.size()));
+  for (auto& t : in.terminalTypes)
+    if (types_.size() < kMaxTerminalTypes) types_.push_back(std::move(t));
   if (!in.sizes.empty()) {
     size_ = in.sizes.back();
     sizeChanged_ = true;

@@ -116,18 +116,29 @@ class Server {
   int listen_ = -1, wakeRead_ = -1;
 };
 
+// Takes every connection waiting (up to a bound, so the callers' messages are not kept
+// waiting), each on a node of its own. A connection its caller has already dropped costs no
+// process: a storm of opened and dropped connections must not hold up the real callers.
 void Server::Accept() {
-  const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
-  const std::optional<std::uint16_t> node = nodes_.Take();
-  if (!node) {
-    const char busy[] = "\r\nAll nodes are busy, please call back later.\r\n";
-    (void)!send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
-    close(fd);
-    Log("a caller was turned away: all nodes are busy");
-    return;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    char peek = 0;
+    const ssize_t n = recv(fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      close(fd);
+      continue;
+    }
+    const std::optional<std::uint16_t> node = nodes_.Take();
+    if (!node) {
+      const char busy[] = "\r\nAll nodes are busy, please call back later.\r\n";
+      (void)!send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      close(fd);
+      Log("a caller was turned away: all nodes are busy");
+      continue;
+    }
+    StartCall(fd, *node);
   }
-  StartCall(fd, *node);
 }
 
 void Server::StartCall(int fd, std::uint16_t node) {
@@ -310,11 +321,11 @@ int RunServer(const std::string& modulePath, const host::HostConfig& config,
     gLogFd = open(config.server.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0640);
     if (gLogFd < 0) Log("plughost serve: " + config.server.logFile + ": cannot be written");
   }
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const int yes = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(fd, 16) != 0) {
+      ::listen(fd, SOMAXCONN) != 0) {
     Log("plughost serve: cannot listen on " + listen + ": " + std::strerror(errno));
     return 1;
   }
