@@ -457,7 +457,10 @@ def group_credentials(plughost, module, sample):
                     r.send(user + b"\r")
                     r.wait(b"Password: ", 20)
                     if attempt == 2:
-                        steady = memory_kb(watch.pid)[0]
+                        sample = memory_kb(watch.pid)
+                        if sample is None:  # the process ended: the login's limit came first
+                            raise OSError("the caller's process has ended")
+                        steady = sample[0]
                     r.got.clear()
                     r.send(password + b"\r")
                     r.read(0.2)
