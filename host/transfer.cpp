@@ -28,6 +28,10 @@ constexpr int kCancelRun = 5;             // sz gives up after five CAN bytes in
 constexpr std::size_t kLineLimit = 1024;  // longer report lines are cut
 constexpr milliseconds kSendWait{30000};  // a caller that reads nothing for this long is gone
 constexpr int kIdleWait = 2;              // ms the relay waits for sz when nothing moved
+constexpr std::size_t kTailSize = 32;     // sz's last bytes kept, to see how a session ended
+constexpr std::string_view kZfinHeader =
+    "**\x18"
+    "B08";  // ZMODEM's hex header of type ZFIN
 
 std::string Thousands(std::uint64_t n) {
   std::string digits = std::to_string(n), out;
@@ -271,6 +275,7 @@ class Relay {
   bool FromCaller(bool& moved);
   // After sz has ended: the rest of its output and its report (bounded in time).
   bool Flush();
+  bool FinishSession(int status);
   void NoteCancel(std::span<const std::uint8_t> bytes);
 
   TransferLink& link_;
@@ -280,6 +285,7 @@ class Relay {
   std::vector<std::uint8_t> out_ = std::vector<std::uint8_t>(65536);
   std::vector<std::uint8_t> in_ = std::vector<std::uint8_t>(16384);
   std::size_t pendingStart_ = 0, pendingEnd_ = 0;  // caller bytes not yet written to sz
+  std::string tail_;                               // the last bytes sz sent
   int canRun_ = 0;
   bool cancelled_ = false;
   bool senderClosed_ = false;
@@ -303,7 +309,23 @@ bool Relay::FromSender(bool& moved, bool& senderClosed) {
   }
   if (held == 0) return true;
   moved = true;
+  const std::size_t keep = std::min(held, kTailSize);
+  tail_.append(reinterpret_cast<const char*>(out_.data() + held - keep), keep);
+  if (tail_.size() > kTailSize) tail_.erase(0, tail_.size() - kTailSize);
   return link_.Send(std::span(out_.data(), held), kSendWait);
+}
+
+// sz ends a session with ZFIN and, once the client's ZFIN came, "OO", then flushes its
+// terminal (TCIOFLUSH) as it exits; on a pty that flush can drop the "OO" before the host has
+// read it, and the client then waits many seconds for it. When sz ended well and the last
+// bytes it sent are its ZFIN header, the host sends the "OO".
+bool Relay::FinishSession(int status) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return true;
+  const std::size_t zfin = tail_.rfind(kZfinHeader);
+  if (zfin == std::string::npos || tail_.find('O', zfin) != std::string::npos) return true;
+  if (o_.log) o_.log("transfer: sz's closing OO did not come through its pty; the host sends it");
+  static constexpr std::uint8_t kOverAndOut[] = {'O', 'O'};
+  return link_.Send(kOverAndOut, kSendWait);
 }
 
 void Relay::FromReport() {
@@ -376,12 +398,12 @@ bool Relay::Run(int& status) {
       // sz ended; its last output (the "OO" that ends the session) may still be on its way
       // through the pty, which reads EIO once all of it has been read.
       reaped_ = true;
-      return Flush();
+      return Flush() && FinishSession(status);
     }
   }
   if (!Reap(s_.pid, o_.hangupGrace, &status)) EndSender(s_.pid, o_.hangupGrace, &status);
   reaped_ = true;
-  return Flush();
+  return Flush() && FinishSession(status);
 }
 
 bool Relay::Flush() {
