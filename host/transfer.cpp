@@ -24,11 +24,12 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::uint8_t kCan = 0x18;
-constexpr int kCancelRun = 5;             // sz gives up after five CAN bytes in a row
-constexpr std::size_t kLineLimit = 1024;  // longer report lines are cut
-constexpr milliseconds kSendWait{30000};  // a caller that reads nothing for this long is gone
-constexpr int kIdleWait = 2;              // ms the relay waits for sz when nothing moved
-constexpr std::size_t kTailSize = 32;     // sz's last bytes kept, to see how a session ended
+constexpr int kCancelRun = 5;               // sz gives up after five CAN bytes in a row
+constexpr milliseconds kCancelGrace{2000};  // sz has this long to stop after a cancel
+constexpr std::size_t kLineLimit = 1024;    // longer report lines are cut
+constexpr milliseconds kSendWait{30000};    // a caller that reads nothing for this long is gone
+constexpr int kIdleWait = 2;                // ms the relay waits for sz when nothing moved
+constexpr std::size_t kTailSize = 32;       // sz's last bytes kept, to see how a session ended
 constexpr std::string_view kZfinHeader =
     "**\x18"
     "B08";  // ZMODEM's hex header of type ZFIN
@@ -276,6 +277,7 @@ class Relay {
   // After sz has ended: the rest of its output and its report (bounded in time).
   bool Flush();
   bool FinishSession(int status);
+  bool EnforceCancel(int& status);
   void NoteCancel(std::span<const std::uint8_t> bytes);
 
   TransferLink& link_;
@@ -287,6 +289,7 @@ class Relay {
   std::size_t pendingStart_ = 0, pendingEnd_ = 0;  // caller bytes not yet written to sz
   std::string tail_;                               // the last bytes sz sent
   int canRun_ = 0;
+  Clock::time_point cancelAt_{};  // when the caller's cancel was seen
   bool cancelled_ = false;
   bool senderClosed_ = false;
   bool errClosed_ = false;
@@ -345,6 +348,28 @@ void Relay::FromReport() {
   }
 }
 
+// Five CAN bytes in a row are the caller's cancel. While sz streams a file, its look for the
+// caller's input takes the first byte, so that five CAN bytes leave it four, too few: it waits
+// and sends on. The host adds ZMODEM's whole abort sequence (eight CAN, eight backspaces)
+// and ends sz when it has not stopped within kCancelGrace. True once sz has been ended.
+bool Relay::EnforceCancel(int& status) {
+  const Clock::time_point now = Clock::now();
+  if (cancelAt_ == Clock::time_point{}) {
+    cancelAt_ = now;
+    static constexpr std::uint8_t kAbort[] = {kCan, kCan, kCan, kCan, kCan, kCan, kCan, kCan,
+                                              8,    8,    8,    8,    8,    8,    8,    8};
+    if (write(s_.master, kAbort, sizeof kAbort) < 0 && o_.log)
+      o_.log("transfer: the abort sequence could not be passed to sz");
+    return false;
+  }
+  if (now - cancelAt_ < kCancelGrace) return false;
+  if (waitpid(s_.pid, &status, WNOHANG) == s_.pid) return true;
+  if (o_.log) o_.log("transfer: sz did not stop after the caller's cancel; it is ended");
+  kill(s_.pid, SIGKILL);
+  Reap(s_.pid, milliseconds(60000), &status);
+  return true;
+}
+
 void Relay::NoteCancel(std::span<const std::uint8_t> bytes) {
   for (std::uint8_t b : bytes) {
     canRun_ = b == kCan ? canRun_ + 1 : 0;
@@ -385,6 +410,10 @@ bool Relay::Run(int& status) {
     if (!errClosed_) FromReport();
     if (senderClosed_) break;
     if (!FromCaller(moved)) return false;
+    if (cancelled_ && EnforceCancel(status)) {
+      reaped_ = true;
+      return Flush();
+    }
     const Clock::time_point now = Clock::now();
     if (moved) lastMove = now;
     if (!moved) {
