@@ -8,6 +8,7 @@ goes in the middle: sz ends, the node is free). Every wait is bounded in time.""
 import hashlib
 import os
 import pty
+import random
 import re
 import select
 import shutil
@@ -28,17 +29,13 @@ BINARY, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
 CAN = 0x18
 LIBRARY = "ZMODEM Test Shelf"
 
+
 # The library's files: name, id, bytes.
 def awkward_files():
     ff = bytes([0xFF]) * 3000 + b"a\xff\xffb" + bytes([0xFF, IAC, 0xFA, 0xF0]) * 500 + b"\xff"
     crlf = (b"line\r\x00\r\n\r\r\n\x00\n\r" * 700) + b"\r"
     can = (bytes([CAN]) * 10 + b"x\x18\x18\x18\x18\x18\x18\x08\x08\x08" + bytes(range(256))) * 60
-    big = bytearray()
-    seed = hashlib.sha256(b"lorvexf").digest()
-    while len(big) < 10 * 1024 * 1024:
-        seed = hashlib.sha256(seed).digest()
-        big += seed * 64
-    big = bytes(big[:10 * 1024 * 1024])
+    big = random.Random(21).randbytes(10 * 1024 * 1024)  # every byte value, 0xFF and CAN among them
     return [("zmxff.bin", 60001, ff), ("zmxcrlf.txt", 60002, crlf), ("zmxcan.bin", 60003, can),
             ("zmxempty.txt", 60004, b""), ("zmxbig.bin", 60005, big), ("zmxgone.txt", 60006, b"soon gone\r\n")]
 
