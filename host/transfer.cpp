@@ -24,10 +24,15 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::uint8_t kCan = 0x18;
-constexpr int kCancelRun = 5;             // sz gives up after five CAN bytes in a row
-constexpr std::size_t kLineLimit = 1024;  // longer report lines are cut
-constexpr milliseconds kSendWait{30000};  // a caller that reads nothing for this long is gone
-constexpr int kIdleWait = 2;              // ms the relay waits for sz when nothing moved
+constexpr int kCancelRun = 5;               // sz gives up after five CAN bytes in a row
+constexpr milliseconds kCancelGrace{2000};  // sz has this long to stop after a cancel
+constexpr std::size_t kLineLimit = 1024;    // longer report lines are cut
+constexpr milliseconds kSendWait{30000};    // a caller that reads nothing for this long is gone
+constexpr int kIdleWait = 2;                // ms the relay waits for sz when nothing moved
+constexpr std::size_t kTailSize = 32;       // sz's last bytes kept, to see how a session ended
+constexpr std::string_view kZfinHeader =
+    "**\x18"
+    "B08";  // ZMODEM's hex header of type ZFIN
 
 std::string Thousands(std::uint64_t n) {
   std::string digits = std::to_string(n), out;
@@ -271,6 +276,8 @@ class Relay {
   bool FromCaller(bool& moved);
   // After sz has ended: the rest of its output and its report (bounded in time).
   bool Flush();
+  bool FinishSession(int status);
+  bool EnforceCancel(int& status);
   void NoteCancel(std::span<const std::uint8_t> bytes);
 
   TransferLink& link_;
@@ -280,7 +287,9 @@ class Relay {
   std::vector<std::uint8_t> out_ = std::vector<std::uint8_t>(65536);
   std::vector<std::uint8_t> in_ = std::vector<std::uint8_t>(16384);
   std::size_t pendingStart_ = 0, pendingEnd_ = 0;  // caller bytes not yet written to sz
+  std::string tail_;                               // the last bytes sz sent
   int canRun_ = 0;
+  Clock::time_point cancelAt_{};  // when the caller's cancel was seen
   bool cancelled_ = false;
   bool senderClosed_ = false;
   bool errClosed_ = false;
@@ -303,7 +312,23 @@ bool Relay::FromSender(bool& moved, bool& senderClosed) {
   }
   if (held == 0) return true;
   moved = true;
+  const std::size_t keep = std::min(held, kTailSize);
+  tail_.append(reinterpret_cast<const char*>(out_.data() + held - keep), keep);
+  if (tail_.size() > kTailSize) tail_.erase(0, tail_.size() - kTailSize);
   return link_.Send(std::span(out_.data(), held), kSendWait);
+}
+
+// sz ends a session with ZFIN and, once the client's ZFIN came, "OO", then flushes its
+// terminal (TCIOFLUSH) as it exits; on a pty that flush can drop the "OO" before the host has
+// read it, and the client then waits many seconds for it. When sz ended well and the last
+// bytes it sent are its ZFIN header, the host sends the "OO".
+bool Relay::FinishSession(int status) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return true;
+  const std::size_t zfin = tail_.rfind(kZfinHeader);
+  if (zfin == std::string::npos || tail_.find('O', zfin) != std::string::npos) return true;
+  if (o_.log) o_.log("transfer: sz's closing OO did not come through its pty; the host sends it");
+  static constexpr std::uint8_t kOverAndOut[] = {'O', 'O'};
+  return link_.Send(kOverAndOut, kSendWait);
 }
 
 void Relay::FromReport() {
@@ -321,6 +346,28 @@ void Relay::FromReport() {
     if (n == 0) errClosed_ = true;
     return;
   }
+}
+
+// Five CAN bytes in a row are the caller's cancel. While sz streams a file, its look for the
+// caller's input takes the first byte, so that five CAN bytes leave it four, too few: it waits
+// and sends on. The host adds ZMODEM's whole abort sequence (eight CAN, eight backspaces)
+// and ends sz when it has not stopped within kCancelGrace. True once sz has been ended.
+bool Relay::EnforceCancel(int& status) {
+  const Clock::time_point now = Clock::now();
+  if (cancelAt_ == Clock::time_point{}) {
+    cancelAt_ = now;
+    static constexpr std::uint8_t kAbort[] = {kCan, kCan, kCan, kCan, kCan, kCan, kCan, kCan,
+                                              8,    8,    8,    8,    8,    8,    8,    8};
+    if (write(s_.master, kAbort, sizeof kAbort) < 0 && o_.log)
+      o_.log("transfer: the abort sequence could not be passed to sz");
+    return false;
+  }
+  if (now - cancelAt_ < kCancelGrace) return false;
+  if (waitpid(s_.pid, &status, WNOHANG) == s_.pid) return true;
+  if (o_.log) o_.log("transfer: sz did not stop after the caller's cancel; it is ended");
+  kill(s_.pid, SIGKILL);
+  Reap(s_.pid, milliseconds(60000), &status);
+  return true;
 }
 
 void Relay::NoteCancel(std::span<const std::uint8_t> bytes) {
@@ -363,6 +410,10 @@ bool Relay::Run(int& status) {
     if (!errClosed_) FromReport();
     if (senderClosed_) break;
     if (!FromCaller(moved)) return false;
+    if (cancelled_ && EnforceCancel(status)) {
+      reaped_ = true;
+      return Flush();
+    }
     const Clock::time_point now = Clock::now();
     if (moved) lastMove = now;
     if (!moved) {
@@ -376,12 +427,12 @@ bool Relay::Run(int& status) {
       // sz ended; its last output (the "OO" that ends the session) may still be on its way
       // through the pty, which reads EIO once all of it has been read.
       reaped_ = true;
-      return Flush();
+      return Flush() && FinishSession(status);
     }
   }
   if (!Reap(s_.pid, o_.hangupGrace, &status)) EndSender(s_.pid, o_.hangupGrace, &status);
   reaped_ = true;
-  return Flush();
+  return Flush() && FinishSession(status);
 }
 
 bool Relay::Flush() {

@@ -23,7 +23,7 @@ def free_port():
 
 
 class Server:
-    def __init__(self, plughost, module, sample, nodes="1-8", idle=300, extra=""):
+    def __init__(self, plughost, module, sample, nodes="1-8", idle=300, extra="", prepare=None):
         self.dir = tempfile.mkdtemp(prefix="lorvexf-serve-")
         for part in ("plughost.ini", "etc", "bbs", "cdrom"):
             src = os.path.join(sample, part)
@@ -34,6 +34,8 @@ class Server:
         text = text.replace("nodes = 1-8", "nodes = " + nodes).replace("idle = 300", "idle = %d" % idle)
         text += extra  # more sections (users) for a test
         open(self.config, "w").write(text)
+        if prepare:
+            prepare(self.dir)  # the test's own additions to the BBS, before the server starts
         self.port = free_port()
         self.log_path = os.path.join(self.dir, "serve.log")
         self.stderr = open(os.path.join(self.dir, "stderr.txt"), "wb")

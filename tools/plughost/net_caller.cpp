@@ -243,12 +243,9 @@ void Call::Deliver(const host::HostFiles& files, const std::vector<std::uint32_t
   const host::TransferReport t = host::DeliverDownloads(conn_, files, ids, o, &u);
   if (t.dropped) return;
   if (!t.error.empty()) Say("The download could not start: " + t.error + "\r\n");
+  // SendFiles has said what became of each file; the sum follows.
   std::size_t arrived = 0;
-  for (const host::FileReport& f : t.files) {
-    arrived += f.outcome == host::TransferOutcome::kArrived;
-    Say("  " + platform::Utf8FromCp1252(f.file.name) + ": " + host::OutcomeText(f.outcome) +
-        "\r\n");
-  }
+  for (const host::FileReport& f : t.files) arrived += f.outcome == host::TransferOutcome::kArrived;
   Say(std::to_string(arrived) + " of " + std::to_string(t.files.size()) +
       (t.files.size() == 1 ? " file" : " files") + " arrived" +
       (t.cancelled ? " (the transfer was cancelled)" : "") + ".\r\n");

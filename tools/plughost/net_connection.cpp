@@ -32,8 +32,23 @@ TelnetConnection::TelnetConnection(int fd) : fd_(fd) {
   setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
+// Input left unread when the socket closes makes the system reset the connection, and a
+// reset can destroy the last text sent before the client has read it (a client answers the
+// option changes that end a transfer, say). So the host ends its side first and reads what
+// still comes, up to the client's close or 1 s.
 TelnetConnection::~TelnetConnection() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  if (!closed_ && shutdown(fd_, SHUT_WR) == 0) {
+    const auto end = Clock::now() + std::chrono::milliseconds(1000);
+    std::uint8_t buffer[4096];
+    for (int left = Millis(end); left > 0; left = Millis(end)) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) break;
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+  }
+  close(fd_);
 }
 
 void TelnetConnection::ReadSome() {
