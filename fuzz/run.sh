@@ -32,7 +32,9 @@ run_one() {
   mkdir -p "$corpus" "$artifacts" "$out/logs" "$out/dicts"
   cat fuzz/dicts/common.dict > "$dict"
   if [[ -f fuzz/dicts/$t.dict ]]; then cat "fuzz/dicts/$t.dict" >> "$dict"; fi
-  local inputs=("$corpus" "$out/seeds/$t")
+  local inputs=("$corpus")
+  # Seeds written from the test fixtures; a target may have only regression inputs.
+  if [[ -d $out/seeds/$t ]]; then inputs+=("$out/seeds/$t"); fi
   if [[ -d fuzz/regressions/$t ]]; then inputs+=("fuzz/regressions/$t"); fi
   local status=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
