@@ -10,40 +10,18 @@
 
 #include "platform/text_codec.h"
 #include "tools/hgd/hgd_source.h"
+#include "tools/hgd/hgd_text.h"
 
 namespace hgd {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using text::IsBlank;
+using text::Lower;
+using text::ParseNumber;
+using text::Trim;
+using text::TrimEnd;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view TrimEnd(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-template <typename T>
-std::optional<T> ParseNumber(std::string_view s) {
-  if (s.empty() || s.front() == '-' || s.front() == '+') return std::nullopt;
-  T value{};
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
 
 // The next blank-separated word of `rest`, taken off it.
 std::string_view Word(std::string_view& rest) {

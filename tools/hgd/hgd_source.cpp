@@ -18,35 +18,16 @@
 #include "tools/hgd/hgd_archive.h"
 #include "tools/hgd/hgd_disk.h"
 #include "tools/hgd/hgd_listing.h"
+#include "tools/hgd/hgd_text.h"
 #include "util/host_stamp.h"
 
 namespace hgd {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-template <typename T>
-std::optional<T> ParseNumber(std::string_view s) {
-  if (s.empty() || s.front() == '-' || s.front() == '+') return std::nullopt;
-  T value{};
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
+using text::IsBlank;
+using text::Lower;
+using text::ParseNumber;
+using text::Trim;
 
 std::optional<bool> ParseFlag(std::string_view s) {
   const std::string v = Lower(s);
@@ -717,8 +698,8 @@ SourceResult ReadSource(const std::string& manifestPath, const SourceOptions& op
   const std::filesystem::path folder = std::filesystem::path(manifestPath).parent_path();
   const std::string name = manifestPath;
   return ParseSource(
-      name, *manifest.bytes,
-      [&](const std::string& listing) { return readFile(folder / listing); }, options);
+      name, *manifest.bytes, [&](const std::string& listing) { return readFile(folder / listing); },
+      options);
 }
 
 }  // namespace hgd

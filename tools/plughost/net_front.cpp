@@ -115,29 +115,15 @@ std::optional<host::Screen::Outcome> NetFront::Step() {
   NetInput next;
   const Wait w = NextInput(next);
   if (w == Wait::kEnd) return std::nullopt;
-  host::Screen::Outcome o;
   const auto* in = std::get_if<TerminalInput>(&next);
-  if (w == Wait::kRedraw || !in) return o;
-  const TerminalEvent e = TranslateTerminalInput(*in);
-  switch (e.kind) {
-    case TerminalEvent::Kind::kQuit:
-      Error("stopped by the caller (Ctrl-C)");
-      return std::nullopt;
-    case TerminalEvent::Kind::kNotInCodePage:
-      status().NextKey();
-      status().Event("That character has no place in code page 1252.");
-      o.refused = true;
-      break;
-    case TerminalEvent::Kind::kKey:
-      o = view_.Key(e.key);
-      break;
-    case TerminalEvent::Kind::kMouse:
-      o = view_.Mouse(e.mouse);
-      break;
-    case TerminalEvent::Kind::kNone:
-      break;
+  if (w == Wait::kRedraw || !in) return host::Screen::Outcome{};
+  const std::optional<host::Screen::Outcome> o =
+      ApplyTerminalEvent(view_, TranslateTerminalInput(*in));
+  if (!o) {
+    Error("stopped by the caller (Ctrl-C)");
+    return std::nullopt;
   }
-  if (o.refused) input_.conn().Write("\a");
+  if (o->refused) input_.conn().Write("\a");
   return o;
 }
 

@@ -176,8 +176,7 @@ class TerminalFront : public FrontEnd {
       announced_ = s.downloads.size();
     }
     if (s.refusedDownloads.size() > refusedAnnounced_) {
-      status().Event("The host refused the download of " + s.refusedDownloads.back().second +
-                     ".");
+      status().Event("The host refused the download of " + s.refusedDownloads.back().second + ".");
       refusedAnnounced_ = s.refusedDownloads.size();
     }
   }
@@ -256,28 +255,14 @@ class TerminalFront : public FrontEnd {
   std::optional<host::Screen::Outcome> NextInput() {
     const std::optional<TerminalInput> in = ReadInput();
     if (!in) return host::Screen::Outcome{};
-    const TerminalEvent e = TranslateTerminalInput(*in);
-    host::Screen::Outcome o;
-    switch (e.kind) {
-      case TerminalEvent::Kind::kQuit:
-        Error("stopped by the user (Ctrl-C)");
-        quit_ = true;
-        return std::nullopt;
-      case TerminalEvent::Kind::kNotInCodePage:
-        status().NextKey();
-        status().Event("That character has no place in code page 1252.");
-        o.refused = true;
-        break;
-      case TerminalEvent::Kind::kKey:
-        o = screen_.Key(e.key);
-        break;
-      case TerminalEvent::Kind::kMouse:
-        o = screen_.Mouse(e.mouse);
-        break;
-      case TerminalEvent::Kind::kNone:
-        break;
+    const std::optional<host::Screen::Outcome> o =
+        ApplyTerminalEvent(screen_, TranslateTerminalInput(*in));
+    if (!o) {
+      Error("stopped by the user (Ctrl-C)");
+      quit_ = true;
+      return std::nullopt;
     }
-    if (o.refused) beep();
+    if (o->refused) beep();
     return o;
   }
 

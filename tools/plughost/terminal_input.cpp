@@ -131,4 +131,27 @@ std::uint64_t ReportedMouseButtons() {
   return BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED;
 }
 
+std::optional<host::Screen::Outcome> ApplyTerminalEvent(host::Screen& screen,
+                                                        const TerminalEvent& e) {
+  host::Screen::Outcome o;
+  switch (e.kind) {
+    case TerminalEvent::Kind::kQuit:
+      return std::nullopt;
+    case TerminalEvent::Kind::kNotInCodePage:
+      screen.status().NextKey();
+      screen.status().Event("That character has no place in code page 1252.");
+      o.refused = true;
+      break;
+    case TerminalEvent::Kind::kKey:
+      o = screen.Key(e.key);
+      break;
+    case TerminalEvent::Kind::kMouse:
+      o = screen.Mouse(e.mouse);
+      break;
+    case TerminalEvent::Kind::kNone:
+      break;
+  }
+  return o;
+}
+
 }  // namespace plughost

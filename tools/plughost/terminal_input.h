@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "host/dialog_input.h"
+#include "host/dialog_screen.h"
 
 namespace plughost {
 
@@ -47,6 +49,12 @@ struct TerminalEvent {
 };
 
 TerminalEvent TranslateTerminalInput(const TerminalInput& in);
+
+// What a translated input does to the screen, the same for every front: the screen's
+// outcome, or nullopt for Ctrl-C (the user gives up the use). A character that code page
+// 1252 has no place for is refused with a note on the status line.
+std::optional<host::Screen::Outcome> ApplyTerminalEvent(host::Screen& screen,
+                                                        const TerminalEvent& e);
 
 // What the input does to dialog d.
 TerminalAction DecideTerminalInput(const TerminalInput& in, const host::Dialog& d);
