@@ -50,6 +50,7 @@ struct FileLookup {
   std::string dataDir;  // the same as a path of this system (for messages); empty when none
   const HostConfig* config = nullptr;
 
+  // Keeps a pointer to config, which must outlive the lookup.
   static FileLookup From(const HostConfig& config);
   std::optional<FileInfo> File(std::uint32_t fileId) const;
   std::optional<LibraryInfo> Library(std::uint32_t libraryId) const;

@@ -2,6 +2,7 @@
 
 #include "host/message_box.h"
 #include "platform/text_codec.h"
+#include "tools/plughost/front_events.h"
 #include "tools/plughost/terminal_input.h"
 
 namespace plughost {
@@ -96,7 +97,7 @@ std::optional<std::uint16_t> NetFront::Answer(host::HostSession& s) {
   if (searching_) status().Progress("Search finished after " + std::to_string(steps_) + " steps.");
   searching_ = false;
   steps_ = 0;
-  announced_ = s.downloads.size();
+  told_.downloads = s.downloads.size();
   if (s.message)
     view_.ShowMessageBox(host::MessageBoxDialog(
         s.message->text, s.message->caption, s.message->style, host::MessageBoxWidth(shape_.cols)));
@@ -155,24 +156,10 @@ bool NetFront::Interrupted() {
 }
 
 void NetFront::AfterCall(host::HostSession& s) {
-  for (const auto& sound : s.pendingSounds) {
-    input_.conn().Write("\a");
-    status().Event("The host played the sound " + platform::Utf8FromCp1252(sound) + ".");
-  }
-  s.pendingSounds.clear();
-  for (std::uint32_t id : s.pendingPreviews) ShowPreview(id);
-  s.pendingPreviews.clear();
-  if (s.downloads.size() > announced_) {
-    status().Event("Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
-                   " (last: " + files_.DownloadLine(s.downloads.back()) + ").");
-    announced_ = s.downloads.size();
-  }
-  if (s.refusedDownloads.size() > refusedAnnounced_) {
-    for (std::size_t i = refusedAnnounced_; i < s.refusedDownloads.size(); ++i)
-      log_("download refused: " + s.refusedDownloads[i].second);
-    status().Event("The host refused the download of " + s.refusedDownloads.back().second + ".");
-    refusedAnnounced_ = s.refusedDownloads.size();
-  }
+  const std::vector<std::string> refused = TellCallEvents(
+      s, status(), files_, told_, [&] { input_.conn().Write("\a"); },
+      [&](std::uint32_t id) { ShowPreview(id); });
+  for (const std::string& why : refused) log_("download refused: " + why);
 }
 
 // The preview window stays until the caller closes it; it scrolls when it is longer than the

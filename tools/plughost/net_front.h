@@ -14,6 +14,7 @@
 #include "host/file_preview.h"
 #include "host/screen_diff.h"
 #include "host/terminal_probe.h"
+#include "tools/plughost/front_events.h"
 #include "tools/plughost/module.h"
 #include "tools/plughost/net_input.h"
 
@@ -64,8 +65,7 @@ class NetFront : public FrontEnd {
   bool started_ = false;  // the online list has gone to the module: broadcasts may follow
   bool searching_ = false;
   std::uint64_t steps_ = 0;
-  std::size_t announced_ = 0;
-  std::size_t refusedAnnounced_ = 0;
+  CallEventsTold told_;
 };
 
 }  // namespace plughost

@@ -12,6 +12,7 @@
 #include "host/message_box.h"
 #include "platform/cp1252.h"
 #include "platform/text_codec.h"
+#include "tools/plughost/front_events.h"
 #include "tools/plughost/script_front.h"
 #include "tools/plughost/services.h"
 #include "tools/plughost/terminal_input.h"
@@ -163,22 +164,8 @@ class TerminalFront : public FrontEnd {
   const std::vector<std::string>& errors() const { return errors_; }
 
   void AfterCall(host::HostSession& s) override {
-    for (const auto& sound : s.pendingSounds) {
-      beep();
-      status().Event("The host played the sound " + platform::Utf8FromCp1252(sound) + ".");
-    }
-    s.pendingSounds.clear();
-    for (std::uint32_t id : s.pendingPreviews) ShowPreview(id);
-    s.pendingPreviews.clear();
-    if (s.downloads.size() > announced_) {
-      status().Event("Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
-                     " (last: " + files_.DownloadLine(s.downloads.back()) + ").");
-      announced_ = s.downloads.size();
-    }
-    if (s.refusedDownloads.size() > refusedAnnounced_) {
-      status().Event("The host refused the download of " + s.refusedDownloads.back().second + ".");
-      refusedAnnounced_ = s.refusedDownloads.size();
-    }
+    TellCallEvents(
+        s, status(), files_, told_, [] { beep(); }, [&](std::uint32_t id) { ShowPreview(id); });
   }
 
   bool Interrupted() override {
@@ -207,7 +194,7 @@ class TerminalFront : public FrontEnd {
       status().Progress("Search finished after " + std::to_string(steps_) + " steps.");
     searching_ = false;
     steps_ = 0;
-    announced_ = s.downloads.size();
+    told_.downloads = s.downloads.size();
     if (quit_) return std::nullopt;  // Ctrl-C in the preview
     if (s.message)
       screen_.ShowMessageBox(host::MessageBoxDialog(s.message->text, s.message->caption,
@@ -286,8 +273,7 @@ class TerminalFront : public FrontEnd {
   std::vector<std::string> errors_;
   host::Screen screen_;
   std::uint64_t steps_ = 0;
-  std::size_t announced_ = 0;
-  std::size_t refusedAnnounced_ = 0;
+  CallEventsTold told_;
   bool searching_ = false;
   bool quit_ = false;
 };

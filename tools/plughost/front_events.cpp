@@ -1,0 +1,33 @@
+#include "tools/plughost/front_events.h"
+
+#include "platform/text_codec.h"
+
+namespace plughost {
+
+std::vector<std::string> TellCallEvents(host::HostSession& s, host::StatusLine& status,
+                                        const host::HostFiles& files, CallEventsTold& told,
+                                        const std::function<void()>& bell,
+                                        const std::function<void(std::uint32_t)>& preview) {
+  for (const auto& sound : s.pendingSounds) {
+    bell();
+    status.Event("The host played the sound " + platform::Utf8FromCp1252(sound) + ".");
+  }
+  s.pendingSounds.clear();
+  for (std::uint32_t id : s.pendingPreviews) preview(id);
+  s.pendingPreviews.clear();
+  if (s.downloads.size() > told.downloads) {
+    status.Event("Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
+                 " (last: " + files.DownloadLine(s.downloads.back()) + ").");
+    told.downloads = s.downloads.size();
+  }
+  std::vector<std::string> refused;
+  if (s.refusedDownloads.size() > told.refusals) {
+    for (std::size_t i = told.refusals; i < s.refusedDownloads.size(); ++i)
+      refused.push_back(s.refusedDownloads[i].second);
+    status.Event("The host refused the download of " + s.refusedDownloads.back().second + ".");
+    told.refusals = s.refusedDownloads.size();
+  }
+  return refused;
+}
+
+}  // namespace plughost

@@ -1,0 +1,32 @@
+// What the host's services did during the module's last call, told on the status line the
+// same way by every front that shows a screen (terminal, network).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/dialog_status.h"
+#include "host/file_preview.h"
+#include "host/session.h"
+
+namespace plughost {
+
+// How many of a session's downloads and refusals the status line has told of.
+struct CallEventsTold {
+  std::size_t downloads = 0;
+  std::size_t refusals = 0;
+};
+
+// Tells s's pending events, in this order: each sound (with `bell`), each preview asked for
+// (`preview` shows it), then the newest download handed over and the newest refusal since
+// `told`. Clears the pending lists, updates `told`, and returns the reasons of the refusals
+// not told before, for a front's log.
+std::vector<std::string> TellCallEvents(host::HostSession& s, host::StatusLine& status,
+                                        const host::HostFiles& files, CallEventsTold& told,
+                                        const std::function<void()>& bell,
+                                        const std::function<void(std::uint32_t)>& preview);
+
+}  // namespace plughost
