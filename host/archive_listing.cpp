@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/archive_reader.h"
 #include "platform/local_time.h"
 #include "platform/text_codec.h"
 #include "platform/utf8.h"
@@ -55,27 +56,6 @@ la_int64_t Skip(archive* a, void* data, la_int64_t request) {
   const std::int64_t n = request < left ? request : left;
   Seek(a, data, n, SEEK_CUR);
   return n;
-}
-
-// A reader of the formats named in the header, and of no filter that runs a program.
-std::unique_ptr<archive, int (*)(archive*)> NewReader() {
-  std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
-  archive* r = a.get();
-  archive_read_support_format_zip(r);
-  archive_read_support_format_lha(r);
-  archive_read_support_format_rar(r);
-  archive_read_support_format_rar5(r);
-  archive_read_support_format_7zip(r);
-  archive_read_support_format_cab(r);
-  archive_read_support_format_tar(r);
-  archive_read_support_filter_gzip(r);
-  archive_read_support_filter_bzip2(r);
-  archive_read_support_filter_xz(r);
-  archive_read_support_filter_lzma(r);
-  archive_read_support_filter_zstd(r);
-  archive_read_support_filter_lzip(r);
-  archive_read_support_filter_compress(r);
-  return a;
 }
 
 bool IsUtf8(std::string_view s) {
@@ -125,7 +105,7 @@ std::optional<std::vector<std::string>> Members(archive* a) {
 std::optional<std::vector<std::string>> ArchiveListing(std::int64_t fileSize,
                                                        const ReadAtFunction& readAt) {
   if (fileSize <= 0) return std::nullopt;
-  auto reader = NewReader();
+  auto reader = platform::NewArchiveReader();
   Source source;
   source.size = fileSize;
   source.readAt = &readAt;

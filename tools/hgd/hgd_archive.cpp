@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/archive_reader.h"
 #include "platform/text_codec.h"
 #include "platform/utf8.h"
 
@@ -21,29 +22,6 @@ namespace {
 // Members looked at before the search gives up: a damaged directory can announce any number.
 constexpr int kMostMembers = 10000;
 constexpr std::size_t kShortLength = 60;
-
-using Reader = std::unique_ptr<archive, int (*)(archive*)>;
-
-// A reader of the formats named in the header, and of no filter that runs a program.
-Reader NewReader() {
-  Reader a(archive_read_new(), archive_read_free);
-  archive* r = a.get();
-  archive_read_support_format_zip(r);
-  archive_read_support_format_lha(r);
-  archive_read_support_format_rar(r);
-  archive_read_support_format_rar5(r);
-  archive_read_support_format_7zip(r);
-  archive_read_support_format_cab(r);
-  archive_read_support_format_tar(r);
-  archive_read_support_filter_gzip(r);
-  archive_read_support_filter_bzip2(r);
-  archive_read_support_filter_xz(r);
-  archive_read_support_filter_lzma(r);
-  archive_read_support_filter_zstd(r);
-  archive_read_support_filter_lzip(r);
-  archive_read_support_filter_compress(r);
-  return a;
-}
 
 bool SameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -107,7 +85,7 @@ std::optional<std::string> ArchiveDescriptionFile(const std::string& path) {
   struct stat st {};
   std::optional<std::string> found;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    Reader a = NewReader();
+    platform::ArchiveReader a = platform::NewArchiveReader();
     if (archive_read_open_fd(a.get(), fd, 64 * 1024) == ARCHIVE_OK) found = Find(a.get());
   }
   close(fd);
@@ -116,7 +94,7 @@ std::optional<std::string> ArchiveDescriptionFile(const std::string& path) {
 
 std::optional<std::string> ArchiveDescriptionBytes(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return std::nullopt;
-  Reader a = NewReader();
+  platform::ArchiveReader a = platform::NewArchiveReader();
   if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
     return std::nullopt;
   }
