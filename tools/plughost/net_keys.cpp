@@ -58,8 +58,8 @@ std::optional<std::uint32_t> TildeKey(int n) {
   }
 }
 
-// The key of a CSI sequence's final byte (modifiers ignored); nothing for other finals.
-std::optional<std::uint32_t> CsiKey(char final, const std::vector<int>& params) {
+// The cursor keys, which CSI and SS3 sequences name with the same final byte.
+std::optional<std::uint32_t> CursorKey(char final) {
   switch (final) {
     case 'A':
       return KEY_UP;
@@ -72,6 +72,16 @@ std::optional<std::uint32_t> CsiKey(char final, const std::vector<int>& params) 
     case 'H':
       return KEY_HOME;
     case 'F':
+      return KEY_END;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The key of a CSI sequence's final byte (modifiers ignored); nothing for other finals.
+std::optional<std::uint32_t> CsiKey(char final, const std::vector<int>& params) {
+  if (const auto key = CursorKey(final)) return key;
+  switch (final) {
     case 'K':  // End as ANSI-BBS clients send it
       return KEY_END;
     case 'V':
@@ -88,19 +98,8 @@ std::optional<std::uint32_t> CsiKey(char final, const std::vector<int>& params) 
 }
 
 std::optional<std::uint32_t> Ss3Key(char final) {
+  if (const auto key = CursorKey(final)) return key;
   switch (final) {
-    case 'A':
-      return KEY_UP;
-    case 'B':
-      return KEY_DOWN;
-    case 'C':
-      return KEY_RIGHT;
-    case 'D':
-      return KEY_LEFT;
-    case 'H':
-      return KEY_HOME;
-    case 'F':
-      return KEY_END;
     case 'P':
       return KEY_F(1);
     case 'M':
