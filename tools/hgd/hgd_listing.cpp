@@ -470,6 +470,14 @@ class LineReader {
     longLines_.emplace_back(text);
     return true;
   }
+  // A continuation line: a line of the pending file's description (Describe) and counted as
+  // read, or skipped with `expected` when no file line came before it.
+  void Continue(int line, std::string_view text, bool shortFirst, const std::string& expected) {
+    if (Describe(text, shortFirst))
+      ++out_.linesRead;
+    else
+      Skip(line, expected);
+  }
   // A line none of the format's rules reads; the lines after it add to no file before it.
   void Skip(int line, const std::string& expected) {
     Flush();
@@ -512,11 +520,8 @@ class FilesBbsReader : LineReader {
           line.remove_prefix(1);
           if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
         }
-        if (Describe(TrimEnd(line), false)) {
-          ++out_.linesRead;
-        } else {
-          Skip(l.number, "NAME description (a continuation line needs a file line before it)");
-        }
+        Continue(l.number, TrimEnd(line), false,
+                 "NAME description (a continuation line needs a file line before it)");
         continue;
       }
       std::string_view rest = line;
@@ -644,11 +649,8 @@ class DirlistReader : LineReader {
     for (const ListingLine& l : lines) {
       const std::string_view line = l.text;
       if (IsBlank(line.front()) && !l.multiLine) {
-        if (Describe(Trim(line), true)) {
-          ++out_.linesRead;
-        } else {
-          Skip(l.number, "name MM/DD/YYYY HH:MM AM|PM SIZE Bytes before a description line");
-        }
+        Continue(l.number, Trim(line), true,
+                 "name MM/DD/YYYY HH:MM AM|PM SIZE Bytes before a description line");
         continue;
       }
       std::string_view rest = line;
