@@ -464,7 +464,12 @@ def group_credentials(plughost, module, sample):
                     r.got.clear()
                     r.send(password + b"\r")
                     r.read(0.2)
-                r.wait(b"Too many tries.", 20)
+                try:
+                    r.wait(b"Too many tries.", 20)
+                except AssertionError:
+                    if b"Goodbye." not in bytes(r.got):
+                        raise
+                    raise OSError("the login ended before its third try was answered")
             except OSError:
                 # A slow (sanitizer) build reaches the login's time limit first: dropped too.
                 h.s.wait_log("the login's time is up", 20)
