@@ -81,7 +81,7 @@ void Activate(Db& db, const std::string& settings = "") {
 
 // --- What each benchmark is, for the ratio table. ---
 
-enum class Kind { kFloor, kSequential, kGrep, kSearch, kResults, kIndex };
+enum class Kind { kFloor, kSequential, kGrep, kSearch, kResults, kIndex, kFirstStep };
 
 struct Entry {
   std::string name;
@@ -221,6 +221,8 @@ struct SearchCase {
   filedb::LookupMode lookups = filedb::LookupMode::kKeep;
   bool expectNoResults = false;
   bool expectFull = false;  // expects maxResults results
+  // The two identity stats timed beside the floor after each step (see Paired::statsNs).
+  bool pairStats = false;
 };
 
 // Times of a search and of the floor, measured alternately: after each step of the search,
@@ -231,6 +233,10 @@ struct Paired {
   double searchNs = 0;
   double floorNs = 0;
   double checkedNs = 0;
+  // For a search that looks up libraries: the stat of library.hgd's and conf.hgd's paths
+  // after each step, the identity checks its steps make (0 for the others).
+  double statsNs = 0;
+  double steps = 0;  // after which these reads ran
 };
 std::map<std::string, Paired> gPaired;
 
@@ -238,8 +244,10 @@ std::map<std::string, Paired> gPaired;
 // block that nothing has read for a long while, as in the floor loop: the block the step has
 // just read would be found in the processor's cache.
 std::function<void(std::int64_t)> PairedFloorReads(const Db& db, Paired& pair,
-                                                   std::vector<char>& buffer) {
-  return [&db, &pair, &buffer](std::int64_t block) {
+                                                   std::vector<char>& buffer, bool stats) {
+  std::vector<std::string> paths;
+  if (stats) paths = {db.data + "/library.hgd", db.data + "/conf.hgd"};
+  return [&db, &pair, &buffer, paths = std::move(paths)](std::int64_t block) {
     const auto far = [&](std::int64_t part) {
       return db.blocks > 0 ? (block + db.blocks / part) % db.blocks : block;
     };
@@ -247,8 +255,16 @@ std::function<void(std::int64_t)> PairedFloorReads(const Db& db, Paired& pair,
     FloorRead(db, far(2), buffer);
     std::int64_t mid = Now();
     FloorCheckedRead(db, far(4), buffer);
+    const std::int64_t end = Now();
     pair.floorNs += static_cast<double>(mid - start);
-    pair.checkedNs += static_cast<double>(Now() - mid);
+    pair.checkedNs += static_cast<double>(end - mid);
+    ++pair.steps;
+    if (paths.empty()) return;
+    struct stat st;
+    for (const std::string& path : paths) {
+      if (stat(path.c_str(), &st) != 0) std::fprintf(stderr, "cannot stat %s\n", path.c_str());
+    }
+    pair.statsNs += static_cast<double>(Now() - end);
   };
 }
 
@@ -318,7 +334,7 @@ void Search(benchmark::State& state, Db& db, const SearchCase& c) {
   Paired& pair = gPaired[gCurrent];
   SearchSpec spec = c.spec;
   std::vector<char> buffer(static_cast<std::size_t>(filedb::kBlockSize));
-  spec.afterStep = PairedFloorReads(db, pair, buffer);
+  spec.afterStep = PairedFloorReads(db, pair, buffer, c.pairStats);
   for (auto _ : state) {
     const SearchRun run = benchhost::RunSearch(spec);
     CheckRun(state, c, run);
@@ -395,6 +411,30 @@ SearchSpec Spec(const char* text, bool name, bool shortDesc, bool longDesc,
   spec.longDesc = longDesc;
   spec.keys = keys;
   return spec;
+}
+
+// The first step of the worst case alone: uses that the host cancels after one step, so
+// that every one of them starts with nothing indexed and the mean is over many uses.
+void FirstStep(benchmark::State& state, Db& db) {
+  Activate(db);
+  SearchSpec spec = Spec(benchdb::kMostNamesText, true, false, false, benchdb::kNewcomerKeys);
+  spec.stopAfterSteps = 1;
+  double ns = 0;
+  double uses = 0;
+  std::int64_t longest = 0;
+  for (auto _ : state) {
+    const SearchRun run = benchhost::RunSearch(spec);
+    if (!run.completed || run.stepNs.size() != 1) Fail(state, "the use did not end after one step");
+    const std::int64_t took = run.stepNs.empty() ? 0 : run.stepNs.front();
+    state.SetIterationTime(static_cast<double>(took) * 1e-9);
+    ns += static_cast<double>(took);
+    longest = std::max(longest, took);
+    ++uses;
+  }
+  const double us = uses > 0 ? ns / uses / 1000.0 : 0;
+  state.counters["us/step"] = us;
+  state.counters["max_us"] = static_cast<double>(longest) / 1000.0;
+  gMaxStep[gCurrent] = us;  // the table's figure: the mean first step
 }
 
 struct Options {
@@ -508,6 +548,7 @@ void RegisterWorstCase(const Options& options, std::size_t d) {
                               std::pair{filedb::LookupMode::kWalk, " lookups=walk"}}) {
     SearchCase m = worst;
     m.lookups = mode;
+    m.pairStats = mode == filedb::LookupMode::kKeep;
     std::string name = worstName + suffix;
     if (mode == filedb::LookupMode::kWalk && !options.smoke && options.worstBlocks > 0) {
       m.spec.stopAfterSteps = options.worstBlocks;
@@ -533,6 +574,14 @@ void Register(const Options& options) {
     Add(
         options, {Name(d, "index library.hgd"), Kind::kIndex, d, {}, {}},
         [&db](benchmark::State& s) { IndexLibraries(s, db); }, 0.5);
+    Add(
+        options,
+        {Name(d, std::string("first step ") + benchdb::kMostNamesText + " name newcomer"),
+         Kind::kFirstStep,
+         d,
+         {},
+         {}},
+        [&db](benchmark::State& s) { FirstStep(s, db); }, 0.5);
     RegisterScans(options, d);
     RegisterWorstCase(options, d);
     if (AllCases(d)) RegisterResultsDialog(options, d);
@@ -578,6 +627,23 @@ void PrintRatios() {
     std::printf("%7.0fus %7.0fus %7.0fus %7.0fus\n", gMaxStep[e.name], gP999Step[e.name],
                 gMaxStepCpu[e.name], gFirstStep[e.name]);
   }
+  // The least a step of the worst case can cost while it checks both lookup files by path:
+  // the floor and the two stats, timed side by side after each of its steps.
+  for (const Entry& e : gEntries) {
+    const auto p = gPaired.find(e.name);
+    if (e.kind != Kind::kSearch || p == gPaired.end() || p->second.statsNs <= 0 ||
+        p->second.floorNs <= 0 || e.baseName.empty())
+      continue;
+    const auto base = gPaired.find(e.baseName);
+    if (base == gPaired.end() || base->second.floorNs <= 0) continue;
+    const double steps = p->second.steps;
+    const double floor = p->second.floorNs / steps / 1000.0;
+    const double stats = p->second.statsNs / steps / 1000.0;
+    const double bound = (p->second.floorNs + p->second.statsNs) / p->second.floorNs;
+    const double baseFloor = base->second.searchNs / base->second.floorNs;
+    std::printf("%s: floor %.2f us + the two stats %.2f us = %.2f x floor = %.2f x base\n",
+                e.name.c_str(), floor, stats, bound, bound / baseFloor);
+  }
   for (const Entry& e : gEntries) {
     if (e.kind == Kind::kResults && gMaxStep.count(e.name)) {
       std::printf("%-58s %9s %8s %8s %8s %8s %8s %7.0fus\n", e.name.c_str(), "-", "-", "-", "-",
@@ -588,6 +654,12 @@ void PrintRatios() {
     if (e.kind == Kind::kIndex && gMaxStep.count(e.name)) {
       std::printf("%-58s %9s %8s %8s %8s %8s %8s %7.0fus (mean read)\n", e.name.c_str(), "-", "-",
                   "-", "-", "-", "-", gMaxStep[e.name]);
+    }
+  }
+  for (const Entry& e : gEntries) {
+    if (e.kind == Kind::kFirstStep && gMaxStep.count(e.name)) {
+      std::printf("%-58s %9s %8s %8s %8s %8s %8s %7.0fus (mean of uses)\n", e.name.c_str(), "-",
+                  "-", "-", "-", "-", "-", gMaxStep[e.name]);
     }
   }
   for (const Entry& e : gEntries) {

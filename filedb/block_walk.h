@@ -18,6 +18,8 @@
 //   trusted); the walk may go on with the next block.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -106,6 +108,14 @@ class BlockWalk {
   // file than that: the walk is then unchanged, and Next takes the step.
   bool NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls, WalkEvent& ev);
 
+  // The records NextHeld would give one after another from here, each to
+  // onRecord(bytes, nulAt), where bytes are its L bytes in `held` and nulAt[i] is the place in
+  // them of string i's NUL (for i below the layout's string count). Stops before the first
+  // step that is not such a record (the block's end, or a step that needs a read), which
+  // NextHeld or Next then takes; the walk stands after the last record given.
+  template <typename OnRecord>
+  void ForEachHeld(std::span<const std::uint8_t> held, const NulMap& nuls, OnRecord&& onRecord);
+
   // Ends the current block without examining its records, for a block none of whose
   // records can be of interest: true when its length words, bounds and the NULs of its
   // records alone show that its walk ends the block, every record and length word on the
@@ -141,6 +151,45 @@ class BlockWalk {
 // Reads one record whose length word stands at `lengthWordOffset`, the way LoadResultFile
 // re-reads a file record: the length range is tested, the position is not. On success
 // `record` holds exactly its L bytes.
+template <typename OnRecord>
+void BlockWalk::ForEachHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
+                            OnRecord&& onRecord) {
+  const std::size_t count = layout_.stringCount;
+  if (ended_ || count == 0 || count > kMaxStrings) return;
+  held = held.first(std::min(held.size(), nuls.size));
+  std::uint32_t position = position_;
+  std::uint16_t length = length_;
+  std::array<std::uint32_t, kMaxStrings> nulAt;
+  // The steps of NextHeld for a record without a stop; the loop ends at a stop, as each
+  // record moves the position on by at least its length and 2.
+  while (length >= layout_.minLength && length <= layout_.maxLength &&
+         position <= layout_.maxPosition) {
+    const std::size_t end = std::size_t{position} + length;
+    const std::size_t begin = position + layout_.fixedSize;
+    if (end + 2 > held.size() || begin >= end) break;
+    std::size_t found = 0;
+    const std::size_t lastWord = (end - 1) / 64;
+    std::uint64_t mask = ~std::uint64_t{0} << (begin % 64);
+    for (std::size_t w = begin / 64; w <= lastWord && found < count;
+         ++w, mask = ~std::uint64_t{0}) {
+      if (w == lastWord) mask &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+      for (std::uint64_t bits = nuls.words[w] & mask; bits != 0 && found < count;
+           bits &= bits - 1) {
+        nulAt[found++] = static_cast<std::uint32_t>(
+            w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)) - position);
+      }
+    }
+    if (found < count) break;  // unterminated strings end the block: NextHeld tells it
+    onRecord(held.subspan(position, length), std::span<const std::uint32_t>(nulAt.data(), count));
+    position = static_cast<std::uint32_t>(end + 2);
+    length = platform::LoadU16(held.subspan(end, 2), 0).value_or(0);  // in held, as checked
+  }
+  if (position == position_) return;
+  position_ = position;
+  length_ = length;
+  lengthBytes_ = 2;  // as the length word after a record NextHeld gives
+}
+
 enum class RecordRead { kOk, kNoLengthWord, kLengthOutOfRange, kCut };
 RecordRead ReadRecordAt(const DbLayout& layout, ByteSource& source, std::int64_t lengthWordOffset,
                         std::vector<std::uint8_t>& record);

@@ -56,6 +56,11 @@ bool RecordIndex::Read(platform::File& file, std::int64_t sizeHint, std::int64_t
     std::uint64_t fills = source.fills();
     WalkEvent ev;
     for (;;) {
+      walk.ForEachHeld(
+          held, nuls,
+          [&](std::span<const std::uint8_t> bytes, std::span<const std::uint32_t> nulAt) {
+            AddHeld(bytes, nulAt, library);
+          });
       if (!walk.NextHeld(held, nuls, ev)) {
         ev = walk.Next();
         if (source.fills() != fills) {  // the window moved: the block is mapped again
@@ -98,6 +103,30 @@ void RecordIndex::Add(const WalkEvent& ev, bool library) {
   const std::size_t begin = ev.strings.offset[first];
   e.rules = InternRules(
       ev.bytes.subspan(begin, ev.strings.offset[last] + ev.strings.length[last] + 1 - begin));
+  entries_.push_back(e);
+}
+
+void RecordIndex::AddHeld(std::span<const std::uint8_t> bytes, std::span<const std::uint32_t> nulAt,
+                          bool library) {
+  static_assert(kLibraryFirstExpression > 0 && kConferenceFirstExpression > 0);
+  static_assert(LibraryString(Expression::kDownloadNew) + 1 == kLibraryLayout.stringCount &&
+                ConferenceString(Expression::kDownloadNew) + 1 == kConferenceLayout.stringCount);
+  Entry e;
+  std::size_t first = kConferenceFirstExpression;
+  if (library) {
+    const LibraryRecordHeader h =
+        LibraryRecordHeader::Decode(bytes.first<LibraryRecordHeader::kSize>());
+    e.id = h.libraryId;
+    e.conferenceId = h.conferenceId;
+    e.isCdrom = h.isCdrom;
+    first = kLibraryFirstExpression;
+  } else {
+    e.id =
+        ConferenceRecordHeader::Decode(bytes.first<ConferenceRecordHeader::kSize>()).conferenceId;
+  }
+  // As Add: from the first expression through the NUL of the last, the record's last string.
+  const std::size_t begin = nulAt[first - 1] + 1;
+  e.rules = InternRules(bytes.subspan(begin, nulAt[nulAt.size() - 1] + 1 - begin));
   entries_.push_back(e);
 }
 

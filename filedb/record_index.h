@@ -77,6 +77,9 @@ class RecordIndex {
 
   // Indexes a record of the walk.
   void Add(const WalkEvent& ev, bool library);
+  // The same for a record of ForEachHeld: its bytes and the places of its strings' NULs.
+  void AddHeld(std::span<const std::uint8_t> bytes, std::span<const std::uint32_t> nulAt,
+               bool library);
   // The number of a record's set of expressions, the five NUL-terminated in their order.
   std::uint32_t InternRules(std::span<const std::uint8_t> rules);
   void IndexIds();

@@ -112,9 +112,34 @@ std::span<const std::uint8_t> Held(const Bytes& file, std::int32_t block, std::s
   return std::span<const std::uint8_t>(file).subspan(at, std::min(held, file.size() - at));
 }
 
-TEST(HeldWalkTest, NextHeldTakesTheSameStepsAsNext) {
+// The records ForEachHeld gives, as the events NextHeld would give for them.
+void GiveHeldRecords(BlockWalk& walk, std::int32_t block, std::span<const std::uint8_t> held,
+                     const NulMap& nuls, std::vector<std::string>& steps) {
+  walk.ForEachHeld(held, nuls,
+                   [&](std::span<const std::uint8_t> bytes, std::span<const std::uint32_t> nulAt) {
+                     WalkEvent ev;
+                     ev.kind = WalkEvent::Kind::kRecord;
+                     ev.block = block;
+                     ev.position = static_cast<std::uint32_t>(bytes.data() - held.data());
+                     ev.length = static_cast<std::uint16_t>(bytes.size());
+                     ev.available = bytes.size();
+                     ev.bytes = bytes;
+                     ev.strings.count = nulAt.size();
+                     std::uint32_t from = static_cast<std::uint32_t>(filedb::kFileLayout.fixedSize);
+                     for (std::size_t k = 0; k < nulAt.size(); ++k) {
+                       ev.strings.offset[k] = from;
+                       ev.strings.length[k] = nulAt[k] - from;
+                       from = nulAt[k] + 1;
+                     }
+                     steps.push_back(Describe(ev));
+                   });
+}
+
+// NextHeld alone, and ForEachHeld before each NextHeld, against Next alone.
+TEST(HeldWalkTest, NextHeldAndForEachHeldTakeTheSameStepsAsNext) {
   Random random{7};
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
+    const bool forEach = round % 2 == 1;
     const Bytes file = RandomFile(random);
     for (std::int32_t block = 0;
          filedb::BlockOffset(block) < static_cast<std::int64_t>(file.size()); ++block) {
@@ -128,6 +153,7 @@ TEST(HeldWalkTest, NextHeldTakesTheSameStepsAsNext) {
       std::vector<std::string> steps;
       if (walk.StartBlock(block)) {
         for (bool fromHeld = true;;) {
+          if (fromHeld && forEach) GiveHeldRecords(walk, block, held, nuls, steps);
           WalkEvent ev;
           if (!fromHeld || !walk.NextHeld(held, nuls, ev)) {
             fromHeld = false;
