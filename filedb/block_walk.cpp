@@ -190,6 +190,19 @@ template <typename Ones>
 [[gnu::always_inline]] inline bool SkipRecords(const DbLayout& layout,
                                                std::span<const std::uint8_t> held,
                                                const NulMap& nuls, SkipState& s, Ones ones) {
+  // The NULs before each word of the map, so that a record's NULs are counted from two words
+  // rather than by a loop over its own (whose varying length the processor mispredicts).
+  std::array<std::uint16_t, NulMap::kBytes / 64 + 1> before;
+  const std::size_t words = (held.size() + 63) / 64;  // held lies within the map
+  before[0] = 0;
+  for (std::size_t w = 0; w < words; ++w)
+    before[w + 1] = static_cast<std::uint16_t>(before[w] + ones(nuls.words[w]));
+  // The NULs in [0, x), x <= held.size().
+  const auto upTo = [&](std::size_t x) __attribute__((always_inline))->std::size_t {
+    if (x == 0) return 0;
+    const std::size_t w = (x - 1) / 64;
+    return before[w] + ones(nuls.words[w] & (~std::uint64_t{0} >> (63 - (x - 1) % 64)));
+  };
   // Each step moves on by at least 2 bytes and the position is bounded, so the loop ends.
   for (;;) {
     s.stop = BoundsStop(layout, s.length, s.position);
@@ -200,7 +213,7 @@ template <typename Ones>
     // As LocateStrings finds: fewer NULs than strings.
     const std::size_t begin = s.position + layout.fixedSize;
     if (layout.stringCount > 0 &&
-        (begin >= next || nuls.Count(begin, next, ones) < layout.stringCount)) {
+        (begin >= next || upTo(next) - upTo(begin) < layout.stringCount)) {
       s.stop = WalkStop::kStringsUnterminated;
       return true;
     }

@@ -6,10 +6,16 @@
 
 namespace filedb {
 
-void SearchLookups::BeginCall(const LookupQuery& query) {
+void SearchLookups::BeginCall(const LookupQuery& /*query*/) {
   inCall_ = true;
+  settled_ = false;
   library_.checked = false;
   conference_.checked = false;
+}
+
+void SearchLookups::Settle(const LookupQuery& query) {
+  if (inCall_ && settled_) return;
+  settled_ = inCall_;
   CheckKeys(query.keys);
   if (query.defaults != defaults_) {
     defaults_ = query.defaults;
@@ -31,7 +37,7 @@ void SearchLookups::EndCall() {
     table->checked = false;
     // Only an index of a file that is provably unchanged while its identity holds may serve
     // another call.
-    if (!table->trusted) {
+    if (table->loaded && !table->trusted) {
       table->loaded = false;
       table->index.Clear();
     }
@@ -94,7 +100,6 @@ void SearchLookups::Prepare(Table& table, const char* path) {
 
 const AccessValues& SearchLookups::Access(Table& table, const RecordIndex::Entry& entry,
                                           const LookupQuery& query) {
-  if (!inCall_) CheckKeys(query.keys);
   const std::uint32_t i = entry.rules;
   if (table.evaluated[i] == 0) {
     const std::array<const char*, 4> rules = table.index.Rules(i);
@@ -106,6 +111,7 @@ const AccessValues& SearchLookups::Access(Table& table, const RecordIndex::Entry
 }
 
 std::uint16_t SearchLookups::FindLibrary(const LookupQuery& query, LookupFields& fields) {
+  Settle(query);
   if (mode == LookupMode::kWalk) return WalkLibrary(query, fields);
   Prepare(library_, query.libraryPath);
   if (library_.tooLarge) return WalkLibrary(query, fields);
@@ -126,6 +132,7 @@ std::uint16_t SearchLookups::FindLibrary(const LookupQuery& query, LookupFields&
 }
 
 std::uint16_t SearchLookups::FindConference(const LookupQuery& query, LookupFields& fields) {
+  Settle(query);
   if (mode == LookupMode::kWalk) return WalkConference(query, fields);
   Prepare(conference_, query.conferencePath);
   if (conference_.tooLarge) return WalkConference(query, fields);
@@ -143,6 +150,7 @@ std::uint16_t SearchLookups::FindConference(const LookupQuery& query, LookupFiel
 }
 
 bool SearchLookups::FindBoth(const LookupQuery& query, LookupFields& fields) {
+  Settle(query);
   const auto separately = [&] {
     return FindLibrary(query, fields) == 1 && FindConference(query, fields) == 1;
   };

@@ -39,7 +39,7 @@ class SearchLookups {
   LookupMode mode = LookupMode::kKeep;
 
   // Bracket one host call of the search: the files are checked (and read) at most once
-  // between them.
+  // between them, and the query's keys and defaults stand for the whole call.
   void BeginCall(const LookupQuery& query);
   void EndCall();
 
@@ -102,11 +102,15 @@ class SearchLookups {
   const AccessValues& Access(Table& table, const RecordIndex::Entry& entry,
                              const LookupQuery& query);
   void CheckKeys(std::span<const char* const> keys);
+  // The keys and default access values of the query, checked at the first lookup of a call
+  // (at every lookup outside one): a step that looks nothing up spends nothing on them.
+  void Settle(const LookupQuery& query);
 
   Table library_{kLibraryLayout};
   Table conference_{kConferenceLayout};
   std::vector<std::string> keys_;  // the keys the access values were worked out for
   bool inCall_ = false;
+  bool settled_ = false;  // Settle ran in this call
   // By library id; worked out from the indexes of these reads, for the keys and default
   // access values of generation_ (a multiple of 256, never 0).
   std::vector<Outcome> outcomes_;

@@ -43,7 +43,12 @@ class Environment : public DriveFolders {
     char** const list = environ;
     if (list == nullptr) return "";
     if (kept.entry != nullptr) {
+      // Four at a time while four lie below the place: each pointer is read only when the
+      // ones before it are not the end of the list.
       std::size_t i = 0;
+      while (i + 4 <= kept.index && list[i] != nullptr && list[i + 1] != nullptr &&
+             list[i + 2] != nullptr && list[i + 3] != nullptr)
+        i += 4;
       while (i < kept.index && list[i] != nullptr) ++i;
       if (i == kept.index && list[i] == kept.entry &&
           std::strncmp(kept.entry, name, kNameLength) == 0) {
@@ -344,12 +349,59 @@ bool PlainLiteral(std::string_view root, std::string_view rest, std::span<char> 
 
 }  // namespace
 
+namespace {
+
+// The plain literal paths last built on this thread, each from its DOS path and its drive's
+// folder: the same two texts give the same path. A search opens file.hgd in every step and
+// checks library.hgd and conf.hgd in many, so a few are kept, the oldest replaced.
+struct KeptLiteral {
+  static constexpr std::size_t kRoom = 512;
+  char dosPath[kRoom];
+  std::size_t dosLength = 0;  // 0: nothing kept
+  char root[kRoom];
+  std::size_t rootLength = 0;
+  char path[kRoom];
+  std::size_t pathLength = 0;  // without its NUL
+};
+struct KeptLiterals {
+  std::array<KeptLiteral, 4> kept;
+  std::size_t next = 0;  // the one replaced next
+};
+thread_local KeptLiterals tKeptLiterals;
+
+}  // namespace
+
 bool LiteralDosPath(const char* dosPath, std::span<char> out) {
   if (dosPath == nullptr || *dosPath == '\0') return false;
   std::string_view rest(dosPath);
+  const std::string_view whole = rest;
   std::string_view root;
   if (!TakeRoot(rest, root, EnvironmentDrives())) return false;
-  if (PlainLiteral(root, rest, out)) return true;
+  KeptLiterals& literals = tKeptLiterals;
+  for (const KeptLiteral& kept : literals.kept) {
+    if (kept.dosLength == whole.size() && kept.rootLength == root.size() &&
+        kept.pathLength < out.size() &&
+        std::memcmp(kept.dosPath, whole.data(), whole.size()) == 0 &&
+        std::memcmp(kept.root, root.data(), root.size()) == 0) {
+      std::memcpy(out.data(), kept.path, kept.pathLength + 1);
+      return true;
+    }
+  }
+  if (PlainLiteral(root, rest, out)) {
+    const std::size_t length = std::strlen(out.data());
+    if (whole.size() < KeptLiteral::kRoom && root.size() < KeptLiteral::kRoom &&
+        length < KeptLiteral::kRoom) {
+      KeptLiteral& kept = literals.kept[literals.next];
+      literals.next = (literals.next + 1) % literals.kept.size();
+      std::memcpy(kept.dosPath, whole.data(), whole.size());
+      kept.dosLength = whole.size();
+      std::memcpy(kept.root, root.data(), root.size());
+      kept.rootLength = root.size();
+      std::memcpy(kept.path, out.data(), length + 1);
+      kept.pathLength = length;
+    }
+    return true;
+  }
   PathWriter path(out);
   if (!path.Append(root)) return false;
   bool any = false;

@@ -265,6 +265,13 @@ TEST_F(DosPathTest, ChangesOfTheDrivesTakeEffectAtTheNextCall) {
   EXPECT_EQ(literal("d:\\A"), "-");
   testutil::ScopedEnv d("LORVEXF_DRIVE_D", "/d");
   EXPECT_EQ(literal("d:\\A"), "/d/A");
+  // More paths in turn than the few kept: each is built again as it was.
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+      EXPECT_EQ(literal((std::string("C:\\") + name).c_str()), c + "/" + name);
+      EXPECT_EQ(literal((std::string("D:\\") + name).c_str()), std::string("/d/") + name);
+    }
+  }
 }
 
 }  // namespace
