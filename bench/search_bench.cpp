@@ -413,9 +413,19 @@ SearchSpec Spec(const char* text, bool name, bool shortDesc, bool longDesc,
   return spec;
 }
 
+// Writes a byte of every cache line of a buffer larger than the processor's caches, so that
+// what runs next finds none of its memory there (as a caller's first step does after other
+// callers' work, or after the whole scan before it).
+void EvictCaches() {
+  static std::vector<std::uint8_t> junk(std::size_t{64} << 20);
+  for (std::size_t i = 0; i < junk.size(); i += 64) ++junk[i];
+  benchmark::DoNotOptimize(junk.data());
+}
+
 // The first step of the worst case alone: uses that the host cancels after one step, so
-// that every one of them starts with nothing indexed and the mean is over many uses.
-void FirstStep(benchmark::State& state, Db& db) {
+// that every one of them starts with nothing indexed and the mean is over many uses; `cold`:
+// with the processor's caches emptied before each use.
+void FirstStep(benchmark::State& state, Db& db, bool cold) {
   Activate(db);
   SearchSpec spec = Spec(benchdb::kMostNamesText, true, false, false, benchdb::kNewcomerKeys);
   spec.stopAfterSteps = 1;
@@ -423,6 +433,7 @@ void FirstStep(benchmark::State& state, Db& db) {
   double uses = 0;
   std::int64_t longest = 0;
   for (auto _ : state) {
+    if (cold) EvictCaches();
     const SearchRun run = benchhost::RunSearch(spec);
     if (!run.completed || run.stepNs.size() != 1) Fail(state, "the use did not end after one step");
     const std::int64_t took = run.stepNs.empty() ? 0 : run.stepNs.front();
@@ -574,14 +585,17 @@ void Register(const Options& options) {
     Add(
         options, {Name(d, "index library.hgd"), Kind::kIndex, d, {}, {}},
         [&db](benchmark::State& s) { IndexLibraries(s, db); }, 0.5);
-    Add(
-        options,
-        {Name(d, std::string("first step ") + benchdb::kMostNamesText + " name newcomer"),
-         Kind::kFirstStep,
-         d,
-         {},
-         {}},
-        [&db](benchmark::State& s) { FirstStep(s, db); }, 0.5);
+    for (const bool cold : {false, true}) {
+      Add(
+          options,
+          {Name(d, std::string("first step ") + benchdb::kMostNamesText + " name newcomer" +
+                       (cold ? " caches cold" : "")),
+           Kind::kFirstStep,
+           d,
+           {},
+           {}},
+          [&db, cold](benchmark::State& s) { FirstStep(s, db, cold); }, cold ? 0.05 : 0.5);
+    }
     RegisterScans(options, d);
     RegisterWorstCase(options, d);
     if (AllCases(d)) RegisterResultsDialog(options, d);
