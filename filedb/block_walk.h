@@ -148,9 +148,6 @@ class BlockWalk {
   std::vector<std::uint8_t> record_;  // exactly L bytes of the record last read, when copied
 };
 
-// Reads one record whose length word stands at `lengthWordOffset`, the way LoadResultFile
-// re-reads a file record: the length range is tested, the position is not. On success
-// `record` holds exactly its L bytes.
 template <typename OnRecord>
 void BlockWalk::ForEachHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
                             OnRecord&& onRecord) {
@@ -190,6 +187,9 @@ void BlockWalk::ForEachHeld(std::span<const std::uint8_t> held, const NulMap& nu
   lengthBytes_ = 2;  // as the length word after a record NextHeld gives
 }
 
+// Reads one record whose length word stands at `lengthWordOffset`, the way LoadResultFile
+// re-reads a file record: the length range is tested, the position is not. On success
+// `record` holds exactly its L bytes.
 enum class RecordRead { kOk, kNoLengthWord, kLengthOutOfRange, kCut };
 RecordRead ReadRecordAt(const DbLayout& layout, ByteSource& source, std::int64_t lengthWordOffset,
                         std::vector<std::uint8_t>& record);

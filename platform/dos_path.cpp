@@ -379,10 +379,9 @@ bool LiteralDosPath(const char* dosPath, std::span<char> out) {
   if (!TakeRoot(rest, root, EnvironmentDrives())) return false;
   KeptLiterals& literals = tKeptLiterals;
   for (const KeptLiteral& kept : literals.kept) {
-    if (kept.dosLength == whole.size() && kept.rootLength == root.size() &&
-        kept.pathLength < out.size() &&
-        std::memcmp(kept.dosPath, whole.data(), whole.size()) == 0 &&
-        std::memcmp(kept.root, root.data(), root.size()) == 0) {
+    if (kept.dosLength == whole.size() && kept.pathLength < out.size() &&
+        std::string_view(kept.dosPath, kept.dosLength) == whole &&
+        std::string_view(kept.root, kept.rootLength) == root) {
       std::memcpy(out.data(), kept.path, kept.pathLength + 1);
       return true;
     }
@@ -395,7 +394,7 @@ bool LiteralDosPath(const char* dosPath, std::span<char> out) {
       literals.next = (literals.next + 1) % literals.kept.size();
       std::memcpy(kept.dosPath, whole.data(), whole.size());
       kept.dosLength = whole.size();
-      std::memcpy(kept.root, root.data(), root.size());
+      if (!root.empty()) std::memcpy(kept.root, root.data(), root.size());
       kept.rootLength = root.size();
       std::memcpy(kept.path, out.data(), length + 1);
       kept.pathLength = length;
