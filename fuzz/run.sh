@@ -9,6 +9,7 @@
 # (build-fuzz/fuzz/corpus/<target>), which new inputs join. A crashing input is kept in
 # build-fuzz/fuzz/artifacts/<target>/. A summary table (seconds, executions, executions per
 # second, corpus size) is printed at the end and written to build-fuzz/fuzz/summary.txt.
+# A target may add sanitizer options of its own in fuzz/options/<target>.asan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -36,8 +37,14 @@ run_one() {
   # Seeds written from the test fixtures; a target may have only regression inputs.
   if [[ -d $out/seeds/$t ]]; then inputs+=("$out/seeds/$t"); fi
   if [[ -d fuzz/regressions/$t ]]; then inputs+=("fuzz/regressions/$t"); fi
+  # Sanitizer options of a target's own (fuzz/options/<target>.asan: one a line, # for a
+  # comment), after the common ones.
+  local asan=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
+  if [[ -f fuzz/options/$t.asan ]]; then
+    asan+=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/^/:/' "fuzz/options/$t.asan" | tr -d '\n')
+  fi
   local status=0
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
+  ASAN_OPTIONS=$asan \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -dict="$dict" -artifact_prefix="$artifacts/" \
