@@ -30,4 +30,13 @@ std::vector<std::string> TellCallEvents(host::HostSession& s, host::StatusLine& 
   return refused;
 }
 
+host::Preview PreviewWindow(const host::HostFiles& files, std::uint32_t id,
+                            host::StatusLine& status) {
+  host::Preview p;
+  p.title = "Preview of file " + std::to_string(id);
+  for (const auto& l : files.Preview(id)) p.lines.push_back(platform::Cp1252FromUtf8(l));
+  status.Event("The plug-in asked for a preview of file " + std::to_string(id) + ".");
+  return p;
+}
+
 }  // namespace plughost

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dialog_preview.h"
 #include "host/dialog_status.h"
 #include "host/file_preview.h"
 #include "host/session.h"
@@ -28,5 +29,10 @@ std::vector<std::string> TellCallEvents(host::HostSession& s, host::StatusLine& 
                                         const host::HostFiles& files, CallEventsTold& told,
                                         const std::function<void()>& bell,
                                         const std::function<void(std::uint32_t)>& preview);
+
+// The preview window of file `id` as the plug-in asked for it (its lines from `files`, in the
+// screen's code page), the request told on the status line.
+host::Preview PreviewWindow(const host::HostFiles& files, std::uint32_t id,
+                            host::StatusLine& status);
 
 }  // namespace plughost

@@ -1,7 +1,6 @@
 #include "tools/plughost/net_front.h"
 
 #include "host/message_box.h"
-#include "platform/text_codec.h"
 #include "tools/plughost/front_events.h"
 #include "tools/plughost/terminal_input.h"
 
@@ -165,11 +164,7 @@ void NetFront::AfterCall(host::HostSession& s) {
 // The preview window stays until the caller closes it; it scrolls when it is longer than the
 // screen.
 void NetFront::ShowPreview(std::uint32_t id) {
-  host::Preview p;
-  p.title = "Preview of file " + std::to_string(id);
-  for (const auto& l : files_.Preview(id)) p.lines.push_back(platform::Cp1252FromUtf8(l));
-  status().Event("The plug-in asked for a preview of file " + std::to_string(id) + ".");
-  view_.ShowPreview(std::move(p));
+  view_.ShowPreview(PreviewWindow(files_, id, status()));
   while (view_.previewing()) {
     Draw();
     if (!Step()) return;  // the use ends at the next answer

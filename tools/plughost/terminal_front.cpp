@@ -11,7 +11,6 @@
 #include "host/downloads.h"
 #include "host/message_box.h"
 #include "platform/cp1252.h"
-#include "platform/text_codec.h"
 #include "tools/plughost/front_events.h"
 #include "tools/plughost/script_front.h"
 #include "tools/plughost/services.h"
@@ -256,11 +255,7 @@ class TerminalFront : public FrontEnd {
   // The preview window stays until the user closes it; it scrolls when it is longer than
   // the screen.
   void ShowPreview(std::uint32_t id) {
-    host::Preview p;
-    p.title = "Preview of file " + std::to_string(id);
-    for (const auto& l : files_.Preview(id)) p.lines.push_back(platform::Cp1252FromUtf8(l));
-    status().Event("The plug-in asked for a preview of file " + std::to_string(id) + ".");
-    screen_.ShowPreview(std::move(p));
+    screen_.ShowPreview(PreviewWindow(files_, id, status()));
     while (screen_.previewing()) {
       Draw();
       if (!NextInput()) return;  // Ctrl-C: the use ends at the next answer
