@@ -44,5 +44,17 @@ TEST(FrontEvents, EachEventIsToldOnceInOrderAndNewRefusalsAreReturned) {
   EXPECT_EQ(told.refusals, 2u);
 }
 
+TEST(FrontEvents, PreviewWindowHoldsTheFilesLinesAndIsTold) {
+  const host::HostConfig config;  // no database: the preview says so
+  const host::HostFiles files = host::HostFiles::From(config);
+  host::StatusLine status;
+  const host::Preview p = PreviewWindow(files, 42, status);
+  EXPECT_EQ(p.title, "Preview of file 42");
+  ASSERT_EQ(p.lines.size(), 1u);
+  EXPECT_EQ(p.lines[0], "File 42 is not in the host database (no data folder).");
+  const std::string line = status.Text(nullptr, false, 400);
+  EXPECT_NE(line.find("The plug-in asked for a preview of file 42."), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace plughost
