@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "host/dialog_from_template.h"
@@ -18,30 +17,14 @@
 #include "lorvexfile/ids.h"
 #include "lorvexfile/message_table.h"
 #include "platform/resources.h"
+#include "support/module_dialogs.h"
 
 namespace {
 
-std::vector<platform::Resource> ModuleResources() {
-  std::ifstream in(std::string(LORVEXF_BINARY_DIR) + "/resources/lorvexf.res", std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  auto r = platform::ParseResFile(bytes);
-  return r ? *r : std::vector<platform::Resource>{};
-}
-
 host::Dialog Load(std::uint16_t number) {
-  static const std::vector<platform::Resource> res = ModuleResources();
-  const auto* r = platform::FindResource(res, platform::ResourceId::Number(5),
-                                         platform::ResourceId::Number(number));
-  if (!r) {
-    ADD_FAILURE() << "no dialog " << number;
-    return {};
-  }
-  auto t = host::ParseDialogTemplate(r->data);
-  if (!t.dialog) {
-    ADD_FAILURE() << "dialog " << number << ": " << t.error;
-    return {};
-  }
-  return host::DialogFromTemplate(*t.dialog, number);
+  static const std::vector<platform::Resource> res = testutil::ModuleResources();
+  const auto t = testutil::ModuleDialogTemplate(res, number);
+  return t ? host::DialogFromTemplate(*t, number) : host::Dialog{};
 }
 
 void SetText(host::Dialog& d, std::int32_t id, std::string text) {

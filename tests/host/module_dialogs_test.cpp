@@ -1,9 +1,8 @@
 // The module's own dialog templates, read from the compiled resource file as a host reads
 // them, classified and drawn.
-#include <gtest/gtest.h>
+#include "support/module_dialogs.h"
 
-#include <fstream>
-#include <iterator>
+#include <gtest/gtest.h>
 
 #include "host/dialog_from_template.h"
 #include "host/dialog_layout.h"
@@ -15,35 +14,19 @@ namespace {
 
 using host::ControlKind;
 
-std::vector<platform::Resource> ModuleResources() {
-  std::ifstream in(std::string(LORVEXF_BINARY_DIR) + "/resources/lorvexf.res", std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  auto r = platform::ParseResFile(bytes);
-  return r ? *r : std::vector<platform::Resource>{};
-}
-
 host::Dialog Load(const std::vector<platform::Resource>& res, std::uint16_t number) {
-  const auto* r = platform::FindResource(res, platform::ResourceId::Number(5),
-                                         platform::ResourceId::Number(number));
-  if (!r) {
-    ADD_FAILURE() << "no dialog " << number;
-    return {};
-  }
-  auto t = host::ParseDialogTemplate(r->data);
-  if (!t.dialog) {
-    ADD_FAILURE() << "dialog " << number << ": " << t.error;
-    return {};
-  }
-  EXPECT_FALSE(t.dialog->extended);
-  EXPECT_EQ(t.dialog->style, 0x90C800C0u) << number;
-  EXPECT_EQ(t.dialog->windowClass.name, u"bordlg") << number;
-  EXPECT_EQ(t.dialog->typeface, u"MS Sans Serif") << number;
-  EXPECT_EQ(t.dialog->pointSize, 8) << number;
-  return host::DialogFromTemplate(*t.dialog, number);
+  const auto t = testutil::ModuleDialogTemplate(res, number);
+  if (!t) return {};
+  EXPECT_FALSE(t->extended);
+  EXPECT_EQ(t->style, 0x90C800C0u) << number;
+  EXPECT_EQ(t->windowClass.name, u"bordlg") << number;
+  EXPECT_EQ(t->typeface, u"MS Sans Serif") << number;
+  EXPECT_EQ(t->pointSize, 8) << number;
+  return host::DialogFromTemplate(*t, number);
 }
 
 TEST(ModuleDialogs, EveryTemplateReadsAndFits) {
-  auto res = ModuleResources();
+  auto res = testutil::ModuleResources();
   ASSERT_FALSE(res.empty());
   struct Row {
     std::uint16_t number;
@@ -78,7 +61,7 @@ TEST(ModuleDialogs, EveryTemplateReadsAndFits) {
 }
 
 TEST(ModuleDialogs, ControlsAreWhatTheHostNeeds) {
-  auto res = ModuleResources();
+  auto res = testutil::ModuleResources();
   ASSERT_FALSE(res.empty());
   struct Row {
     std::uint16_t dialog;
