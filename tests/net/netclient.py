@@ -76,7 +76,40 @@ class Server:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-class Caller:
+class ScreenCaller:
+    """What a caller reads off its pyte screen; a subclass has self.screen, self.closed,
+    pump(seconds) and send(keys)."""
+
+    def text(self):
+        return "\n".join(line.rstrip() for line in self.screen.display)
+
+    def wait_closed(self, timeout=15):
+        end = time.time() + timeout
+        while time.time() < end and not self.closed:
+            self.pump(0.1)
+        assert self.closed, "the connection stayed open"
+
+    def cell(self, x, y):
+        return self.screen.buffer[y][x]
+
+    def find(self, text):
+        for y, line in enumerate(self.screen.display):
+            x = line.find(text)
+            if x >= 0:
+                return x, y
+        return None
+
+    def focus_on(self, label, tries=20):
+        """Presses Tab until the button with label has the focus (yellow on red)."""
+        for _ in range(tries):
+            at = self.find(label)
+            if at and self.cell(at[0] + 1, at[1]).bg == "red":
+                return
+            self.send("\t")
+        raise AssertionError("the focus never reached %r:\n%s" % (label, self.text()))
+
+
+class Caller(ScreenCaller):
     """inetutils telnet in a pty of 80 x 25; what it prints goes through pyte."""
 
     def __init__(self, port, term):
@@ -101,9 +134,6 @@ class Caller:
             self.raw.extend(data)
             self.stream.feed(data.decode(self.encoding, errors="replace"))
 
-    def text(self):
-        return "\n".join(line.rstrip() for line in self.screen.display)
-
     def wait(self, text, timeout=15):
         end = time.time() + timeout
         while time.time() < end:
@@ -113,12 +143,6 @@ class Caller:
                 break
             self.pump(0.1)
         raise AssertionError("the caller's screen never showed %r:\n%s" % (text, self.text()))
-
-    def wait_closed(self, timeout=15):
-        end = time.time() + timeout
-        while time.time() < end and not self.closed:
-            self.pump(0.1)
-        assert self.closed, "the connection stayed open"
 
     def send(self, keys, settle=0.15):
         self.p.send(keys)
@@ -130,25 +154,6 @@ class Caller:
         if password is not None:
             self.wait("Password:")
             self.send(password + "\r")
-
-    def cell(self, x, y):
-        return self.screen.buffer[y][x]
-
-    def find(self, text):
-        for y, line in enumerate(self.screen.display):
-            x = line.find(text)
-            if x >= 0:
-                return x, y
-        return None
-
-    def focus_on(self, label, tries=20):
-        """Presses Tab until the button with label has the focus (yellow on red)."""
-        for _ in range(tries):
-            at = self.find(label)
-            if at and self.cell(at[0] + 1, at[1]).bg == "red":
-                return
-            self.send("\t")
-        raise AssertionError("the focus never reached %r:\n%s" % (label, self.text()))
 
     def close(self):
         if not self.closed:

@@ -23,7 +23,7 @@ import tty
 import pyte
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from netclient import DO, DONT, IAC, SB, SE, WILL, WONT, Server  # noqa: E402
+from netclient import DO, DONT, IAC, SB, SE, WILL, WONT, ScreenCaller, Server  # noqa: E402
 
 BINARY, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
 CAN = 0x18
@@ -67,7 +67,7 @@ def prepare_bbs(hgd, source_db):
     return prepare
 
 
-class TelnetCaller:
+class TelnetCaller(ScreenCaller):
     """A telnet client of its own over a socket: it answers the options (terminal type ansi,
     80 x 25, BINARY both ways when asked), shows the data through pyte in code page 437, and
     can hand the connection to rz."""
@@ -184,9 +184,6 @@ class TelnetCaller:
                 if not self.raw_only:
                     self.stream.feed(data.decode("cp437"))
 
-    def text(self):
-        return "\n".join(line.rstrip() for line in self.screen.display)
-
     def wait(self, text, timeout=15):
         end = time.time() + timeout
         while time.time() < end:
@@ -197,33 +194,12 @@ class TelnetCaller:
             self.pump(0.1)
         raise AssertionError("the caller never saw %r:\n%s\n%r" % (text, self.text(), bytes(self.data[-600:])))
 
-    def wait_closed(self, timeout=15):
-        end = time.time() + timeout
-        while time.time() < end and not self.closed:
-            self.pump(0.1)
-        assert self.closed, "the connection stayed open"
-
     def send(self, keys, settle=0.15):
         data = keys.encode("cp437") if isinstance(keys, str) else bytes(keys)
         self.s.setblocking(True)
         self.s.sendall(data.replace(b"\xff", b"\xff\xff"))
         self.s.setblocking(False)
         self.pump(settle)
-
-    def find(self, text):
-        for y, line in enumerate(self.screen.display):
-            x = line.find(text)
-            if x >= 0:
-                return x, y
-        return None
-
-    def focus_on(self, label, tries=20):
-        for _ in range(tries):
-            at = self.find(label)
-            if at and self.screen.buffer[at[1]][at[0] + 1].bg == "red":
-                return
-            self.send("\t")
-        raise AssertionError("the focus never reached %r:\n%s" % (label, self.text()))
 
     def close(self):
         self.closed = True
