@@ -113,14 +113,7 @@ void WidenForLists(Dialog& d, int maxW) {
     const int inner = l.cell.w - 2 - (l.vscroll ? 1 : 0);
     const int delta = std::min(longest - inner, maxW - d.clientW);
     if (delta <= 0) continue;
-    const int split = l.cell.x + 1 + lastColumn;
-    for (auto& c : d.controls) {
-      if (c.cell.x >= split)
-        c.cell.x += delta;
-      else if (c.cell.x + c.cell.w > split)
-        c.cell.w += delta;
-    }
-    d.clientW += delta;
+    layout::InsertColumns(d, l.cell.x + 1 + lastColumn, delta);
   }
 }
 

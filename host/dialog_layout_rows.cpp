@@ -172,6 +172,16 @@ void InsertRows(Dialog& d, int y, int n) {
   d.clientH += n;
 }
 
+void InsertColumns(Dialog& d, int x, int n) {
+  for (auto& c : d.controls) {
+    if (c.cell.x >= x)
+      c.cell.x += n;
+    else if (c.cell.x + c.cell.w > x)
+      c.cell.w += n;
+  }
+  d.clientW += n;
+}
+
 void FitWrappedTexts(Dialog& d, int maxH) {
   for (auto& c : d.controls) {
     if (!Wraps(c) || TextRows(c) <= c.cell.h) continue;

@@ -29,6 +29,8 @@ bool ColumnTaken(const Dialog& d, const Control& c, int x);
 // reverse for InsertRows, n rows at y).
 void RemoveRow(Dialog& d, int y);
 void InsertRows(Dialog& d, int y, int n);
+// Columns: n at x, every control right of it moving right, those across it widening.
+void InsertColumns(Dialog& d, int x, int n);
 
 // Texts that wrap take the rows they need (multi-row statics).
 void FitWrappedTexts(Dialog& d, int maxH);
