@@ -8,6 +8,44 @@
 #include "platform/text_codec.h"
 
 namespace host {
+
+AttrColors ColorsOf(Attr a) {
+  enum : std::uint8_t { kBlack, kRed, kGreen, kYellow, kBlue, kMagenta, kCyan, kWhite };
+  switch (a) {
+    case Attr::kScreen:
+      return {kWhite, kBlue, false};
+    case Attr::kDialog:
+    case Attr::kText:
+    case Attr::kCheck:
+      return {kBlack, kWhite, false};
+    case Attr::kFrame:
+    case Attr::kCaption:
+      return {kBlue, kWhite, true};
+    case Attr::kBox:
+    case Attr::kScrollBar:
+      return {kBlue, kWhite, false};
+    case Attr::kInput:
+      return {kBlack, kCyan, false};
+    case Attr::kInputFocus:
+    case Attr::kCheckFocus:
+      return {kWhite, kBlack, false};
+    case Attr::kSelected:
+      return {kWhite, kBlue, false};
+    case Attr::kSelectedFocus:
+      return {kYellow, kBlue, true};
+    case Attr::kButton:
+      return {kBlack, kGreen, false};
+    case Attr::kButtonDefault:
+      return {kBlack, kGreen, true};
+    case Attr::kButtonFocus:
+      return {kYellow, kRed, true};
+    case Attr::kStatus:
+      return {kBlack, kCyan, false};
+    case Attr::kInactive:
+      return {kBlack, kWhite, true};  // dark grey: BBS terminals know no dim
+  }
+  return {kWhite, kBlack, false};
+}
 namespace {
 
 // At most w cells of a code page 1252 text; a longer one, or one that goes on (`more`),

@@ -31,6 +31,16 @@ enum class Attr : std::uint8_t {
   kStatus,
   kInactive,  // a window behind the active one
 };
+inline constexpr int kAttrCount = static_cast<int>(Attr::kInactive) + 1;
+
+// The colours every front gives an attribute: ANSI colour numbers (0 black, 1 red, 2 green,
+// 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white) and whether the foreground is the bright one.
+struct AttrColors {
+  std::uint8_t fg;
+  std::uint8_t bg;
+  bool bright;
+};
+AttrColors ColorsOf(Attr a);
 
 struct Cell {
   char32_t ch = U' ';

@@ -3,57 +3,12 @@
 namespace host {
 namespace {
 
-enum Color { kBlack, kRed, kGreen, kYellow, kBlue, kMagenta, kCyan, kWhite };
-
-struct Look {
-  Color fg, bg;
-  bool bright;
-};
-
-// The same colours as the terminal front's.
-Look LookOf(Attr a) {
-  switch (a) {
-    case Attr::kScreen:
-      return {kWhite, kBlue, false};
-    case Attr::kDialog:
-    case Attr::kText:
-    case Attr::kCheck:
-      return {kBlack, kWhite, false};
-    case Attr::kFrame:
-    case Attr::kCaption:
-      return {kBlue, kWhite, true};
-    case Attr::kBox:
-    case Attr::kScrollBar:
-      return {kBlue, kWhite, false};
-    case Attr::kInput:
-      return {kBlack, kCyan, false};
-    case Attr::kInputFocus:
-    case Attr::kCheckFocus:
-      return {kWhite, kBlack, false};
-    case Attr::kSelected:
-      return {kWhite, kBlue, false};
-    case Attr::kSelectedFocus:
-      return {kYellow, kBlue, true};
-    case Attr::kButton:
-      return {kBlack, kGreen, false};
-    case Attr::kButtonDefault:
-      return {kBlack, kGreen, true};
-    case Attr::kButtonFocus:
-      return {kYellow, kRed, true};
-    case Attr::kStatus:
-      return {kBlack, kCyan, false};
-    case Attr::kInactive:
-      return {kBlack, kWhite, true};  // dark grey: BBS terminals know no dim
-  }
-  return {kWhite, kBlack, false};
-}
-
 bool operator==(const Cell& a, const Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
 
 }  // namespace
 
 std::string AnsiStyle(Attr a) {
-  const Look l = LookOf(a);
+  const AttrColors l = ColorsOf(a);
   std::string s = "\x1b[0;";
   if (l.bright) s += "1;";
   s += std::to_string(30 + l.fg) + ";" + std::to_string(40 + l.bg) + "m";

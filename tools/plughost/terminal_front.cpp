@@ -24,42 +24,25 @@ using host::Attr;
 constexpr wint_t kCtrlC = 3;
 constexpr wint_t kEscape = 27;
 
-enum Pair : short {
-  kPairScreen = 1,
-  kPairDialog,
-  kPairFrame,
-  kPairBox,
-  kPairInput,
-  kPairInputFocus,
-  kPairSelected,
-  kPairSelectedFocus,
-  kPairButton,
-  kPairButtonFocus,
-  kPairStatus,
-  kPairInactive,
-};
+// One colour pair per attribute, numbered from 1, in the colours every front gives it
+// (ncurses numbers the eight colours as ANSI does).
+static_assert(COLOR_BLACK == 0 && COLOR_RED == 1 && COLOR_GREEN == 2 && COLOR_YELLOW == 3 &&
+              COLOR_BLUE == 4 && COLOR_MAGENTA == 5 && COLOR_CYAN == 6 && COLOR_WHITE == 7);
+short PairOf(Attr a) { return static_cast<short>(static_cast<int>(a) + 1); }
 
 void InitColors() {
   if (!has_colors()) return;
   start_color();
-  init_pair(kPairScreen, COLOR_WHITE, COLOR_BLUE);
-  init_pair(kPairDialog, COLOR_BLACK, COLOR_WHITE);
-  init_pair(kPairFrame, COLOR_BLUE, COLOR_WHITE);
-  init_pair(kPairBox, COLOR_BLUE, COLOR_WHITE);
-  init_pair(kPairInput, COLOR_BLACK, COLOR_CYAN);
-  init_pair(kPairInputFocus, COLOR_WHITE, COLOR_BLACK);
-  init_pair(kPairSelected, COLOR_WHITE, COLOR_BLUE);
-  init_pair(kPairSelectedFocus, COLOR_YELLOW, COLOR_BLUE);
-  init_pair(kPairButton, COLOR_BLACK, COLOR_GREEN);
-  init_pair(kPairButtonFocus, COLOR_YELLOW, COLOR_RED);
-  init_pair(kPairStatus, COLOR_BLACK, COLOR_CYAN);
-  init_pair(kPairInactive, COLOR_BLACK, COLOR_WHITE);
+  for (int i = 0; i < host::kAttrCount; ++i) {
+    const Attr a = static_cast<Attr>(i);
+    const host::AttrColors c = host::ColorsOf(a);
+    init_pair(PairOf(a), c.fg, c.bg);
+  }
 }
 
-// How a cell looks: its colour pair on a colour terminal, or its attributes on a
-// monochrome one, and the attributes it has on both.
+// How a cell looks besides its colours: its attributes on a monochrome terminal, and those
+// it has on both.
 struct Look {
-  short pair;
   attr_t mono;
   attr_t both;
 };
@@ -67,44 +50,37 @@ struct Look {
 Look LookOf(Attr a) {
   switch (a) {
     case Attr::kScreen:
-      return {kPairScreen, A_NORMAL, A_NORMAL};
     case Attr::kDialog:
     case Attr::kText:
     case Attr::kCheck:
-      return {kPairDialog, A_NORMAL, A_NORMAL};
-    case Attr::kFrame:
-    case Attr::kCaption:
-      return {kPairFrame, A_BOLD, A_BOLD};
     case Attr::kBox:
     case Attr::kScrollBar:
-      return {kPairBox, A_NORMAL, A_NORMAL};
+    case Attr::kButton:
+      return {A_NORMAL, A_NORMAL};
+    case Attr::kFrame:
+    case Attr::kCaption:
+    case Attr::kButtonDefault:
+      return {A_BOLD, A_BOLD};
     case Attr::kInput:
-      return {kPairInput, A_UNDERLINE, A_NORMAL};
+      return {A_UNDERLINE, A_NORMAL};
     case Attr::kInputFocus:
     case Attr::kCheckFocus:
-      return {kPairInputFocus, A_REVERSE, A_NORMAL};
     case Attr::kSelected:
-      return {kPairSelected, A_REVERSE, A_NORMAL};
-    case Attr::kSelectedFocus:
-      return {kPairSelectedFocus, A_REVERSE, A_BOLD};
-    case Attr::kButton:
-      return {kPairButton, A_NORMAL, A_NORMAL};
-    case Attr::kButtonDefault:
-      return {kPairButton, A_BOLD, A_BOLD};
-    case Attr::kButtonFocus:
-      return {kPairButtonFocus, A_REVERSE, A_BOLD};
     case Attr::kStatus:
-      return {kPairStatus, A_REVERSE, A_NORMAL};
+      return {A_REVERSE, A_NORMAL};
+    case Attr::kSelectedFocus:
+    case Attr::kButtonFocus:
+      return {A_REVERSE, A_BOLD};
     case Attr::kInactive:
-      return {kPairInactive, A_DIM, A_DIM};
+      return {A_DIM, A_DIM};
   }
-  return {0, A_NORMAL, A_NORMAL};
+  return {A_NORMAL, A_NORMAL};
 }
 
 void Style(Attr a, attr_t& attrs, short& pair) {
   const Look look = LookOf(a);
   const bool color = has_colors();
-  pair = color ? look.pair : 0;
+  pair = color ? PairOf(a) : 0;
   attrs = (color ? A_NORMAL : look.mono) | look.both;
 }
 
