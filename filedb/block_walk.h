@@ -164,19 +164,8 @@ void BlockWalk::ForEachHeld(std::span<const std::uint8_t> held, const NulMap& nu
     const std::size_t end = std::size_t{position} + length;
     const std::size_t begin = position + layout_.fixedSize;
     if (end + 2 > held.size() || begin >= end) break;
-    std::size_t found = 0;
-    const std::size_t lastWord = (end - 1) / 64;
-    std::uint64_t mask = ~std::uint64_t{0} << (begin % 64);
-    for (std::size_t w = begin / 64; w <= lastWord && found < count;
-         ++w, mask = ~std::uint64_t{0}) {
-      if (w == lastWord) mask &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
-      for (std::uint64_t bits = nuls.words[w] & mask; bits != 0 && found < count;
-           bits &= bits - 1) {
-        nulAt[found++] = static_cast<std::uint32_t>(
-            w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)) - position);
-      }
-    }
-    if (found < count) break;  // unterminated strings end the block: NextHeld tells it
+    // Unterminated strings end the block: NextHeld tells it.
+    if (!nuls.FirstNuls(begin, end, count, nulAt.data(), position)) break;
     onRecord(held.subspan(position, length), std::span<const std::uint32_t>(nulAt.data(), count));
     position = static_cast<std::uint32_t>(end + 2);
     length = platform::LoadU16(held.subspan(end, 2), 0).value_or(0);  // in held, as checked

@@ -49,9 +49,10 @@ struct NulMap {
     return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
   }
 
-  // The places of the first `count` NULs in [begin, end) into `at`; false when there are
-  // fewer. end <= size.
-  bool FirstNuls(std::size_t begin, std::size_t end, std::size_t count, std::uint32_t* at) const {
+  // The places of the first `count` NULs in [begin, end) into `at`, counted from `origin`
+  // (<= begin); false when there are fewer. end <= size.
+  bool FirstNuls(std::size_t begin, std::size_t end, std::size_t count, std::uint32_t* at,
+                 std::size_t origin = 0) const {
     if (count == 0) return true;
     if (begin >= end) return false;
     const std::size_t last = (end - 1) / 64;
@@ -60,8 +61,8 @@ struct NulMap {
     for (std::size_t w = begin / 64; w <= last; ++w, mask = ~std::uint64_t{0}) {
       if (w == last) mask &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
       for (std::uint64_t bits = words[w] & mask; bits != 0; bits &= bits - 1) {
-        at[found] =
-            static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+        at[found] = static_cast<std::uint32_t>(
+            w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)) - origin);
         if (++found == count) return true;
       }
     }
