@@ -59,25 +59,7 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t MapWordsAvx512(const std
 }
 #endif
 
-#if defined(__x86_64__)
-__attribute__((target("popcnt"))) std::size_t CountPopcnt(const NulMap& map, std::size_t begin,
-                                                          std::size_t end) {
-  return map.Count(
-      begin, end, [](std::uint64_t x) __attribute__((target("popcnt"))) {
-        return static_cast<std::size_t>(__builtin_popcountll(x));
-      });
-}
-#endif
-
 }  // namespace
-
-bool NulMap::HasAtLeast(std::size_t begin, std::size_t end, std::size_t wanted) const {
-  if (begin >= end) return wanted == 0;
-#if defined(__x86_64__)
-  if (kHasPopcnt) return CountPopcnt(*this, begin, end) >= wanted;
-#endif
-  return Count(begin, end, OnesPortable) >= wanted;
-}
 
 void NulMap::BuildFrom(std::span<const std::uint8_t> bytes, std::size_t from) {
   size = std::min(bytes.size(), kBytes);

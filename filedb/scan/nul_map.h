@@ -23,23 +23,6 @@ struct NulMap {
   // The same, for a map whose words below word `from / 64` hold those bytes' bits already.
   void BuildFrom(std::span<const std::uint8_t> bytes, std::size_t from);
 
-  // Whether [begin, end) holds at least `wanted` NULs; end <= size.
-  bool HasAtLeast(std::size_t begin, std::size_t end, std::size_t wanted) const;
-
-  // The NULs in [begin, end), begin < end <= size, counting each word's bits with `ones`
-  // (for a caller compiled for the processor's population count).
-  template <typename Ones>
-  [[gnu::always_inline]] std::size_t Count(std::size_t begin, std::size_t end, Ones ones) const {
-    const std::size_t first = begin / 64;
-    const std::size_t last = (end - 1) / 64;
-    const std::uint64_t head = ~std::uint64_t{0} << (begin % 64);
-    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (end - 1) % 64);
-    if (first == last) return ones(words[first] & head & tail);
-    std::size_t count = ones(words[first] & head) + ones(words[last] & tail);
-    for (std::size_t w = first + 1; w < last; ++w) count += ones(words[w]);
-    return count;
-  }
-
   // The bits set in a word, without branches or a library call (the baseline instruction
   // set has no population count).
   static std::size_t OnesPortable(std::uint64_t x) {

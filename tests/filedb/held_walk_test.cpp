@@ -237,7 +237,6 @@ TEST(NulMapTest, CountsAndPlacesAgreeWithTheBytes) {
           if (bytes[i] == 0) expected.push_back(static_cast<std::uint32_t>(i));
         }
         const std::size_t wanted = random.Below(8);
-        EXPECT_EQ(map.HasAtLeast(begin, end, wanted), expected.size() >= wanted);
         std::uint32_t at[8] = {};
         const bool found = map.FirstNuls(begin, end, wanted, at);
         ASSERT_EQ(found, expected.size() >= wanted);
