@@ -36,12 +36,12 @@ void BM_NetworkFrontIdleNext(benchmark::State& state) {
       socketpair(AF_UNIX, SOCK_STREAM, 0, server) != 0)
     std::abort();
   {
-    plughost::TelnetConnection conn(caller[0]);
+    host::TelnetConnection conn(caller[0]);
     conn.Watch(server[0]);
-    plughost::KeyDecoder keys(host::TerminalEncoding::kCp437);
+    host::KeyDecoder keys(host::TerminalEncoding::kCp437);
     volatile std::sig_atomic_t stop = 0;
     plughost::CallerInput input(conn, keys, server[0], &stop);
-    plughost::NetInput next;
+    host::NetInput next;
     for (auto _ : state) benchmark::DoNotOptimize(input.Next(std::chrono::milliseconds(0), next));
   }
   close(caller[1]);

@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "host/transfer.h"
+#include "host/net/transfer.h"
 #include "support/temp_dir.h"
 #include "support/transfer_peer.h"
 

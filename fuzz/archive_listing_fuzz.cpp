@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "fuzz/support/fuzz_support.h"
-#include "host/archive_listing.h"
+#include "host/files/archive_listing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const host::ReadAtFunction readAt = [&](std::int64_t offset, void* buffer, std::size_t n) {

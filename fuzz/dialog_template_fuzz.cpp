@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "fuzz/support/fuzz_support.h"
-#include "host/dialog_from_template.h"
-#include "host/dialog_input.h"
-#include "host/dialog_layout.h"
-#include "host/dialog_render.h"
-#include "host/dialog_template.h"
+#include "host/dialog/dialog_from_template.h"
+#include "host/dialog/dialog_input.h"
+#include "host/dialog/dialog_layout.h"
+#include "host/dialog/dialog_render.h"
+#include "host/dialog/dialog_template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const host::DialogTemplateResult result = host::ParseDialogTemplate({data, size});

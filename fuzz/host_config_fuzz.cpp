@@ -3,8 +3,8 @@
 // Checked: each parse gives a result or an error text that names the file and line; a
 // configuration's keys stay within what a module's key store takes.
 #include "fuzz/support/fuzz_support.h"
-#include "host/config.h"
-#include "host/ini_file.h"
+#include "host/session/config.h"
+#include "host/session/ini_file.h"
 #include "tools/plughost/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
-#include "host/list_columns.h"
+#include "host/dialog/list_columns.h"
 
 namespace {
 

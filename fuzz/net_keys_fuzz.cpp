@@ -1,17 +1,15 @@
 // The key decoder of the network front over any bytes: fed whole or byte by byte it gives
 // the same inputs, in either character set, and each input drives a dialog through the
-// terminal front's decision without fault.
+// screen's decision without fault.
 //   input: byte 0 picks the character set (even: UTF-8), then the caller's bytes
-#include <curses.h>
-
 #include "fuzz/support/fuzz_support.h"
-#include "tools/plughost/net_keys.h"
+#include "host/net/key_decoder.h"
 
 namespace {
 
-std::vector<plughost::NetInput> Decode(fuzz::Bytes bytes, host::TerminalEncoding e, bool bytewise) {
-  plughost::KeyDecoder d(e);
-  std::vector<plughost::NetInput> out;
+std::vector<host::NetInput> Decode(fuzz::Bytes bytes, host::TerminalEncoding e, bool bytewise) {
+  host::KeyDecoder d(e);
+  std::vector<host::NetInput> out;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (bytewise)
     for (char c : text) d.Feed(std::string_view(&c, 1), out);
@@ -22,11 +20,11 @@ std::vector<plughost::NetInput> Decode(fuzz::Bytes bytes, host::TerminalEncoding
   return out;
 }
 
-bool Same(const plughost::NetInput& a, const plughost::NetInput& b) {
+bool Same(const host::NetInput& a, const host::NetInput& b) {
   if (a.index() != b.index()) return false;
-  if (const auto* t = std::get_if<plughost::TerminalInput>(&a)) {
-    const auto& u = std::get<plughost::TerminalInput>(b);
-    return t->kind == u.kind && t->code == u.code;
+  if (const auto* t = std::get_if<host::InputEvent>(&a)) {
+    const auto& u = std::get<host::InputEvent>(b);
+    return t->kind == u.kind && t->key.key == u.key.key && t->key.ch == u.key.ch;
   }
   return std::get<host::CursorReport>(a) == std::get<host::CursorReport>(b);
 }
@@ -45,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(whole.size() <= bytes.size() + 1, "never more inputs than bytes");
   host::Dialog dialog;
   for (const auto& in : whole)
-    if (const auto* t = std::get_if<plughost::TerminalInput>(&in))
-      plughost::DecideTerminalInput(*t, dialog);
+    if (const auto* t = std::get_if<host::InputEvent>(&in);
+        t && t->kind == host::InputEvent::Kind::kKey)
+      host::DecideKey(dialog, t->key);
   return 0;
 }

@@ -3,7 +3,7 @@
 // laid out again byte for byte, and describing any broadcast stays within its bytes.
 //   input: a message (the first byte its kind)
 #include "fuzz/support/fuzz_support.h"
-#include "tools/plughost/module.h"
+#include "host/session/online.h"
 #include "tools/plughost/net_nodes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(std::equal(again.begin(), again.end(), bytes.begin(), bytes.end()),
                 "a message read back encodes to its bytes");
   }
-  if (const auto list = plughost::ReadOnlineList(bytes)) {
-    const auto again = plughost::OnlineList(*list);
+  if (const auto list = host::ReadOnlineList(bytes)) {
+    const auto again = host::OnlineList(*list);
     fuzz::Check(again.size() == size, "a list read back has its size");
     // Names end at their first NUL, so only the bytes up to it are compared.
     for (std::size_t r = 0; r < list->size(); ++r)
@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              bytes.begin() + 3 + r * 113),
                   "a record's numbers read back as they were");
   }
-  plughost::DescribeBroadcast(bytes);
+  host::DescribeBroadcast(bytes);
   return 0;
 }

@@ -2,7 +2,7 @@
 // resource directory, NE resource table) from bytes and from a file; each dialog found is
 // handed to the host's template reader as well.
 #include "fuzz/support/fuzz_support.h"
-#include "host/dialog_template.h"
+#include "host/dialog/dialog_template.h"
 #include "platform/resources.h"
 
 namespace {

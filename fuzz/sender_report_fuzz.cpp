@@ -3,7 +3,7 @@
 // Each file ends at most one way, every line given to the log is one bounded line that is no
 // progress line, and the pieces the bytes come in change nothing.
 #include "fuzz/support/fuzz_support.h"
-#include "host/transfer.h"
+#include "host/net/transfer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // more bytes than came.
 //   input: the caller's bytes
 #include "fuzz/support/fuzz_support.h"
-#include "host/telnet.h"
+#include "host/net/telnet.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // over any bytes: the shape decided always lies within the screen bounds.
 //   input: NAWS columns (2), rows (2), then terminal type #LVX# answer bytes
 #include "fuzz/support/fuzz_support.h"
-#include "host/terminal_probe.h"
-#include "tools/plughost/net_keys.h"
+#include "host/net/key_decoder.h"
+#include "host/net/terminal_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::SplitParts({data, size}, 2);
@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (cols || rows) facts.naws = std::pair{cols, rows};
   const fuzz::Bytes rest = parts[0].size() > 4 ? parts[0].subspan(4) : fuzz::Bytes{};
   if (!rest.empty()) facts.type = std::string(rest.begin(), rest.end());
-  plughost::KeyDecoder d(host::TerminalEncoding::kCp437);
-  std::vector<plughost::NetInput> in;
+  host::KeyDecoder d(host::TerminalEncoding::kCp437);
+  std::vector<host::NetInput> in;
   if (parts.size() > 1)
     d.Feed(std::string_view(reinterpret_cast<const char*>(parts[1].data()), parts[1].size()), in);
   d.Flush(in);

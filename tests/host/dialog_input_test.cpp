@@ -1,11 +1,11 @@
-#include "host/dialog_input.h"
+#include "host/dialog/dialog_input.h"
 
 #include <gtest/gtest.h>
 
-#include "host/dialog_from_template.h"
-#include "host/dialog_layout.h"
-#include "host/message_box.h"
-#include "host/script_actions.h"
+#include "host/dialog/dialog_from_template.h"
+#include "host/dialog/dialog_layout.h"
+#include "host/dialog/message_box.h"
+#include "tools/plughost/script_actions.h"
 
 namespace {
 

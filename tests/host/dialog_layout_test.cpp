@@ -1,12 +1,12 @@
 // The layout step alone, on small templates built in code: rows that go when the screen is
 // short, labels that make room for themselves, frames that keep their contents clear, texts
 // that wrap, lists that widen.
-#include "host/dialog_layout.h"
+#include "host/dialog/dialog_layout.h"
 
 #include <gtest/gtest.h>
 
-#include "host/dialog_from_template.h"
-#include "host/dialog_render.h"
+#include "host/dialog/dialog_from_template.h"
+#include "host/dialog/dialog_render.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/dialog_model.h"
+#include "host/dialog/dialog_model.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/dialog_from_template.h"
-#include "host/dialog_layout.h"
-#include "host/dialog_render.h"
-#include "host/dialog_screen.h"
-#include "host/dialog_template.h"
-#include "host/message_box.h"
+#include "host/dialog/dialog_from_template.h"
+#include "host/dialog/dialog_layout.h"
+#include "host/dialog/dialog_render.h"
+#include "host/dialog/dialog_screen.h"
+#include "host/dialog/dialog_template.h"
+#include "host/dialog/message_box.h"
 #include "lorvexfile/ids.h"
 #include "lorvexfile/message_table.h"
 #include "platform/resources.h"

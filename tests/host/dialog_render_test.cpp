@@ -1,9 +1,9 @@
-#include "host/dialog_render.h"
+#include "host/dialog/dialog_render.h"
 
 #include <gtest/gtest.h>
 
-#include "host/dialog_from_template.h"
-#include "host/dialog_layout.h"
+#include "host/dialog/dialog_from_template.h"
+#include "host/dialog/dialog_layout.h"
 
 namespace {
 

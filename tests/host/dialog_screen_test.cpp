@@ -1,11 +1,11 @@
 // The screen a front draws through: the Esc rule of each screen, the status line's texts,
 // and the preview window that scrolls.
-#include "host/dialog_screen.h"
+#include "host/dialog/dialog_screen.h"
 
 #include <gtest/gtest.h>
 
-#include "host/dialog_from_template.h"
-#include "host/message_box.h"
+#include "host/dialog/dialog_from_template.h"
+#include "host/dialog/message_box.h"
 
 namespace {
 
@@ -170,6 +170,22 @@ TEST(Screen, ThePreviewWindowShowsWhereItIsAndClosesOnItsButton) {
   const host::CellRect f = host::PreviewFrame(p, 40, 12);
   EXPECT_TRUE(s.Mouse({host::MouseEvent::Kind::kPress, f.x + f.w / 2, f.y + f.h - 2}).closed);
   EXPECT_FALSE(s.previewing());
+}
+
+TEST(ScreenTest, InputsEndTheUseOrAreRefusedWithANote) {
+  host::Dialog d = WithButtons({{1, u"OK"}, {2, u"Cancel"}});
+  host::Screen screen;
+  screen.Show(d);
+  EXPECT_FALSE(host::ApplyInput(screen, host::CharacterInput(3)).has_value());  // Ctrl-C
+  const auto o = host::ApplyInput(screen, host::CharacterInput(U'\u2554'));     // no place in 1252
+  ASSERT_TRUE(o.has_value());
+  EXPECT_TRUE(o->refused);
+  EXPECT_FALSE(o->answer.has_value());
+  EXPECT_NE(screen.status().Text(&d, false, 200).find("no place in code page 1252"),
+            std::string::npos);
+  const auto esc = host::ApplyInput(screen, host::CharacterInput(27));
+  ASSERT_TRUE(esc.has_value());
+  EXPECT_EQ(esc->answer, std::optional<std::uint16_t>(2));
 }
 
 }  // namespace

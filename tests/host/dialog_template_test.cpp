@@ -1,4 +1,4 @@
-#include "host/dialog_template.h"
+#include "host/dialog/dialog_template.h"
 
 #include <gtest/gtest.h>
 

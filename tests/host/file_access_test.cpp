@@ -1,4 +1,4 @@
-#include "host/file_access.h"
+#include "host/files/file_access.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <future>
 #include <list>
 
-#include "host/file_preview.h"
-#include "host/session.h"
+#include "host/files/file_preview.h"
+#include "host/session/session.h"
 #include "support/temp_dir.h"
 #include "tools/hgd/hgd_writer.h"
 

@@ -1,12 +1,12 @@
-#include "host/file_lookup.h"
+#include "host/files/file_lookup.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "host/file_preview.h"
-#include "host/ini_file.h"
-#include "host/module_profiles.h"
+#include "host/files/file_preview.h"
+#include "host/files/module_profiles.h"
+#include "host/session/ini_file.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "support/temp_dir.h"

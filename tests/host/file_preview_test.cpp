@@ -1,10 +1,10 @@
-#include "host/file_preview.h"
+#include "host/files/file_preview.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "host/archive_listing.h"
+#include "host/files/archive_listing.h"
 #include "support/archive_maker.h"
 
 namespace {

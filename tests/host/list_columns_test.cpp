@@ -2,7 +2,7 @@
 // keep the tab stops, a narrow list fits its columns to their content, a cell wider than
 // its column is cut (with "…", 0x85 in code page 1252), and a head is placed only when its titles
 // match the columns.
-#include "host/list_columns.h"
+#include "host/dialog/list_columns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/login.h"
+#include "host/net/login.h"
 
 #include <gtest/gtest.h>
 

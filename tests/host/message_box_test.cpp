@@ -1,9 +1,9 @@
-#include "host/message_box.h"
+#include "host/dialog/message_box.h"
 
 #include <gtest/gtest.h>
 
-#include "host/dialog_layout.h"
-#include "host/dialog_render.h"
+#include "host/dialog/dialog_layout.h"
+#include "host/dialog/dialog_render.h"
 
 namespace {
 

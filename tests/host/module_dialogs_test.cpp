@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/dialog_from_template.h"
-#include "host/dialog_layout.h"
-#include "host/dialog_render.h"
-#include "host/dialog_template.h"
+#include "host/dialog/dialog_from_template.h"
+#include "host/dialog/dialog_layout.h"
+#include "host/dialog/dialog_render.h"
+#include "host/dialog/dialog_template.h"
 #include "platform/resources.h"
 
 namespace {

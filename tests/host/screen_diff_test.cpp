@@ -1,10 +1,10 @@
-#include "host/screen_diff.h"
+#include "host/net/screen_diff.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "host/terminal_probe.h"
+#include "host/net/terminal_probe.h"
 #include "platform/utf8.h"
 
 namespace host {

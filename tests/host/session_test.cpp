@@ -1,4 +1,4 @@
-#include "host/session.h"
+#include "host/session/session.h"
 
 #include <gtest/gtest.h>
 

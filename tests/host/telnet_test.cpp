@@ -1,4 +1,4 @@
-#include "host/telnet.h"
+#include "host/net/telnet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/transfer.h"
+#include "host/net/transfer.h"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -8,9 +8,10 @@
 #include <sstream>
 #include <thread>
 
-#include "host/download_count.h"
-#include "host/downloads.h"
-#include "host/file_lookup.h"
+#include "host/files/download_count.h"
+#include "host/files/downloads.h"
+#include "host/files/file_lookup.h"
+#include "host/session/delivery.h"
 #include "support/temp_dir.h"
 #include "support/transfer_peer.h"
 #include "tools/hgd/hgd_inspect.h"

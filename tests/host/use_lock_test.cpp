@@ -1,4 +1,4 @@
-#include "host/use_lock.h"
+#include "host/session/use_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

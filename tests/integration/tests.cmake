@@ -25,10 +25,12 @@ target_link_libraries(frame_alloc_failure_test PRIVATE lorvexf_entry lorvexf_fak
                       GTest::gtest_main GTest::gtest)
 gtest_discover_tests(frame_alloc_failure_test DISCOVERY_TIMEOUT 60)
 
-# The host programs and their libraries never link the plug-in object's libraries: checked
-# here over the whole link closure (configuring fails), and over the built programs' symbols.
+# The host programs and their libraries never link the plug-in object's libraries, and the
+# host's rooms link only the rooms below them: checked here over the whole link closure
+# (configuring fails), and over the built programs' symbols.
 set(LORVEXF_OBJECT_LIBRARIES lorvexf_object lorvexf_plugin lorvexf_entry)
-function(lorvexf_check_host_links target)
+function(lorvexf_check_links target why)
+  set(forbidden ${ARGN})
   set(queue ${target})
   set(seen)
   while(queue)
@@ -49,9 +51,8 @@ function(lorvexf_check_host_links target)
       set(item ${aliased})
     endif()
     list(APPEND seen ${item})
-    if(item IN_LIST LORVEXF_OBJECT_LIBRARIES)
-      message(FATAL_ERROR "${target} links ${item}, the plug-in object's code: a host talks "
-                          "to the module only through its entry points")
+    if(item IN_LIST forbidden)
+      message(FATAL_ERROR "${target} links ${item}: ${why}")
     endif()
     foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
       get_target_property(libraries ${item} ${property})
@@ -62,8 +63,25 @@ function(lorvexf_check_host_links target)
   endwhile()
 endfunction()
 foreach(target plughost hgd lorvexf_host lorvexf_hgd lorvexf_plughost)
-  lorvexf_check_host_links(${target})
+  lorvexf_check_links(${target} "the plug-in object's code: a host talks to the module only "
+                      "through its entry points" ${LORVEXF_OBJECT_LIBRARIES})
 endforeach()
+set(LORVEXF_TOOL_LIBRARIES lorvexf_plughost lorvexf_hgd)
+lorvexf_check_links(lorvexf_host_config "the configuration uses no room of the host"
+                    lorvexf_host_dialog lorvexf_host_files lorvexf_host_net lorvexf_host_session
+                    ${LORVEXF_TOOL_LIBRARIES})
+lorvexf_check_links(lorvexf_host_dialog "the dialogs reach neither the network nor the files"
+                    lorvexf_host_config lorvexf_host_files lorvexf_host_net lorvexf_host_session
+                    ${LORVEXF_TOOL_LIBRARIES})
+lorvexf_check_links(lorvexf_host_files "the files never reach the network"
+                    lorvexf_host_dialog lorvexf_host_net lorvexf_host_session
+                    ${LORVEXF_TOOL_LIBRARIES})
+lorvexf_check_links(lorvexf_host_net "the network does not reach the session above it"
+                    lorvexf_host_session ${LORVEXF_TOOL_LIBRARIES})
+lorvexf_check_links(lorvexf_host_session "nothing in host/ reaches tools/"
+                    ${LORVEXF_TOOL_LIBRARIES})
+lorvexf_check_links(lorvexf_hgd "no tool links another tool's library" lorvexf_plughost
+                    lorvexf_host_session lorvexf_host_net lorvexf_host_dialog)
 
 add_test(NAME host_programs.no_object_code
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_symbols_test.sh ${CMAKE_NM}

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_profiles.h"
+#include "host/files/module_profiles.h"
 #include "lorvexfile/lorvex_file.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/plughost/module.h"
+#include "host/session/online.h"
 
 namespace plughost {
 namespace {
@@ -48,20 +48,21 @@ TEST(NetNodes, MessagesAndBroadcastsReadBackAsSent) {
   EXPECT_FALSE(DecodeMessage(std::vector<std::uint8_t>{'?', 0, 0, 0, 0}));
 
   const std::vector<host::OnlineUser> users{{1, 7, 1, "Ann Baker"}, {3, 99, 4, "Guest"}};
-  const auto list = OnlineList(users);
-  const auto read = ReadOnlineList(list);
+  const auto list = host::OnlineList(users);
+  const auto read = host::ReadOnlineList(list);
   ASSERT_TRUE(read);
   ASSERT_EQ(read->size(), 2u);
   EXPECT_EQ((*read)[1].name, "Guest");
   EXPECT_EQ((*read)[1].node, 4);
   auto cut = list;
   cut.pop_back();
-  EXPECT_FALSE(ReadOnlineList(cut));
-  EXPECT_EQ(DescribeBroadcast(list),
+  EXPECT_FALSE(host::ReadOnlineList(cut));
+  EXPECT_EQ(host::DescribeBroadcast(list),
             "online list of 2: id 1 (user 7, node 1), id 3 (user 99, node 4)");
-  EXPECT_EQ(DescribeBroadcast(ArrivalBroadcast(users[1])), "arrival of id 3 (user 99, node 4)");
-  EXPECT_EQ(DescribeBroadcast(DepartureBroadcast(3)), "departure of id 3");
-  EXPECT_EQ(ArrivalBroadcast(users[1]).size(), 114u);
+  EXPECT_EQ(host::DescribeBroadcast(host::ArrivalBroadcast(users[1])),
+            "arrival of id 3 (user 99, node 4)");
+  EXPECT_EQ(host::DescribeBroadcast(host::DepartureBroadcast(3)), "departure of id 3");
+  EXPECT_EQ(host::ArrivalBroadcast(users[1]).size(), 114u);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
-#include "host/dialog_from_template.h"
-#include "host/dialog_layout.h"
+#include "host/dialog/dialog_from_template.h"
+#include "host/dialog/dialog_layout.h"
 
 namespace {
 
@@ -148,23 +148,6 @@ TEST(TerminalInput, TypedCharactersArriveInTheCodePageAndTheBoxCase) {
   }
   EXPECT_EQ(d.Find(110)->text, "zipq\x80\xE4");  // the euro sign has no lower case
   EXPECT_EQ(d.Find(110)->caret, 6u);
-}
-
-TEST(TerminalInput, EventsOnTheScreenEndTheUseOrAreRefusedWithANote) {
-  host::Dialog d = Screen();
-  host::Screen screen;
-  screen.Show(d);
-  plughost::TerminalEvent quit;
-  quit.kind = plughost::TerminalEvent::Kind::kQuit;
-  EXPECT_FALSE(plughost::ApplyTerminalEvent(screen, quit).has_value());
-  plughost::TerminalEvent foreign;
-  foreign.kind = plughost::TerminalEvent::Kind::kNotInCodePage;
-  const auto o = plughost::ApplyTerminalEvent(screen, foreign);
-  ASSERT_TRUE(o.has_value());
-  EXPECT_TRUE(o->refused);
-  EXPECT_FALSE(o->answer.has_value());
-  EXPECT_NE(screen.status().Text(&d, false, 200).find("no place in code page 1252"),
-            std::string::npos);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dialog_template.h"
+#include "host/dialog/dialog_template.h"
 #include "lorvexfile/ids.h"
 #include "platform/resources.h"
 

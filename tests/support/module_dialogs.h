@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dialog_template.h"
+#include "host/dialog/dialog_template.h"
 #include "platform/resources.h"
 
 namespace testutil {

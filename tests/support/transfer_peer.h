@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/transfer_link.h"
+#include "host/net/transfer_link.h"
 
 namespace testutil {
 

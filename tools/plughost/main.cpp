@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "host/config.h"
+#include "host/session/config.h"
+#include "host/session/module.h"
 #include "platform/whole_file.h"
-#include "tools/plughost/module.h"
 #include "tools/plughost/net_server.h"
 #include "tools/plughost/script.h"
 #include "tools/plughost/script_front.h"
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
 
   SetEnvironment(cfg);
   std::string error;
-  std::optional<plughost::Module> module = plughost::Module::Load(o.modulePath, error);
+  std::optional<host::Module> module = host::Module::Load(o.modulePath, error);
   if (!module) {
     std::cerr << "plughost: " << error << "\n";
     return 1;

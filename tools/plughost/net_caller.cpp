@@ -8,14 +8,17 @@
 #include <filesystem>
 #include <thread>
 
-#include "host/downloads.h"
-#include "host/file_access.h"
-#include "host/login.h"
-#include "host/screen_diff.h"
-#include "host/terminal_probe.h"
-#include "host/use_lock.h"
+#include "host/files/downloads.h"
+#include "host/files/file_access.h"
+#include "host/net/login.h"
+#include "host/net/screen_diff.h"
+#include "host/net/terminal_probe.h"
+#include "host/session/delivery.h"
+#include "host/session/module.h"
+#include "host/session/online.h"
+#include "host/session/screen_use.h"
+#include "host/session/use_lock.h"
 #include "platform/text_codec.h"
-#include "tools/plughost/module.h"
 #include "tools/plughost/net_front.h"
 #include "tools/plughost/net_input.h"
 #include "tools/plughost/services.h"
@@ -27,7 +30,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxLine = 40;
-constexpr std::uint32_t kCtrlC = 3, kCtrlT = 20;
+constexpr unsigned char kCtrlT = 20;
 // The whole login (name, password, every try) must be done within the idle time, kept
 // between these, however the caller sends: keys trickled in or flooded do not prolong it.
 constexpr std::chrono::seconds kLoginLimitFloor = 10s, kLoginLimitCeiling = 120s;
@@ -69,8 +72,8 @@ class Call {
   void Goodbye(const std::string& why);
 
   const CallerContext& c_;
-  TelnetConnection conn_;
-  KeyDecoder keys_;
+  host::TelnetConnection conn_;
+  host::KeyDecoder keys_;
   CallerInput input_;
   host::ScreenEncoder screen_;
   host::TerminalShape shape_;
@@ -91,7 +94,8 @@ void Call::Negotiate(host::TerminalFacts& facts) {
         conn_.size() || (p.offersAnswered() && !p.Enabled(host::telnet::kNaws, true));
     if (typeKnown && sizeKnown) break;
     const auto w = conn_.Poll(Left(end));
-    if (w == TelnetConnection::Wait::kClosed || w == TelnetConnection::Wait::kWoken) break;
+    if (w == host::TelnetConnection::Wait::kClosed || w == host::TelnetConnection::Wait::kWoken)
+      break;
   }
   if (!conn_.terminalTypes().empty()) facts.type = type_ = conn_.terminalTypes().front();
   facts.naws = conn_.size();
@@ -108,7 +112,7 @@ void Call::Negotiate(host::TerminalFacts& facts) {
 
 std::optional<host::CursorReport> Call::AwaitReport(std::chrono::milliseconds wait) {
   const auto end = Clock::now() + wait;
-  NetInput in;
+  host::NetInput in;
   // Bounded by the time too: input that keeps coming (a flood) must not hold the wait open.
   while (Left(end) > 0ms && input_.Next(Left(end), in) == CallerInput::Event::kInput)
     if (const auto* r = std::get_if<host::CursorReport>(&in)) return *r;
@@ -142,23 +146,25 @@ Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
       c_.log("the login's time is up");
       return Line::kGone;
     }
-    NetInput next;
+    host::NetInput next;
     const CallerInput::Event e = input_.Next(Left(loginEnd_), next);
     if (e == CallerInput::Event::kControl) continue;
     if (e != CallerInput::Event::kInput) return Line::kGone;
-    const auto* in = std::get_if<TerminalInput>(&next);
-    if (!in || in->kind != TerminalInput::Kind::kChar) continue;
-    const std::uint32_t ch = in->code;
-    if (ch == '\r' || ch == '\n') {
+    const auto* in = std::get_if<host::InputEvent>(&next);
+    if (!in) continue;
+    if (in->kind == host::InputEvent::Kind::kQuit) return Line::kGone;  // Ctrl-C
+    if (in->kind != host::InputEvent::Kind::kKey) continue;
+    const host::Key key = in->key.key;
+    const unsigned char ch = in->key.ch;
+    if (key == host::Key::kEnter) {
       conn_.Write("\r\n");
       return Line::kDone;
     }
-    if (ch == kCtrlC) return Line::kGone;
-    if (ch == kCtrlT && canSwitch) return Line::kSwitch;
-    if ((ch == 8 || ch == 127) && !text.empty()) {
+    if (key == host::Key::kChar && ch == kCtrlT && canSwitch) return Line::kSwitch;
+    if (key == host::Key::kBackspace && !text.empty()) {
       text.pop_back();
       if (echo) conn_.Write("\b \b");
-    } else if (ch >= 0x20 && ch < 0x7F && text.size() < kMaxLine) {
+    } else if (key == host::Key::kChar && ch >= 0x20 && ch < 0x7F && text.size() < kMaxLine) {
       text.push_back(static_cast<char>(ch));
       if (echo) conn_.Write(std::string(1, static_cast<char>(ch)));
     }
@@ -254,24 +260,29 @@ void Call::Deliver(const host::HostFiles& files, const std::vector<std::uint32_t
 // The use of the module, its dialogs on the caller's screen; then the downloads handed over.
 bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   std::string error;
-  std::optional<Module> module = Module::Load(c_.modulePath, error);
+  std::optional<host::Module> module = host::Module::Load(c_.modulePath, error);
   if (!module) {
     c_.log(error);
     Goodbye("The file search cannot start just now.");
     return false;
   }
   const std::vector<host::OnlineUser> online =
-      ReadOnlineList(welcome.broadcast).value_or(std::vector<host::OnlineUser>{});
+      host::ReadOnlineList(welcome.broadcast).value_or(std::vector<host::OnlineUser>{});
   c_.log("login id " + std::to_string(welcome.number) + "; the use starts with the " +
-         DescribeBroadcast(welcome.broadcast));
+         host::DescribeBroadcast(welcome.broadcast));
   host::HostFiles files = host::HostFiles::From(*c_.config);
-  NetFront front(input_, screen_, shape_, files, *module, c_.node,
-                 std::chrono::seconds(c_.config->server.idleSeconds), c_.log);
+  TelnetPort port(input_, screen_, shape_);
+  host::ScreenUseOptions o;
+  o.idle = std::chrono::seconds(c_.config->server.idleSeconds);
+  o.idleGrace = kIdleGrace;
+  o.who = "caller";
+  o.log = c_.log;
+  host::ScreenUse use(port, files, module->entry(), c_.node, std::move(o));
   host::HostCore core(
       [&](std::uint32_t n, void* instance) { return module->Template(n, instance); }, nullptr);
   core.SetDownloadGate(host::DownloadGateFor(*c_.config));
   SetServiceCore(&core);
-  UseResult r = RunUse(*module, core, c_.node, u, online, front);
+  host::UseResult r = host::RunUse(*module, core, c_.node, u, online, use);
   SetServiceCore(nullptr);
   c_.log("the use ended through PLUGDESTROY; downloads handed over: " +
          std::to_string(r.downloads.size()));
@@ -283,14 +294,14 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   screen_.Forget();
   Say("Downloads handed over to the host: " + std::to_string(r.downloads.size()) + "\r\n");
   for (std::uint32_t id : r.downloads) Say("  " + files.DownloadLine(id) + "\r\n");
-  if (!r.downloads.empty()) Deliver(files, r.downloads, u, front.ending());
-  if (front.ending() == "the server is stopping")
+  if (!r.downloads.empty()) Deliver(files, r.downloads, u, use.endingText());
+  if (r.end == host::UseEnd::kStopping)
     Goodbye("The BBS is shutting down.");
+  else if (r.end == host::UseEnd::kInUse)
+    Goodbye("You are already using the file search on another node.");
   else
-    Goodbye(r.ok || front.ending().find("already using") == std::string::npos
-                ? ""
-                : "You are already using the file search on another node.");
-  return r.ok;
+    Goodbye("");
+  return r.ok();
 }
 
 int Call::Run() {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "host/config.h"
+#include "host/session/config.h"
 
 namespace plughost {
 

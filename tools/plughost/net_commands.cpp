@@ -7,7 +7,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/login.h"
+#include "host/net/login.h"
 #include "tools/plughost/net_server.h"
 
 namespace plughost {

@@ -13,14 +13,14 @@ using Clock = std::chrono::steady_clock;
 
 void CallerInput::Decode() {
   lastBytes_ = Clock::now();
-  std::vector<NetInput> in;
+  std::vector<host::NetInput> in;
   keys_.Feed(conn_.TakeData(), in);
   // IAC IP (a client's interrupt key) is Ctrl-C.
   for (int i = conn_.TakeInterrupts(); i > 0; --i) keys_.Feed("\x03", in);
   queue_.insert(queue_.end(), in.begin(), in.end());
 }
 
-CallerInput::Event CallerInput::Next(std::chrono::milliseconds wait, NetInput& out) {
+CallerInput::Event CallerInput::Next(std::chrono::milliseconds wait, host::NetInput& out) {
   const auto end = Clock::now() + wait;
   for (;;) {
     if (stopping()) return Event::kStop;
@@ -34,22 +34,22 @@ CallerInput::Event CallerInput::Next(std::chrono::milliseconds wait, NetInput& o
                  std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
     const bool escape = keys_.pending();
     const auto slice =
-        escape ? std::min(left, std::chrono::milliseconds(KeyDecoder::kEscapeWaitMs)) : left;
+        escape ? std::min(left, std::chrono::milliseconds(host::KeyDecoder::kEscapeWaitMs)) : left;
     switch (conn_.Poll(slice)) {
-      case TelnetConnection::Wait::kInput:
+      case host::TelnetConnection::Wait::kInput:
         Decode();
         break;
-      case TelnetConnection::Wait::kClosed:
+      case host::TelnetConnection::Wait::kClosed:
         return Event::kClosed;
-      case TelnetConnection::Wait::kWoken:
+      case host::TelnetConnection::Wait::kWoken:
         if (stopping()) return Event::kStop;
         return Event::kControl;
-      case TelnetConnection::Wait::kTimeout:
+      case host::TelnetConnection::Wait::kTimeout:
         // An Esc is the Esc key once nothing more came for the wait, however the time was
         // spent (a search polls without waiting).
-        if (escape &&
-            Clock::now() - lastBytes_ >= std::chrono::milliseconds(KeyDecoder::kEscapeWaitMs)) {
-          std::vector<NetInput> in;
+        if (escape && Clock::now() - lastBytes_ >=
+                          std::chrono::milliseconds(host::KeyDecoder::kEscapeWaitMs)) {
+          std::vector<host::NetInput> in;
           keys_.Flush(in);
           queue_.insert(queue_.end(), in.begin(), in.end());
           if (!queue_.empty()) break;

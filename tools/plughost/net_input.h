@@ -7,37 +7,37 @@
 #include <deque>
 #include <vector>
 
-#include "tools/plughost/net_connection.h"
-#include "tools/plughost/net_keys.h"
+#include "host/net/key_decoder.h"
+#include "host/net/telnet_connection.h"
 #include "tools/plughost/net_nodes.h"
 
 namespace plughost {
 
 class CallerInput {
  public:
-  CallerInput(TelnetConnection& conn, KeyDecoder& keys, int control,
+  CallerInput(host::TelnetConnection& conn, host::KeyDecoder& keys, int control,
               const volatile std::sig_atomic_t* stop)
       : conn_(conn), keys_(keys), control_(control), stop_(stop) {}
 
   enum class Event { kInput, kTimeout, kClosed, kStop, kControl };
   // Waits up to `wait` for the next input (in `out`), or another event.
-  Event Next(std::chrono::milliseconds wait, NetInput& out);
+  Event Next(std::chrono::milliseconds wait, host::NetInput& out);
   // The server's messages that have come (without waiting); `gone` set when the server's
   // side of the socket has closed.
   std::vector<NetMessage> TakeMessages(bool& gone);
   bool stopping() const { return stop_ && *stop_; }
 
-  TelnetConnection& conn() { return conn_; }
-  KeyDecoder& keys() { return keys_; }
+  host::TelnetConnection& conn() { return conn_; }
+  host::KeyDecoder& keys() { return keys_; }
 
  private:
   void Decode();
 
-  TelnetConnection& conn_;
-  KeyDecoder& keys_;
+  host::TelnetConnection& conn_;
+  host::KeyDecoder& keys_;
   int control_;
   const volatile std::sig_atomic_t* stop_;
-  std::deque<NetInput> queue_;
+  std::deque<host::NetInput> queue_;
   std::chrono::steady_clock::time_point lastBytes_;  // when the caller's last bytes came
 };
 

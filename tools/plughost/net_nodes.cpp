@@ -8,9 +8,6 @@
 namespace plughost {
 namespace {
 
-constexpr std::size_t kRecord = 113;
-constexpr std::size_t kMaxName = 103;
-
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
@@ -18,22 +15,6 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 std::uint32_t GetU32(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) |
          static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-host::OnlineUser RecordAt(std::span<const std::uint8_t> r) {
-  host::OnlineUser u;
-  u.id = GetU32(r, 0);
-  u.userNumber = GetU32(r, 4);
-  u.node = r[8];
-  const auto name = r.subspan(9, kMaxName + 1);
-  const auto end = std::find(name.begin(), name.end(), 0);
-  u.name.assign(name.begin(), end);
-  return u;
-}
-
-std::string Describe(const host::OnlineUser& u) {
-  return "id " + std::to_string(u.id) + " (user " + std::to_string(u.userNumber) + ", node " +
-         std::to_string(u.node) + ")";
 }
 
 }  // namespace
@@ -118,28 +99,6 @@ std::optional<NetMessage> DecodeMessage(std::span<const std::uint8_t> bytes) {
       return m;
   }
   return std::nullopt;
-}
-
-std::optional<std::vector<host::OnlineUser>> ReadOnlineList(std::span<const std::uint8_t> list) {
-  if (list.size() < 3 || list[0] != 1) return std::nullopt;
-  const std::size_t count = static_cast<std::size_t>(list[1] | list[2] << 8);
-  if (list.size() != 3 + count * kRecord) return std::nullopt;
-  std::vector<host::OnlineUser> out;
-  for (std::size_t i = 0; i < count; ++i)
-    out.push_back(RecordAt(list.subspan(3 + i * kRecord, kRecord)));
-  return out;
-}
-
-std::string DescribeBroadcast(std::span<const std::uint8_t> b) {
-  if (b.empty()) return "empty broadcast";
-  if (b[0] == 2 && b.size() == 1 + kRecord) return "arrival of " + Describe(RecordAt(b.subspan(1)));
-  if (b[0] == 3 && b.size() == 5) return "departure of id " + std::to_string(GetU32(b, 1));
-  if (auto list = ReadOnlineList(b)) {
-    std::string s = "online list of " + std::to_string(list->size());
-    for (std::size_t i = 0; i < list->size(); ++i) s += (i ? ", " : ": ") + Describe((*list)[i]);
-    return s;
-  }
-  return "broadcast of kind " + std::to_string(b[0]) + ", " + std::to_string(b.size()) + " bytes";
 }
 
 }  // namespace plughost

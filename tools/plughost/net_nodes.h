@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "host/session/config.h"
 
 namespace plughost {
 
@@ -57,12 +57,5 @@ struct NetMessage {
 std::vector<std::uint8_t> EncodeMessage(const NetMessage& m);
 // nullopt for bytes that are no message.
 std::optional<NetMessage> DecodeMessage(std::span<const std::uint8_t> bytes);
-
-// The online users of a kind-1 list (OnlineList's layout); nullopt when the bytes are not one.
-std::optional<std::vector<host::OnlineUser>> ReadOnlineList(std::span<const std::uint8_t> list);
-
-// A broadcast as the server's log shows it: "online list of 2: id 1 (user 7, node 1), ...",
-// "arrival of id 3 (user 99, node 2)", "departure of id 3".
-std::string DescribeBroadcast(std::span<const std::uint8_t> b);
 
 }  // namespace plughost

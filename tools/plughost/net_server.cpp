@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <map>
 
-#include "host/login.h"
-#include "tools/plughost/module.h"
+#include "host/net/login.h"
+#include "host/session/online.h"
 #include "tools/plughost/net_caller.h"
 #include "tools/plughost/net_nodes.h"
 
@@ -183,7 +183,7 @@ void Server::StartCall(int fd, std::uint16_t node) {
 }
 
 void Server::Send(Child& to, const NetMessage& m) {
-  Log("broadcast to " + NodeText(to.node) + DescribeBroadcast(m.broadcast));
+  Log("broadcast to " + NodeText(to.node) + host::DescribeBroadcast(m.broadcast));
   const auto bytes = EncodeMessage(m);
   if (send(to.control, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0)
     Log(NodeText(to.node) + "the broadcast could not be passed on: " + std::strerror(errno));
@@ -215,11 +215,11 @@ void Server::OnMessage(pid_t pid, Child& c) {
   NetMessage welcome;
   welcome.kind = NetMessage::Kind::kWelcome;
   welcome.number = arrived.id;
-  welcome.broadcast = OnlineList(online_.Others(c.node));
+  welcome.broadcast = host::OnlineList(online_.Others(c.node));
   Send(c, welcome);
   NetMessage arrival;
   arrival.kind = NetMessage::Kind::kBroadcast;
-  arrival.broadcast = ArrivalBroadcast(arrived);
+  arrival.broadcast = host::ArrivalBroadcast(arrived);
   for (auto& [p, other] : children_)
     if (p != pid && other.loggedIn) Send(other, arrival);
 }
@@ -243,7 +243,7 @@ void Server::Ended(pid_t pid, int status) {
   if (std::optional<host::OnlineUser> left = online_.Leave(c.node)) {
     NetMessage departure;
     departure.kind = NetMessage::Kind::kBroadcast;
-    departure.broadcast = DepartureBroadcast(left->id);
+    departure.broadcast = host::DepartureBroadcast(left->id);
     for (auto& [p, other] : children_)
       if (other.loggedIn) Send(other, departure);
   }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/config.h"
+#include "host/session/config.h"
 
 namespace plughost {
 

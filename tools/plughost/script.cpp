@@ -3,8 +3,8 @@
 #include <cctype>
 #include <utility>
 
-#include "host/ini_file.h"
-#include "host/message_box.h"
+#include "host/dialog/message_box.h"
+#include "host/session/ini_file.h"
 
 namespace host {
 namespace {

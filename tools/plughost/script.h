@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/config.h"
+#include "host/session/config.h"
 
 namespace host {
 

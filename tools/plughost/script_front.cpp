@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "host/dialog_layout.h"
-#include "host/dialog_render.h"
-#include "host/message_box.h"
-#include "host/script_actions.h"
+#include "host/dialog/dialog_layout.h"
+#include "host/dialog/dialog_render.h"
+#include "host/dialog/message_box.h"
 #include "platform/byte_reader.h"
 #include "platform/text_codec.h"
+#include "tools/plughost/script_actions.h"
 #include "tools/plughost/services.h"
 
 namespace plughost {
@@ -18,9 +18,9 @@ using host::ScriptAction;
 constexpr int kMessageWidth = 64;
 constexpr const char* kUseAnswer = "a message box waits for an answer; use 'answer'";
 
-class ScriptFront : public FrontEnd {
+class ScriptFront : public host::FrontEnd {
  public:
-  ScriptFront(const Module& m, const host::HostFiles& files,
+  ScriptFront(const host::Module& m, const host::HostFiles& files,
               const std::vector<ScriptAction>& actions, std::string scriptName, std::ostream& out,
               std::vector<host::OnlineUser>& online)
       : module_(m),
@@ -95,7 +95,7 @@ class ScriptFront : public FrontEnd {
     std::string what;
     if (a.kind == ScriptAction::Kind::kArrive) {
       data.push_back(2);
-      auto r = OnlineRecord(a.user);
+      auto r = host::OnlineRecord(a.user);
       data.insert(data.end(), r.begin(), r.end());
       online_.push_back(a.user);
       what = "user " + std::to_string(a.user.id) + " arrives";
@@ -199,7 +199,7 @@ class ScriptFront : public FrontEnd {
     out_ << g.ToText();
   }
 
-  const Module& module_;
+  const host::Module& module_;
   const host::HostFiles& files_;
   const std::vector<ScriptAction>& actions_;
   std::string name_;
@@ -223,9 +223,9 @@ void PrintDownloads(std::ostream& out, const host::HostFiles& files,
   for (std::uint32_t id : downloads) out << "    " << files.DownloadLine(id) << "\n";
 }
 
-bool RunScript(const Module& m, const host::HostConfig& config, const host::HostUser& firstUser,
-               const std::vector<ScriptAction>& actions, const std::string& scriptName,
-               std::ostream& out) {
+bool RunScript(const host::Module& m, const host::HostConfig& config,
+               const host::HostUser& firstUser, const std::vector<ScriptAction>& actions,
+               const std::string& scriptName, std::ostream& out) {
   host::HostFiles files = host::HostFiles::From(config);
   std::vector<host::OnlineUser> online = config.online;
   ScriptFront front(m, files, actions, scriptName, out, online);
@@ -251,9 +251,9 @@ bool RunScript(const Module& m, const host::HostConfig& config, const host::Host
     out << "=== use " << handle << ": user "
         << platform::Quote(std::string_view(platform::Cp1252FromUtf8(user->name))) << " (number "
         << user->number << ", node " << user->node << ")\n";
-    UseResult r = RunUse(m, core, handle, *user, online, front);
+    host::UseResult r = host::RunUse(m, core, handle, *user, online, front);
     PrintDownloads(out, files, r.downloads);
-    if (!r.ok || front.failed()) {
+    if (!r.ok() || front.failed()) {
       ok = false;
       break;
     }

@@ -6,18 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
-#include "host/file_preview.h"
-#include "tools/plughost/module.h"
+#include "host/files/file_preview.h"
+#include "host/session/config.h"
+#include "host/session/module.h"
+#include "host/session/online.h"
+#include "host/session/use.h"
 #include "tools/plughost/script.h"
 
 namespace plughost {
 
 // Runs every use of the script; false when the script or the module failed (the transcript
 // then ends with the error).
-bool RunScript(const Module& m, const host::HostConfig& config, const host::HostUser& firstUser,
-               const std::vector<host::ScriptAction>& actions, const std::string& scriptName,
-               std::ostream& out);
+bool RunScript(const host::Module& m, const host::HostConfig& config,
+               const host::HostUser& firstUser, const std::vector<host::ScriptAction>& actions,
+               const std::string& scriptName, std::ostream& out);
 
 // Prints the downloads handed over in a use.
 void PrintDownloads(std::ostream& out, const host::HostFiles& files,

@@ -1,7 +1,7 @@
 // Binds the exported host services to the host core that answers them.
 #pragma once
 
-#include "host/session.h"
+#include "host/session/session.h"
 
 namespace plughost {
 void SetServiceCore(host::HostCore* core);

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "filedb/plugin_settings.h"
-#include "host/config.h"
-#include "host/ini_file.h"
-#include "host/module_profiles.h"
-#include "host/use_lock.h"
+#include "host/files/module_profiles.h"
+#include "host/session/config.h"
+#include "host/session/ini_file.h"
+#include "host/session/use_lock.h"
 #include "platform/dos_path.h"
 #include "platform/profile.h"
 #include "platform/text_codec.h"

@@ -6,12 +6,9 @@
 #include <clocale>
 #include <fstream>
 
-#include "host/dialog_render.h"
-#include "host/dialog_screen.h"
-#include "host/downloads.h"
-#include "host/message_box.h"
-#include "platform/cp1252.h"
-#include "tools/plughost/front_events.h"
+#include "host/dialog/dialog_render.h"
+#include "host/files/downloads.h"
+#include "host/session/screen_use.h"
 #include "tools/plughost/script_front.h"
 #include "tools/plughost/services.h"
 #include "tools/plughost/terminal_input.h"
@@ -20,9 +17,6 @@ namespace plughost {
 namespace {
 
 using host::Attr;
-
-constexpr wint_t kCtrlC = 3;
-constexpr wint_t kEscape = 27;
 
 // One colour pair per attribute, numbered from 1, in the colours every front gives it
 // (ncurses numbers the eight colours as ANSI does).
@@ -84,31 +78,39 @@ void Style(Attr a, attr_t& attrs, short& pair) {
   attrs = (color ? A_NORMAL : look.mono) | look.both;
 }
 
-// The next input from the terminal; nullopt when there was none to read.
-std::optional<TerminalInput> ReadInput() {
+// The next input from the terminal within `wait` milliseconds (-1: until one comes).
+host::PortEvent ReadInput(int wait) {
+  timeout(wait);
   wint_t ch = 0;
   const int kind = get_wch(&ch);
-  if (kind == ERR) return std::nullopt;
+  host::PortEvent e;
+  if (kind == ERR) return e;
+  if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
+    e.kind = host::PortEvent::Kind::kResize;
+    return e;
+  }
   TerminalInput in;
   in.code = static_cast<std::uint32_t>(ch);
-  if (kind != KEY_CODE_YES) return in;
-  in.kind = TerminalInput::Kind::kKeyCode;
-  if (ch != KEY_MOUSE) return in;
-  MEVENT me{};
-  if (getmouse(&me) != OK) return std::nullopt;
-  in.kind = TerminalInput::Kind::kMouse;
-  in.x = me.x;
-  in.y = me.y;
-  in.buttons = me.bstate;
-  return in;
+  if (kind == KEY_CODE_YES) {
+    in.kind = TerminalInput::Kind::kKeyCode;
+    if (ch == KEY_MOUSE) {
+      MEVENT me{};
+      if (getmouse(&me) != OK) return e;
+      in.kind = TerminalInput::Kind::kMouse;
+      in.x = me.x;
+      in.y = me.y;
+      in.buttons = me.bstate;
+    }
+  }
+  e.kind = host::PortEvent::Kind::kInput;
+  e.input = TranslateTerminalInput(in);
+  return e;
 }
 
-// The ncurses front: it reads keys and the mouse, turns them into the screen's events, and
-// puts the screen's grid on the terminal; the screen (host/dialog_screen.h) does the rest.
-class TerminalFront : public FrontEnd {
+// The ncurses port of the screen use: keys and the mouse in, the grid out.
+class TerminalPort : public host::ScreenPort {
  public:
-  TerminalFront(const host::HostFiles& files, const std::string& logPath) : files_(files) {
-    if (!logPath.empty()) log_.open(logPath);
+  TerminalPort() {
     std::setlocale(LC_ALL, "");
     initscr();
     raw();
@@ -119,75 +121,13 @@ class TerminalFront : public FrontEnd {
     mouseinterval(0);
     InitColors();
   }
-  ~TerminalFront() override { endwin(); }
+  ~TerminalPort() override { endwin(); }
+  TerminalPort(const TerminalPort&) = delete;
+  TerminalPort& operator=(const TerminalPort&) = delete;
 
-  // The log reads like a transcript: each call, the services it used, then its result.
-  void Log(const std::string& line) {
-    if (log_) pending_.push_back(line);
-  }
+  std::pair<int, int> Size() override { return {std::max(1, COLS), std::max(1, LINES)}; }
 
-  void Called(const std::string& call, const std::string& result) override {
-    if (!log_) return;
-    log_ << call << "\n";
-    for (const auto& l : pending_) log_ << l << "\n";
-    pending_.clear();
-    if (!result.empty()) log_ << "  -> " << result << "\n";
-    log_.flush();
-  }
-
-  void Error(const std::string& text) override { errors_.push_back(text); }
-  const std::vector<std::string>& errors() const { return errors_; }
-
-  void AfterCall(host::HostSession& s) override {
-    TellCallEvents(
-        s, status(), files_, told_, [] { beep(); }, [&](std::uint32_t id) { ShowPreview(id); });
-  }
-
-  bool Interrupted() override {
-    ++steps_;
-    // The first step of a use loads its settings; a search takes one step per block after it.
-    if (steps_ >= 2 && steps_ % 8 == 2) {
-      searching_ = true;
-      status().Progress("Searching... (step " + std::to_string(steps_) + "; Esc stops the search)");
-      screen_.ShowNothing();
-      Draw();
-    }
-    nodelay(stdscr, TRUE);
-    wint_t ch = 0;
-    int kind = get_wch(&ch);
-    nodelay(stdscr, FALSE);
-    if (kind == OK && (ch == kEscape || ch == kCtrlC)) {
-      status().Progress("Search stopped by the user.");
-      searching_ = false;
-      return true;
-    }
-    return false;
-  }
-
-  std::optional<std::uint16_t> Answer(host::HostSession& s) override {
-    if (searching_)
-      status().Progress("Search finished after " + std::to_string(steps_) + " steps.");
-    searching_ = false;
-    steps_ = 0;
-    told_.downloads = s.downloads.size();
-    if (quit_) return std::nullopt;  // Ctrl-C in the preview
-    if (s.message)
-      screen_.ShowMessageBox(host::MessageBoxDialog(s.message->text, s.message->caption,
-                                                    s.message->style, host::MessageBoxWidth(COLS)));
-    else
-      screen_.Show(*s.dialog);
-    for (;;) {
-      Draw();
-      const std::optional<host::Screen::Outcome> o = NextInput();
-      if (!o) return std::nullopt;
-      if (o->answer) return o->answer;
-    }
-  }
-
- private:
-  host::StatusLine& status() { return screen_.status(); }
-
-  void Blit(const host::Grid& g) {
+  void Present(const host::Grid& g, std::optional<std::pair<int, int>> caret) override {
     for (int y = 0; y < g.height(); ++y) {
       for (int x = 0; x < g.width(); ++x) {
         const host::Cell& c = g.at(x, y);
@@ -200,11 +140,7 @@ class TerminalFront : public FrontEnd {
         mvadd_wch(y, x, &cc);  // the last cell of the screen may report an error; it is drawn
       }
     }
-  }
-
-  void Draw() {
-    Blit(screen_.Draw(std::max(1, COLS), std::max(1, LINES)));
-    if (auto caret = screen_.Caret()) {
+    if (caret) {
       curs_set(1);
       move(caret->second, caret->first);
     } else {
@@ -213,63 +149,63 @@ class TerminalFront : public FrontEnd {
     refresh();
   }
 
-  // Reads one input and hands it to the screen; nullopt when the user gives up the use.
-  std::optional<host::Screen::Outcome> NextInput() {
-    const std::optional<TerminalInput> in = ReadInput();
-    if (!in) return host::Screen::Outcome{};
-    const std::optional<host::Screen::Outcome> o =
-        ApplyTerminalEvent(screen_, TranslateTerminalInput(*in));
-    if (!o) {
-      Error("stopped by the user (Ctrl-C)");
-      quit_ = true;
-      return std::nullopt;
-    }
-    if (o->refused) beep();
-    return o;
+  host::PortEvent Next(std::optional<std::chrono::milliseconds> wait) override {
+    return ReadInput(wait ? static_cast<int>(std::min<std::int64_t>(wait->count(), 1 << 30)) : -1);
   }
 
-  // The preview window stays until the user closes it; it scrolls when it is longer than
-  // the screen.
-  void ShowPreview(std::uint32_t id) {
-    screen_.ShowPreview(PreviewWindow(files_, id, status()));
-    while (screen_.previewing()) {
-      Draw();
-      if (!NextInput()) return;  // Ctrl-C: the use ends at the next answer
-    }
+  void Bell() override { beep(); }
+};
+
+// The call log reads like a transcript: each call, the services it used, then its result.
+class CallLog {
+ public:
+  explicit CallLog(const std::string& path) {
+    if (!path.empty()) log_.open(path);
+  }
+  void Service(const std::string& line) {
+    if (log_) pending_.push_back(line);
+  }
+  void Called(const std::string& call, const std::string& result) {
+    if (!log_) return;
+    log_ << call << "\n";
+    for (const auto& l : pending_) log_ << l << "\n";
+    pending_.clear();
+    if (!result.empty()) log_ << "  -> " << result << "\n";
+    log_.flush();
   }
 
-  const host::HostFiles& files_;
+ private:
   std::ofstream log_;
   std::vector<std::string> pending_;
-  std::vector<std::string> errors_;
-  host::Screen screen_;
-  std::uint64_t steps_ = 0;
-  CallEventsTold told_;
-  bool searching_ = false;
-  bool quit_ = false;
 };
 
 }  // namespace
 
-bool RunTerminal(const Module& m, const host::HostConfig& config, const host::HostUser& user,
+bool RunTerminal(const host::Module& m, const host::HostConfig& config, const host::HostUser& user,
                  const std::string& logPath, std::ostream& out, const std::string& downloadsDir) {
   host::HostFiles files = host::HostFiles::From(config);
-  UseResult r;
+  host::UseResult r;
   std::vector<std::string> errors;
   {
-    TerminalFront front(files, logPath);
+    CallLog log(logPath);
+    TerminalPort port;
+    host::ScreenUseOptions o;
+    o.called = [&](const std::string& call, const std::string& result) {
+      log.Called(call, result);
+    };
+    host::ScreenUse use(port, files, m.entry(), 1, std::move(o));
     host::HostCore core([&](std::uint32_t n, void* instance) { return m.Template(n, instance); },
-                        [&](const std::string& line) { front.Log(line); });
+                        [&](const std::string& line) { log.Service(line); });
     core.SetDownloadGate(host::DownloadGateFor(config));
     SetServiceCore(&core);
-    r = RunUse(m, core, 1, user, config.online, front);
+    r = host::RunUse(m, core, 1, user, config.online, use);
     SetServiceCore(nullptr);
-    errors = front.errors();
+    errors = use.errors();
   }
   for (const auto& e : errors) out << "plughost: " << e << "\n";
   PrintDownloads(out, files, r.downloads);
   if (!downloadsDir.empty()) host::CopyDownloads(files, r.downloads, downloadsDir, out);
-  return r.ok;
+  return r.ok();
 }
 
 }  // namespace plughost

@@ -4,15 +4,10 @@
 
 #include <optional>
 
-#include "platform/cp1252.h"
-
 namespace plughost {
 namespace {
 
 using host::Key;
-
-constexpr std::uint32_t kCtrlC = 3;
-constexpr std::uint32_t kEscape = 27;
 
 std::optional<Key> KeyForCode(std::uint32_t code) {
   switch (code) {
@@ -47,42 +42,10 @@ std::optional<Key> KeyForCode(std::uint32_t code) {
   }
 }
 
-std::optional<Key> KeyForControlChar(std::uint32_t ch) {
-  switch (ch) {
-    case '\t':
-      return Key::kTab;
-    case '\r':
-    case '\n':
-      return Key::kEnter;
-    case kEscape:
-      return Key::kEscape;
-    case 127:
-    case 8:
-      return Key::kBackspace;
-    default:
-      return std::nullopt;
-  }
-}
+using Event = host::InputEvent::Kind;
 
-using Event = TerminalEvent::Kind;
-
-TerminalEvent KeyEvent(Key key, unsigned char ch = 0) {
-  TerminalEvent e;
-  e.kind = Event::kKey;
-  e.key = {key, ch};
-  return e;
-}
-
-TerminalEvent Char(std::uint32_t ch) {
-  if (ch == kCtrlC) return {Event::kQuit, {}, {}};
-  if (auto key = KeyForControlChar(ch)) return KeyEvent(*key);
-  const auto b = ch != 0 ? platform::FindCp1252Byte(static_cast<char32_t>(ch)) : std::nullopt;
-  if (!b) return {Event::kNotInCodePage, {}, {}};
-  return KeyEvent(Key::kChar, *b);
-}
-
-TerminalEvent Mouse(const TerminalInput& in) {
-  TerminalEvent e;
+host::InputEvent Mouse(const TerminalInput& in) {
+  host::InputEvent e;
   e.kind = Event::kMouse;
   e.mouse.x = in.x;
   e.mouse.y = in.y;
@@ -97,12 +60,12 @@ TerminalEvent Mouse(const TerminalInput& in) {
 
 }  // namespace
 
-TerminalEvent TranslateTerminalInput(const TerminalInput& in) {
+host::InputEvent TranslateTerminalInput(const TerminalInput& in) {
   switch (in.kind) {
     case TerminalInput::Kind::kChar:
-      return Char(in.code);
+      return host::CharacterInput(in.code);
     case TerminalInput::Kind::kKeyCode:
-      if (auto key = KeyForCode(in.code)) return KeyEvent(*key);
+      if (auto key = KeyForCode(in.code)) return host::KeyInput(*key);
       return {};
     case TerminalInput::Kind::kMouse:
       return Mouse(in);
@@ -111,7 +74,7 @@ TerminalEvent TranslateTerminalInput(const TerminalInput& in) {
 }
 
 TerminalAction DecideTerminalInput(const TerminalInput& in, const host::Dialog& d) {
-  const TerminalEvent e = TranslateTerminalInput(in);
+  const host::InputEvent e = TranslateTerminalInput(in);
   switch (e.kind) {
     case Event::kQuit:
       return {TerminalAction::Kind::kQuit, {}};
@@ -129,29 +92,6 @@ TerminalAction DecideTerminalInput(const TerminalInput& in, const host::Dialog& 
 
 std::uint64_t ReportedMouseButtons() {
   return BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED;
-}
-
-std::optional<host::Screen::Outcome> ApplyTerminalEvent(host::Screen& screen,
-                                                        const TerminalEvent& e) {
-  host::Screen::Outcome o;
-  switch (e.kind) {
-    case TerminalEvent::Kind::kQuit:
-      return std::nullopt;
-    case TerminalEvent::Kind::kNotInCodePage:
-      screen.status().NextKey();
-      screen.status().Event("That character has no place in code page 1252.");
-      o.refused = true;
-      break;
-    case TerminalEvent::Kind::kKey:
-      o = screen.Key(e.key);
-      break;
-    case TerminalEvent::Kind::kMouse:
-      o = screen.Mouse(e.mouse);
-      break;
-    case TerminalEvent::Kind::kNone:
-      break;
-  }
-  return o;
 }
 
 }  // namespace plughost

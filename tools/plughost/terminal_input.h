@@ -1,13 +1,12 @@
-// What a terminal input (a character, an ncurses key code or a mouse event) does to the
-// dialog on the screen. Pure: the terminal front reads the input, this decides, the dialog
-// model applies.
+// The terminal port's input (a character, an ncurses key code or a mouse event) as the
+// front-neutral event the screen takes. Pure: the terminal port reads the input, this
+// translates, the screen decides and applies.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-#include "host/dialog_input.h"
-#include "host/dialog_screen.h"
+#include "host/dialog/dialog_input.h"
 
 namespace plughost {
 
@@ -33,28 +32,9 @@ struct TerminalAction {
   host::DialogAction dialog;
 };
 
-// A terminal input as the front-neutral key or mouse event the screen takes
-// (host/dialog_screen.h), or what the front itself handles.
-struct TerminalEvent {
-  enum class Kind {
-    kNone,           // an input no screen uses (KEY_RESIZE, a button release)
-    kKey,            // `key`
-    kMouse,          // `mouse`
-    kQuit,           // Ctrl-C
-    kNotInCodePage,  // a character that code page 1252 has no place for
-  };
-  Kind kind = Kind::kNone;
-  host::KeyEvent key;
-  host::MouseEvent mouse;
-};
-
-TerminalEvent TranslateTerminalInput(const TerminalInput& in);
-
-// What a translated input does to the screen, the same for every front: the screen's
-// outcome, or nullopt for Ctrl-C (the user gives up the use). A character that code page
-// 1252 has no place for is refused with a note on the status line.
-std::optional<host::Screen::Outcome> ApplyTerminalEvent(host::Screen& screen,
-                                                        const TerminalEvent& e);
+// A terminal input as the front-neutral event the screen takes (host/dialog/dialog_input.h);
+// kNone for an input no screen uses (KEY_RESIZE, a button release).
+host::InputEvent TranslateTerminalInput(const TerminalInput& in);
 
 // What the input does to dialog d.
 TerminalAction DecideTerminalInput(const TerminalInput& in, const host::Dialog& d);

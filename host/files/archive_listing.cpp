@@ -1,0 +1,131 @@
+// Archive members through libarchive, read from the file at the offsets libarchive asks for.
+#include "host/files/archive_listing.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "platform/archive_reader.h"
+#include "platform/local_time.h"
+#include "platform/text_codec.h"
+#include "platform/utf8.h"
+
+namespace host {
+namespace {
+
+constexpr std::size_t kShown = 20;
+// Past this many members the listing stops counting: a damaged directory can announce any
+// number of them.
+constexpr std::size_t kMostCounted = 100000;
+constexpr std::size_t kBlock = 64 * 1024;
+
+struct Source {
+  std::int64_t size = 0;
+  std::int64_t position = 0;
+  const ReadAtFunction* readAt = nullptr;
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kBlock);
+};
+
+la_ssize_t Read(archive*, void* data, const void** out) {
+  auto* s = static_cast<Source*>(data);
+  if (s->position >= s->size) return 0;
+  const std::int64_t n = (*s->readAt)(s->position, s->buffer.data(), s->buffer.size());
+  if (n < 0) return ARCHIVE_FATAL;
+  s->position += n;
+  *out = s->buffer.data();
+  return static_cast<la_ssize_t>(n);
+}
+
+la_int64_t Seek(archive*, void* data, la_int64_t offset, int whence) {
+  auto* s = static_cast<Source*>(data);
+  std::int64_t to = offset;
+  if (whence == SEEK_CUR) to = s->position + offset;
+  if (whence == SEEK_END) to = s->size + offset;
+  if (to < 0) return ARCHIVE_FATAL;
+  s->position = to;
+  return to;
+}
+
+la_int64_t Skip(archive* a, void* data, la_int64_t request) {
+  auto* s = static_cast<Source*>(data);
+  const std::int64_t left = s->size > s->position ? s->size - s->position : 0;
+  const std::int64_t n = request < left ? request : left;
+  Seek(a, data, n, SEEK_CUR);
+  return n;
+}
+
+bool IsUtf8(std::string_view s) {
+  while (!s.empty()) {
+    const auto c = platform::ReadUtf8Char(s);
+    if (!c) return false;
+    s.remove_prefix(c->length);
+  }
+  return true;
+}
+
+std::string MemberLine(archive_entry* entry) {
+  const char* raw = archive_entry_pathname(entry);
+  const std::string name = raw != nullptr ? raw : "";
+  std::string line = IsUtf8(name) ? name : platform::Utf8FromCp1252(name);
+  if (line.size() < 14) line.resize(14, ' ');
+  line += " " + std::to_string(archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0) +
+          " bytes";
+  std::tm tm{};
+  if (archive_entry_mtime_is_set(entry) &&
+      platform::BreakDownLocalTime(archive_entry_mtime(entry), tm)) {
+    char when[64];
+    std::snprintf(when, sizeof when, "  %04d-%02d-%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min);
+    line += when;
+  }
+  return line;
+}
+
+std::optional<std::vector<std::string>> Members(archive* a) {
+  std::vector<std::string> out;
+  std::size_t total = 0;
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int status = archive_read_next_header(a, &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) return std::nullopt;
+    if (++total > kMostCounted) return std::nullopt;
+    if (out.size() < kShown) out.push_back(MemberLine(entry));
+  }
+  if (total > kShown) out.push_back("... and " + std::to_string(total - kShown) + " more");
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ArchiveListing(std::int64_t fileSize,
+                                                       const ReadAtFunction& readAt) {
+  if (fileSize <= 0) return std::nullopt;
+  auto reader = platform::NewArchiveReader();
+  Source source;
+  source.size = fileSize;
+  source.readAt = &readAt;
+  archive* a = reader.get();
+  archive_read_set_callback_data(a, &source);
+  archive_read_set_read_callback(a, Read);
+  archive_read_set_seek_callback(a, Seek);
+  archive_read_set_skip_callback(a, Skip);
+  if (archive_read_open1(a) != ARCHIVE_OK) return std::nullopt;
+  return Members(a);
+}
+
+std::optional<std::vector<std::string>> ArchiveListing(std::span<const std::uint8_t> bytes) {
+  const ReadAtFunction readAt = [bytes](std::int64_t offset, void* buffer, std::size_t size) {
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes.size()) return std::int64_t{0};
+    const std::size_t n = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes.data() + offset, n);
+    return static_cast<std::int64_t>(n);
+  };
+  return ArchiveListing(static_cast<std::int64_t>(bytes.size()), readAt);
+}
+
+}  // namespace host

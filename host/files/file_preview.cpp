@@ -1,0 +1,134 @@
+#include "host/files/file_preview.h"
+
+#include <cstdio>
+
+#include "host/files/archive_listing.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+#include "util/host_stamp.h"
+
+namespace host {
+namespace {
+
+// Up to `size` bytes of the file from offset on; fewer at its end or on a failed read.
+std::vector<std::uint8_t> ReadPart(platform::File& file, std::int64_t offset, std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  const std::int64_t n = file.ReadAt(offset, bytes.data(), bytes.size());
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return bytes;
+}
+
+// The lines of the record and its library.
+void DescribeRecord(const FileInfo& f, const std::optional<LibraryInfo>& lib,
+                    std::vector<std::string>& out) {
+  out.push_back("Name:        " + platform::Utf8FromCp1252(f.name) + "   (file id " +
+                std::to_string(f.fileId) + ")");
+  out.push_back("Description: " + platform::Utf8FromCp1252(f.shortDesc));
+  std::string libText = "Library:     " + std::to_string(f.libraryId);
+  if (lib) libText += " " + platform::Utf8FromCp1252(lib->name) + (lib->isCdrom ? " (CD-ROM)" : "");
+  out.push_back(libText);
+  out.push_back("Size:        " + std::to_string(f.fileSize) + " bytes" +
+                (f.isFree ? ", free" : ""));
+  out.push_back("File date:   " + StampText(f.fileDate) + "   uploaded " + StampText(f.uploadDate) +
+                (f.isNewUpload ? " (new upload)" : ""));
+  out.push_back("Downloads:   " + std::to_string(f.downloadCount));
+  for (const auto& l : SplitLines(f.longDesc))
+    if (!l.empty()) out.push_back("  " + platform::Utf8FromCp1252(l));
+}
+
+// The lines of the file's content: an archive's members, any other file's first bytes.
+// `shown` names the file as the lines name it.
+void DescribeContent(const std::string& hostPath, const std::string& shown,
+                     std::vector<std::string>& out) {
+  platform::File file = platform::File::OpenHostPath(hostPath.c_str(), platform::OpenMode::kRead);
+  const std::int64_t fileSize = file.SeekToEnd();
+  const ReadAtFunction readAt = [&file](std::int64_t offset, void* buffer, std::size_t size) {
+    return file.ReadAt(offset, buffer, size);
+  };
+  if (auto members = ArchiveListing(fileSize, readAt)) {
+    out.push_back("Archive " + shown + " holds:");
+    for (auto& l : *members) out.push_back("  " + l);
+    return;
+  }
+  out.push_back("First bytes of " + shown + ":");
+  for (auto& l : FirstBytesLines(ReadPart(file, 0, 512))) out.push_back("  " + l);
+}
+
+}  // namespace
+
+std::string StampText(std::int32_t stamp) {
+  // Day 0 and the stamps before it name no day of the calendar.
+  if (stamp < 1440) return "no date";
+  return FormatHostStamp(stamp);
+}
+
+std::vector<std::string> FirstBytesLines(std::span<const std::uint8_t> bytes) {
+  std::vector<std::string> out;
+  bool text = !bytes.empty();
+  for (std::uint8_t b : bytes)
+    if (b == 0 || (b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != 0x1A)) text = false;
+  if (text) {
+    std::string line;
+    for (std::uint8_t b : bytes) {
+      if (b == '\n') {
+        out.push_back(platform::Utf8FromCp1252(line));
+        line.clear();
+        if (out.size() == 8) return out;
+      } else if (b != '\r' && b != 0x1A) {
+        line.push_back(b == '\t' ? ' ' : static_cast<char>(b));
+      }
+    }
+    if (!line.empty()) out.push_back(platform::Utf8FromCp1252(line));
+    return out;
+  }
+  for (std::size_t off = 0; off < bytes.size() && off < 64; off += 16) {
+    char buf[100];
+    int n = std::snprintf(buf, sizeof buf, "%04zx ", off);
+    std::string line(buf, static_cast<std::size_t>(n));
+    std::string chars;
+    for (std::size_t i = off; i < off + 16; ++i) {
+      if (i < bytes.size()) {
+        std::snprintf(buf, sizeof buf, " %02x", bytes[i]);
+        line += buf;
+        chars.push_back(bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.');
+      } else {
+        line += "   ";
+      }
+    }
+    out.push_back(line + "  " + chars);
+  }
+  return out;
+}
+
+std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
+  std::vector<std::string> out;
+  const std::optional<FileInfo> f = File(fileId);
+  if (!f) {
+    out.push_back("File " + std::to_string(fileId) + " is not in the host database (" +
+                  (dataDir.empty() ? std::string("no data folder") : dataDir + "/file.hgd") + ").");
+    return out;
+  }
+  const std::optional<LibraryInfo> lib = Library(f->libraryId);
+  DescribeRecord(*f, lib, out);
+  if (!lib || lib->path.empty() || !config) {
+    out.push_back("(the library names no folder)");
+    return out;
+  }
+  // The content only of a file that the one way from an id to a file on disk finds.
+  const FileResolution file = FileAccess(*config).Resolve(fileId);
+  if (!file.file) {
+    out.push_back("(" + file.reason + ")");
+    return out;
+  }
+  DescribeContent(file.file->hostPath, platform::Utf8FromCp1252(lib->path + "\\" + f->name), out);
+  return out;
+}
+
+std::string HostFiles::DownloadLine(std::uint32_t fileId) const {
+  auto f = File(fileId);
+  if (!f) return std::to_string(fileId) + " (not in the host database)";
+  return std::to_string(fileId) + " " + platform::Utf8FromCp1252(f->name) + " (" +
+         std::to_string(f->fileSize) + " bytes)";
+}
+
+}  // namespace host

@@ -1,0 +1,133 @@
+#include "host/net/login.h"
+
+#include <crypt.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "host/session/ini_file.h"
+
+namespace host {
+namespace {
+
+// A hash of a password nobody has, checked in place of an unknown user's, so that a wrong
+// name takes as long as a wrong password.
+const std::string& DecoyHash() {
+  static const std::string hash = HashPassword("a password nobody has");
+  return hash;
+}
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return std::string(s);
+}
+
+// The section a line heads ("[user ann]" -> "user ann"), if it is a header.
+std::optional<std::string> Header(std::string_view line) {
+  const std::string t = Trimmed(line);
+  if (t.size() < 2 || t.front() != '[' || t.back() != ']') return std::nullopt;
+  return Trimmed(std::string_view(t).substr(1, t.size() - 2));
+}
+
+bool IsPasswordLine(std::string_view line) {
+  const std::string t = Trimmed(line);
+  const std::size_t eq = t.find('=');
+  return eq != std::string::npos && EqualsNoCase(Trimmed(t.substr(0, eq)), "password");
+}
+
+}  // namespace
+
+std::chrono::milliseconds FailureDelay(int failures) {
+  return std::chrono::milliseconds(1000 << std::min(std::max(failures - 1, 0), 4));
+}
+
+std::string HashPassword(std::string_view password) {
+  char* salt = crypt_gensalt_ra("$y$", 0, nullptr, 0);
+  if (!salt) return {};
+  auto data = std::make_unique<crypt_data>();
+  const std::string pw(password);
+  const char* hash = crypt_r(pw.c_str(), salt, data.get());
+  std::free(salt);
+  if (!hash || hash[0] == '*') return {};
+  return hash;
+}
+
+bool PasswordMatches(std::string_view password, const std::string& hash) {
+  if (hash.empty() || hash[0] != '$') return false;
+  auto data = std::make_unique<crypt_data>();
+  const std::string pw(password);
+  const char* again = crypt_r(pw.c_str(), hash.c_str(), data.get());
+  if (!again || again[0] == '*') return false;
+  const std::size_t n = std::strlen(again);
+  if (n != hash.size()) return false;
+  unsigned char diff = 0;  // compared in full, whatever differs first
+  for (std::size_t i = 0; i < n; ++i) diff |= static_cast<unsigned char>(again[i] ^ hash[i]);
+  return diff == 0;
+}
+
+const HostUser* FindCaller(const HostConfig& config, std::string_view name) {
+  const std::string t = Trimmed(name);
+  if (t.empty()) return nullptr;
+  return config.FindUser(t);
+}
+
+LoginCheck CheckName(const HostConfig& config, std::string_view name) {
+  const HostUser* u = FindCaller(config, name);
+  if (u && u->guest) return {u, false};
+  return {u, true};
+}
+
+const HostUser* CheckPassword(const LoginCheck& check, std::string_view password) {
+  if (!check.needsPassword) return check.user;
+  if (!check.user || check.user->passwordHash.empty()) {
+    PasswordMatches(password, DecoyHash());
+    return nullptr;
+  }
+  return PasswordMatches(password, check.user->passwordHash) ? check.user : nullptr;
+}
+
+HostUser GuestOnNode(const HostUser& guest, std::uint16_t node) {
+  HostUser u = guest;
+  const std::string n = "N" + std::to_string(node);
+  u.node = node;
+  u.workDirectory += (u.workDirectory.ends_with('\\') ? "" : "\\") + n;
+  u.workDirectoryHostPath += (u.workDirectoryHostPath.ends_with('/') ? "" : "/") + n;
+  return u;
+}
+
+std::optional<std::string> WithPassword(std::string_view text, std::string_view section,
+                                        std::string_view hash) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string_view::npos) nl = text.size();
+    lines.emplace_back(text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  const std::string wanted = "user " + std::string(section);
+  std::optional<std::size_t> header, password;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (auto h = Header(lines[i])) {
+      if (header) break;
+      if (EqualsNoCase(*h, wanted)) header = i;
+    } else if (header && IsPasswordLine(lines[i])) {
+      password = i;
+    }
+  }
+  if (!header) return std::nullopt;
+  const std::string line = "password = " + std::string(hash);
+  if (password)
+    lines[*password] = line;
+  else
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*header + 1), line);
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    out += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  return out;
+}
+
+}  // namespace host

@@ -1,0 +1,51 @@
+// Logins of plughost serve's callers: passwords checked against crypt(3) hashes (yescrypt
+// through libxcrypt), the rules of the login screen, a guest's own work folder per node, and
+// the configuration edit that `plughost passwd` makes. No password or hash is ever logged.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/session/config.h"
+
+namespace host {
+
+inline constexpr int kLoginTries = 3;
+// The wait after the n-th failed try (1-based): it grows, so guessing is slow.
+std::chrono::milliseconds FailureDelay(int failures);
+
+// A new yescrypt hash of password ("$y$..."); empty when the system cannot make one.
+std::string HashPassword(std::string_view password);
+// True when password is the one hash was made from. An empty or damaged hash matches
+// nothing.
+bool PasswordMatches(std::string_view password, const std::string& hash);
+
+// The user a caller names at the login screen: the NAME of a [user NAME] section, case
+// ignored. A user without a password hash can log in only as a guest.
+const HostUser* FindCaller(const HostConfig& config, std::string_view name);
+
+// What a login attempt gives: the user, or why not (a text for the caller, the same for an
+// unknown name and a wrong password).
+struct LoginCheck {
+  const HostUser* user = nullptr;
+  bool needsPassword = false;
+};
+// The first step: the name. A guest needs no password; an unknown name still asks for one,
+// so that the caller cannot tell names from the screen.
+LoginCheck CheckName(const HostConfig& config, std::string_view name);
+// The second step: the password of check (from CheckName); the user or null.
+const HostUser* CheckPassword(const LoginCheck& check, std::string_view password);
+
+// The user as a guest call on `node` sees it: a work folder of its own below the configured
+// one (WORK\GUEST\N2), so that the per-user lock never makes one guest wait for another.
+HostUser GuestOnNode(const HostUser& guest, std::uint16_t node);
+
+// The configuration text with `password = HASH` set in [user SECTION] (replacing the line
+// that is there or added after the section's header); nullopt when there is no such section.
+std::optional<std::string> WithPassword(std::string_view text, std::string_view section,
+                                        std::string_view hash);
+
+}  // namespace host

@@ -1,0 +1,582 @@
+// ZMODEM downloads through lrzsz's sz in a pty of its own.
+#include "host/net/transfer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr std::uint8_t kCan = 0x18;
+constexpr int kCancelRun = 5;               // sz gives up after five CAN bytes in a row
+constexpr milliseconds kCancelGrace{2000};  // sz has this long to stop after a cancel
+constexpr std::size_t kLineLimit = 1024;    // longer report lines are cut
+constexpr milliseconds kSendWait{30000};    // a caller that reads nothing for this long is gone
+constexpr int kIdleWait = 2;                // ms the relay waits for sz when nothing moved
+constexpr std::size_t kTailSize = 32;       // sz's last bytes kept, to see how a session ended
+constexpr std::string_view kZfinHeader =
+    "**\x18"
+    "B08";  // ZMODEM's hex header of type ZFIN
+
+std::string Thousands(std::uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+bool HasControl(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// The size of the regular file at path; false when there is none or it cannot be sent (a
+// name with control characters would mix with sz's report lines).
+bool Sendable(const TransferFile& f, std::uint64_t& size) {
+  if (f.hostPath.empty() || HasControl(f.hostPath) || HasControl(f.name)) return false;
+  struct stat st;
+  if (stat(f.hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (access(f.hostPath.c_str(), R_OK) != 0) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+// The program to run: a path as it is, a bare name found in PATH; empty when none.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+struct Sender {
+  pid_t pid = -1;
+  int master = -1;  // the pty's master side: sz's standard input and output
+  int err = -1;     // the read end of sz's standard error
+};
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// The child's environment: the host's, with sz's report lines in plain English.
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) env.emplace_back(*e);
+  env.emplace_back("LC_ALL=C");
+  return env;
+}
+
+// In the child after the fork (async-signal-safe calls only): its own session with the pty
+// as controlling terminal, standard input and output; standard error on the pipe; nothing
+// else of the host's (other callers' sockets). A host that ignores or blocks signals
+// (SIGHUP, SIGPIPE) must not pass that on: sz is ended by them.
+[[noreturn]] void ExecSender(const char* program, char* const* argv, char* const* envp, int slave,
+                             int err) {
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGPIPE}) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  dup2(err, 2);
+  close_range(3, ~0U, 0);
+  execve(program, argv, envp);
+  _exit(127);
+}
+
+// Starts sz in a pty of its own (raw), standard error on a pipe.
+bool StartSender(const std::string& program, const std::vector<std::string>& args, Sender& s,
+                 std::string& error) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env = ChildEnvironment();
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int master = -1, slave = -1, errPipe[2];
+  struct termios raw;
+  std::memset(&raw, 0, sizeof raw);
+  cfmakeraw(&raw);
+  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+    error = std::string("no pty: ") + std::strerror(errno);
+    return false;
+  }
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    error = std::string("no pipe: ") + std::strerror(errno);
+    close(master);
+    close(slave);
+    return false;
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  const pid_t pid = fork();
+  if (pid == 0) ExecSender(program.c_str(), argv.data(), envp.data(), slave, errPipe[1]);
+  close(slave);
+  close(errPipe[1]);
+  if (pid < 0) {
+    error = std::string("cannot start sz: ") + std::strerror(errno);
+    close(master);
+    close(errPipe[0]);
+    return false;
+  }
+  SetNonBlocking(master);
+  SetNonBlocking(errPipe[0]);
+  s = Sender{pid, master, errPipe[0]};
+  return true;
+}
+
+// Waits up to `wait` for the process to end; true once it has (and is reaped).
+bool Reap(pid_t pid, milliseconds wait, int* status) {
+  const Clock::time_point until = Clock::now() + wait;
+  for (;;) {
+    const pid_t r = waitpid(pid, status, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD)) return true;
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
+// Ends sz: SIGHUP, SIGTERM after the grace time, then SIGKILL.
+void EndSender(pid_t pid, milliseconds grace, int* status) {
+  kill(pid, SIGHUP);
+  if (Reap(pid, grace, status)) return;
+  kill(pid, SIGTERM);
+  if (Reap(pid, grace, status)) return;
+  kill(pid, SIGKILL);
+  Reap(pid, milliseconds(60000), status);
+}
+
+}  // namespace
+
+const char* OutcomeText(TransferOutcome outcome) {
+  switch (outcome) {
+    case TransferOutcome::kArrived:
+      return "arrived";
+    case TransferOutcome::kSkipped:
+      return "skipped by the client";
+    case TransferOutcome::kFailed:
+      return "failed";
+    case TransferOutcome::kNotSent:
+      return "not sent";
+    case TransferOutcome::kNotAvailable:
+      return "not available";
+  }
+  return "?";
+}
+
+std::string AnnouncementText(std::span<const TransferFile> files) {
+  std::uint64_t kb = 0;
+  for (const TransferFile& f : files) kb += (f.size + 1023) / 1024;
+  return "Sending " + std::to_string(files.size()) + (files.size() == 1 ? " file, " : " files, ") +
+         Thousands(kb) + " KB, with ZMODEM. Start your download now; Ctrl-X five times cancels.";
+}
+
+void SenderReport::Feed(std::span<const std::uint8_t> bytes, Clock::time_point now,
+                        const std::function<void(const std::string&)>& line) {
+  for (std::uint8_t b : bytes) {
+    if (b == '\r' || b == '\n') {
+      while (!line_.empty() && line_.back() == ' ') line_.pop_back();
+      if (!line_.empty()) {
+        const bool progress = line_.find(" ETA ") != std::string::npos;
+        Line(line_, now);
+        if (!progress && line) line(line_);
+      }
+      line_.clear();
+      overlong_ = false;
+    } else if (line_.size() < kLineLimit) {
+      line_ += static_cast<char>(b);
+    } else {
+      overlong_ = true;
+    }
+  }
+}
+
+void SenderReport::Line(const std::string& text, Clock::time_point now) {
+  if (text.starts_with("Sending: ")) {
+    if (next_ >= files_.size()) return;
+    current_ = next_++;
+    any_ = true;
+    files_[current_].started = true;
+    files_[current_].start = now;
+    return;
+  }
+  if (text.find("cannot open ") != std::string::npos) {
+    // sz names no "Sending:" for a file it cannot open.
+    if (next_ < files_.size()) files_[next_++].failed = true;
+    return;
+  }
+  if (!any_) return;
+  File& f = files_[current_];
+  if (f.completed || f.skipped || f.failed) return;
+  if (text.find("skipped: ") != std::string::npos) {
+    f.skipped = true;
+    f.end = now;
+  } else if (text.starts_with("Bytes Sent:") && text.find(" ETA ") == std::string::npos &&
+             text.find("BPS:") != std::string::npos) {
+    f.bytes = std::strtoull(text.c_str() + 11, nullptr, 10);
+    f.completed = true;
+    f.end = now;
+  }
+}
+
+namespace {
+
+// The relay between sz's pty and the caller's link, until sz ends or the caller goes.
+class Relay {
+ public:
+  Relay(TransferLink& link, const Sender& s, SenderReport& report, const TransferOptions& o)
+      : link_(link), s_(s), report_(report), o_(o) {}
+
+  // Runs until sz has ended (its status in `status`); false when the connection went.
+  bool Run(int& status);
+  bool cancelled() const { return cancelled_; }
+  bool reaped() const { return reaped_; }  // sz has ended and been waited for
+
+ private:
+  // One round: sz's output to the caller, its report lines, the caller's bytes to sz.
+  // False when the connection is gone.
+  bool Step(bool& moved);
+  bool FromSender(bool& moved, bool& senderClosed);
+  void FromReport();
+  bool FromCaller(bool& moved);
+  // After sz has ended: the rest of its output and its report (bounded in time).
+  bool Flush();
+  bool FinishSession(int status);
+  bool EnforceCancel(int& status);
+  void NoteCancel(std::span<const std::uint8_t> bytes);
+
+  TransferLink& link_;
+  const Sender& s_;
+  SenderReport& report_;
+  const TransferOptions& o_;
+  std::vector<std::uint8_t> out_ = std::vector<std::uint8_t>(65536);
+  std::vector<std::uint8_t> in_ = std::vector<std::uint8_t>(16384);
+  std::size_t pendingStart_ = 0, pendingEnd_ = 0;  // caller bytes not yet written to sz
+  std::string tail_;                               // the last bytes sz sent
+  int canRun_ = 0;
+  Clock::time_point cancelAt_{};  // when the caller's cancel was seen
+  bool cancelled_ = false;
+  bool senderClosed_ = false;
+  bool errClosed_ = false;
+  bool reaped_ = false;
+};
+
+bool Relay::FromSender(bool& moved, bool& senderClosed) {
+  // A pty gives about 4 KB a read: gather what is there into one Send.
+  std::size_t held = 0;
+  while (held < out_.size()) {
+    const ssize_t n = read(s_.master, out_.data() + held, out_.size() - held);
+    if (n > 0) {
+      held += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // EIO: every holder of the pty's other side has closed it (sz is done).
+    if (n == 0 || (n < 0 && errno != EAGAIN)) senderClosed = true;
+    break;
+  }
+  if (held == 0) return true;
+  moved = true;
+  const std::size_t keep = std::min(held, kTailSize);
+  tail_.append(reinterpret_cast<const char*>(out_.data() + held - keep), keep);
+  if (tail_.size() > kTailSize) tail_.erase(0, tail_.size() - kTailSize);
+  return link_.Send(std::span(out_.data(), held), kSendWait);
+}
+
+// sz ends a session with ZFIN and, once the client's ZFIN came, "OO", then flushes its
+// terminal (TCIOFLUSH) as it exits; on a pty that flush can drop the "OO" before the host has
+// read it, and the client then waits many seconds for it. When sz ended well and the last
+// bytes it sent are its ZFIN header, the host sends the "OO".
+bool Relay::FinishSession(int status) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return true;
+  const std::size_t zfin = tail_.rfind(kZfinHeader);
+  if (zfin == std::string::npos || tail_.find('O', zfin) != std::string::npos) return true;
+  if (o_.log) o_.log("transfer: sz's closing OO did not come through its pty; the host sends it");
+  static constexpr std::uint8_t kOverAndOut[] = {'O', 'O'};
+  return link_.Send(kOverAndOut, kSendWait);
+}
+
+void Relay::FromReport() {
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t n = read(s_.err, buffer, sizeof buffer);
+    if (n > 0) {
+      report_.Feed(std::span(buffer, static_cast<std::size_t>(n)), Clock::now(),
+                   [&](const std::string& line) {
+                     if (o_.log) o_.log("  sz: " + line);
+                   });
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errClosed_ = true;
+    return;
+  }
+}
+
+// Five CAN bytes in a row are the caller's cancel. While sz streams a file, its look for the
+// caller's input takes the first byte, so that five CAN bytes leave it four, too few: it waits
+// and sends on. The host adds ZMODEM's whole abort sequence (eight CAN, eight backspaces)
+// and ends sz when it has not stopped within kCancelGrace. True once sz has been ended.
+bool Relay::EnforceCancel(int& status) {
+  const Clock::time_point now = Clock::now();
+  if (cancelAt_ == Clock::time_point{}) {
+    cancelAt_ = now;
+    static constexpr std::uint8_t kAbort[] = {kCan, kCan, kCan, kCan, kCan, kCan, kCan, kCan,
+                                              8,    8,    8,    8,    8,    8,    8,    8};
+    if (write(s_.master, kAbort, sizeof kAbort) < 0 && o_.log)
+      o_.log("transfer: the abort sequence could not be passed to sz");
+    return false;
+  }
+  if (now - cancelAt_ < kCancelGrace) return false;
+  if (waitpid(s_.pid, &status, WNOHANG) == s_.pid) return true;
+  if (o_.log) o_.log("transfer: sz did not stop after the caller's cancel; it is ended");
+  kill(s_.pid, SIGKILL);
+  Reap(s_.pid, milliseconds(60000), &status);
+  return true;
+}
+
+void Relay::NoteCancel(std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) {
+    canRun_ = b == kCan ? canRun_ + 1 : 0;
+    if (canRun_ >= kCancelRun) cancelled_ = true;
+  }
+}
+
+bool Relay::FromCaller(bool& moved) {
+  if (pendingStart_ == pendingEnd_) {
+    const std::ptrdiff_t n = link_.Receive(in_, milliseconds(0));
+    if (n < 0) return false;
+    if (n == 0) return true;
+    moved = true;
+    pendingStart_ = 0;
+    pendingEnd_ = static_cast<std::size_t>(n);
+    NoteCancel(std::span(in_.data(), pendingEnd_));
+  }
+  while (pendingStart_ < pendingEnd_) {
+    const ssize_t w = write(s_.master, in_.data() + pendingStart_, pendingEnd_ - pendingStart_);
+    if (w > 0) {
+      pendingStart_ += static_cast<std::size_t>(w);
+      moved = true;
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (w < 0 && errno != EAGAIN) pendingStart_ = pendingEnd_;  // sz is gone: drop them
+      break;
+    }
+  }
+  return true;
+}
+
+bool Relay::Run(int& status) {
+  Clock::time_point lastMove = Clock::now();
+  for (;;) {
+    bool moved = false;
+    if (!FromSender(moved, senderClosed_)) return false;
+    if (!errClosed_) FromReport();
+    if (senderClosed_) break;
+    if (!FromCaller(moved)) return false;
+    if (cancelled_ && EnforceCancel(status)) {
+      reaped_ = true;
+      return Flush();
+    }
+    const Clock::time_point now = Clock::now();
+    if (moved) lastMove = now;
+    if (!moved) {
+      // Nothing moved: wait a little for sz (the link offers nothing to wait on together
+      // with it, so the caller's next bytes wait up to this long).
+      struct pollfd p[2] = {{s_.master, POLLIN, 0}, {s_.err, POLLIN, 0}};
+      poll(p, errClosed_ ? 1 : 2, kIdleWait);
+    }
+    if (now - lastMove > o_.idleLimit) return false;
+    if (!moved && waitpid(s_.pid, &status, WNOHANG) == s_.pid) {
+      // sz ended; its last output (the "OO" that ends the session) may still be on its way
+      // through the pty, which reads EIO once all of it has been read.
+      reaped_ = true;
+      return Flush() && FinishSession(status);
+    }
+  }
+  if (!Reap(s_.pid, o_.hangupGrace, &status)) EndSender(s_.pid, o_.hangupGrace, &status);
+  reaped_ = true;
+  return Flush() && FinishSession(status);
+}
+
+bool Relay::Flush() {
+  const Clock::time_point until = Clock::now() + milliseconds(1000);
+  while ((!senderClosed_ || !errClosed_) && Clock::now() < until) {
+    struct pollfd p[2] = {{s_.err, POLLIN, 0}, {s_.master, POLLIN, 0}};
+    poll(p, senderClosed_ ? 1 : 2, 100);
+    bool moved = false;
+    if (!senderClosed_ && !FromSender(moved, senderClosed_)) return false;
+    if (!errClosed_) FromReport();
+  }
+  return true;
+}
+
+void Say(TransferLink& link, const TransferOptions& o, const std::string& text) {
+  if (o.say) {
+    o.say(text);
+    return;
+  }
+  const std::string line = text + "\r\n";
+  link.Send(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), kSendWait);
+}
+
+// Swallows what the caller still sends (the rest of a cancel, say) for the drain time.
+void Drain(TransferLink& link, milliseconds drain) {
+  std::vector<std::uint8_t> buffer(4096);
+  const Clock::time_point until = Clock::now() + drain;
+  for (Clock::time_point now = Clock::now(); now < until; now = Clock::now()) {
+    const auto left = std::chrono::duration_cast<milliseconds>(until - now);
+    if (link.Receive(buffer, std::max(left, milliseconds(1))) < 0) return;
+  }
+}
+
+TransferOutcome OutcomeOf(const SenderReport::File& f, std::uint64_t size, bool cancelled) {
+  if (f.completed) return f.bytes == size ? TransferOutcome::kArrived : TransferOutcome::kFailed;
+  if (f.skipped) return TransferOutcome::kSkipped;
+  if (f.failed) return TransferOutcome::kFailed;
+  if (f.started && !cancelled) return TransferOutcome::kFailed;
+  return TransferOutcome::kNotSent;
+}
+
+std::vector<std::string> SenderArguments(const std::string& program, bool escape,
+                                         std::span<const TransferFile> files) {
+  std::vector<std::string> args = {program, "-vv", "-b"};
+  if (escape) args.push_back("-e");
+  args.push_back("--");
+  for (const TransferFile& f : files) args.push_back(f.hostPath);
+  return args;
+}
+
+// Runs sz for the files (all available) and fills their reports; false when sz could not be
+// started (said in report.error).
+bool RunSender(TransferLink& link, std::span<const TransferFile> files, const TransferOptions& o,
+               TransferReport& report, std::vector<FileReport*> out) {
+  const std::string program = FindProgram(o.sender);
+  Sender s;
+  if (program.empty()) {
+    report.error = "the transfer program " + o.sender + " is not there";
+    return false;
+  }
+  const std::vector<std::string> args = SenderArguments(program, !report.binary, files);
+  if (o.log) {
+    std::string command = "transfer: running";
+    for (const std::string& a : args) command += " " + a;
+    o.log(command);
+  }
+  if (!StartSender(program, args, s, report.error)) return false;
+  SenderReport sz(files.size());
+  Relay relay(link, s, sz, o);
+  int status = 0;
+  if (!relay.Run(status)) {
+    report.dropped = true;
+    // Closed first, so that sz's cancel on SIGHUP cannot block on a full pty.
+    close(s.master);
+    s.master = -1;
+    if (!relay.reaped()) EndSender(s.pid, o.hangupGrace, &status);
+  }
+  if (s.master >= 0) close(s.master);
+  close(s.err);
+  report.cancelled = relay.cancelled();
+  const Clock::time_point now = Clock::now();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const SenderReport::File& f = sz.files()[i];
+    out[i]->outcome = OutcomeOf(f, files[i].size, report.cancelled || report.dropped);
+    out[i]->bytes = f.bytes;
+    if (f.started)
+      out[i]->seconds =
+          std::chrono::duration<double>((f.end == Clock::time_point{} ? now : f.end) - f.start)
+              .count();
+  }
+  return true;
+}
+
+void LogFile(const TransferOptions& o, const FileReport& r) {
+  if (!o.log) return;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", r.seconds);
+  o.log("transfer: user " + o.user + ", node " + std::to_string(o.node) + ", file " +
+        std::to_string(r.file.fileId) + " " + r.file.name + ", " + std::to_string(r.bytes) +
+        " bytes, " + seconds + " s, " + OutcomeText(r.outcome) +
+        (r.file.reason.empty() ? "" : " (" + r.file.reason + ")"));
+}
+
+}  // namespace
+
+TransferReport SendFiles(TransferLink& link, std::span<const TransferFile> files,
+                         const TransferOptions& o) {
+  TransferReport report;
+  std::vector<TransferFile> sendable;
+  std::vector<FileReport*> sendableReports;
+  report.files.reserve(files.size());
+  for (const TransferFile& f : files) {
+    FileReport& r = report.files.emplace_back();
+    r.file = f;
+    std::uint64_t size = 0;
+    if (Sendable(f, size)) {
+      r.file.size = size;
+      sendable.push_back(r.file);
+      sendableReports.push_back(&r);
+    } else {
+      r.outcome = TransferOutcome::kNotAvailable;
+    }
+  }
+  for (const FileReport& r : report.files)
+    if (r.outcome == TransferOutcome::kNotAvailable)
+      Say(link, o, "File " + r.file.name + " is not available.");
+  if (!sendable.empty()) {
+    Say(link, o, AnnouncementText(sendable));
+    report.binary = link.EnterBinary(o.binaryWait);
+    if (!RunSender(link, sendable, o, report, sendableReports)) {
+      for (FileReport* r : sendableReports) r->outcome = TransferOutcome::kFailed;
+      if (o.log) o.log("transfer: " + report.error);
+    }
+    if (!report.dropped) {
+      Drain(link, o.drain);
+      link.LeaveBinary();
+    }
+  }
+  for (const FileReport& r : report.files) {
+    LogFile(o, r);
+    if (!report.dropped && r.outcome != TransferOutcome::kNotAvailable)
+      Say(link, o, r.file.name + ": " + OutcomeText(r.outcome) + ".");
+  }
+  return report;
+}
+
+}  // namespace host

@@ -1,0 +1,311 @@
+#include "host/session/config.h"
+
+#include <stdlib.h>
+
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+
+#include "host/session/ini_file.h"
+#include "platform/text_codec.h"
+#include "platform/whole_file.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Failure {
+  std::string text;
+};
+
+class Checker {
+ public:
+  Checker(std::string_view fileName, std::string_view baseDir) : file_(fileName), base_(baseDir) {}
+
+  [[noreturn]] void Fail(int line, const std::string& what) const {
+    throw Failure{file_ + ":" + std::to_string(line) + ": " + what};
+  }
+
+  std::uint64_t Number(const IniEntry& e, std::uint64_t max) const {
+    if (e.value.empty()) Fail(e.line, "'" + e.key + "' needs a number");
+    std::uint64_t v = 0;
+    for (char c : e.value) {
+      if (c < '0' || c > '9') Fail(e.line, "'" + e.key + "' is not a number: " + e.value);
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+      if (v > max) Fail(e.line, "'" + e.key + "' is larger than " + std::to_string(max));
+    }
+    return v;
+  }
+
+  bool Flag(const IniEntry& e) const {
+    std::string v = e.value;
+    for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (v == "yes" || v == "true" || v == "1") return true;
+    if (v == "no" || v == "false" || v == "0") return false;
+    Fail(e.line, "'" + e.key + "' must be yes or no");
+  }
+
+  std::string HostPath(std::string_view value) const {
+    fs::path p(value);
+    if (p.is_relative()) p = fs::path(base_) / p;
+    return p.lexically_normal().string();
+  }
+
+  void OnlyKnownKeys(const IniSection& s, std::initializer_list<std::string_view> known) const {
+    for (const auto& e : s.entries) {
+      bool ok = false;
+      for (auto k : known) ok = ok || EqualsNoCase(e.key, k);
+      if (!ok) Fail(e.line, "unknown key '" + e.key + "' in [" + s.name + "]");
+    }
+  }
+
+ private:
+  std::string file_;
+  std::string base_;
+};
+
+bool HasDrive(std::string_view p) {
+  return p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+}
+
+std::vector<std::string> SplitKeys(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == ',' || c == ';') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+void ParseHost(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  // A setting of earlier versions: say why it goes rather than call it unknown.
+  if (const auto* e = s.Find("timezone"))
+    check.Fail(e->line,
+               "'timezone' is no longer a setting: dates show as the database holds them, "
+               "whatever the zone; remove this line");
+  check.OnlyKnownKeys(s, {"windir", "debug"});
+  if (const auto* e = s.Find("windir")) cfg.winDir = check.HostPath(e->value);
+  if (const auto* e = s.Find("debug")) cfg.debug = check.Flag(*e);
+}
+
+void ParseDrives(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  for (const auto& e : s.entries) {
+    if (e.key.size() != 1 || !std::isalpha(static_cast<unsigned char>(e.key[0])))
+      check.Fail(e.line, "a drive is one letter, not '" + e.key + "'");
+    if (e.value.empty()) check.Fail(e.line, "drive " + e.key + " needs a folder");
+    cfg.drives.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(e.key[0]))),
+                          check.HostPath(e.value), e.line});
+  }
+}
+
+// The user's keys, as code page 1252 texts within the module's bounds.
+void ParseKeys(const IniEntry& e, const Checker& check, HostUser& u) {
+  for (const auto& k : SplitKeys(e.value)) {
+    std::string key = platform::Cp1252FromUtf8(k);
+    if (key.size() > kMaxKeyLength)
+      check.Fail(e.line,
+                 "key '" + k + "' is longer than " + std::to_string(kMaxKeyLength) + " characters");
+    u.keys.push_back(key);
+  }
+  if (u.keys.size() > kMaxKeys)
+    check.Fail(e.line, "user '" + u.section + "' has more than " + std::to_string(kMaxKeys) +
+                           " keys; the module holds no more");
+  std::size_t bytes = 0;
+  for (const auto& k : u.keys) bytes += k.size() + 1;
+  if (bytes > kKeyStoreBytes)
+    check.Fail(e.line, "the keys of user '" + u.section + "' take " + std::to_string(bytes) +
+                           " bytes with their NULs; the module keeps only " +
+                           std::to_string(kKeyStoreBytes) + " and would drop the last ones");
+}
+
+// A [user NAME] section; `lower` is its name in lower case.
+void ParseUser(const IniSection& s, const std::string& lower, const Checker& check,
+               HostConfig& cfg) {
+  HostUser u;
+  u.section = lower == "user" ? "" : std::string(s.name.substr(5));
+  while (!u.section.empty() && u.section.front() == ' ') u.section.erase(0, 1);
+  check.OnlyKnownKeys(s, {"name", "number", "node", "keys", "workdir", "password", "guest"});
+  if (const auto* e = s.Find("password")) u.passwordHash = e->value;
+  if (const auto* e = s.Find("guest")) u.guest = check.Flag(*e);
+  const auto* name = s.Find("name");
+  u.name = name ? name->value : u.section;
+  if (const auto* e = s.Find("number"))
+    u.number = static_cast<std::uint32_t>(check.Number(*e, 0xFFFFFFFFu));
+  if (const auto* e = s.Find("node")) u.node = static_cast<std::uint16_t>(check.Number(*e, 255));
+  if (const auto* e = s.Find("keys")) ParseKeys(*e, check, u);
+  const auto* wd = s.Find("workdir");
+  if (!wd || wd->value.empty()) check.Fail(s.line, "[" + s.name + "] needs a workdir");
+  u.workDirectoryLine = wd->line;
+  u.workDirectory = platform::Cp1252FromUtf8(wd->value);
+  if (!HasDrive(wd->value)) {
+    u.workDirectory = platform::Cp1252FromUtf8(check.HostPath(wd->value));
+  }
+  if (cfg.FindUser(u.section)) check.Fail(s.line, "user '" + u.section + "' given twice");
+  cfg.users.push_back(std::move(u));
+}
+
+// [online]: ID = USERNUMBER NODE NAME per line.
+void ParseOnline(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  for (const auto& e : s.entries) {
+    IniEntry idEntry{"online user id", e.key, e.line};
+    OnlineUser o;
+    o.id = static_cast<std::uint32_t>(check.Number(idEntry, 0xFFFFFFFFu));
+    std::istringstream in(e.value);
+    std::string number, node;
+    in >> number >> node;
+    std::getline(in, o.name);
+    while (!o.name.empty() && o.name.front() == ' ') o.name.erase(0, 1);
+    if (node.empty()) check.Fail(e.line, "expected 'ID = USERNUMBER NODE NAME'");
+    o.userNumber =
+        static_cast<std::uint32_t>(check.Number({"user number", number, e.line}, 0xFFFFFFFFu));
+    o.node = static_cast<std::uint8_t>(check.Number({"node", node, e.line}, 255));
+    if (platform::Cp1252FromUtf8(o.name).size() > 103)
+      check.Fail(e.line, "name longer than 103 characters");
+    cfg.online.push_back(o);
+  }
+}
+
+// [server]: listen = ADDR:PORT, nodes = FIRST-LAST, idle = SECONDS, log = FILE.
+void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  check.OnlyKnownKeys(s, {"listen", "nodes", "idle", "log"});
+  ServerSettings& server = cfg.server;
+  if (const auto* e = s.Find("listen")) {
+    if (e->value.find(':') == std::string::npos) check.Fail(e->line, "'listen' is ADDRESS:PORT");
+    server.listen = e->value;
+  }
+  if (const auto* e = s.Find("nodes")) {
+    const std::size_t dash = e->value.find('-');
+    const std::string first = e->value.substr(0, dash);
+    const std::string last = dash == std::string::npos ? first : e->value.substr(dash + 1);
+    server.firstNode = static_cast<std::uint16_t>(check.Number({"nodes", first, e->line}, 255));
+    server.lastNode = static_cast<std::uint16_t>(check.Number({"nodes", last, e->line}, 255));
+    if (server.firstNode < 1 || server.lastNode < server.firstNode)
+      check.Fail(e->line, "'nodes' is FIRST-LAST with 1 <= FIRST <= LAST <= 255");
+  }
+  if (const auto* e = s.Find("idle"))
+    server.idleSeconds = static_cast<std::uint32_t>(check.Number(*e, 86400));
+  if (const auto* e = s.Find("log")) server.logFile = check.HostPath(e->value);
+}
+
+// Work directories become paths of this system through the drives, once all are known.
+void ResolveWorkDirectories(const IniDocument& doc, const Checker& check, HostConfig& cfg) {
+  for (auto& u : cfg.users) {
+    u.workDirectoryHostPath = cfg.HostPathOf(u.workDirectory);
+    if (u.workDirectoryHostPath.empty()) {
+      const IniSection* s = doc.Find(u.section.empty() ? "user" : "user " + u.section);
+      check.Fail(s && s->Find("workdir") ? s->Find("workdir")->line : 1,
+                 "workdir is on a drive that [drives] does not map");
+    }
+  }
+}
+
+HostConfig Parse(const IniDocument& doc, const Checker& check) {
+  HostConfig cfg;
+  cfg.winDir = check.HostPath(".");
+  for (const auto& s : doc.sections) {
+    std::string lower = s.name;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "host") {
+      ParseHost(s, check, cfg);
+    } else if (lower == "drives") {
+      ParseDrives(s, check, cfg);
+    } else if (lower.starts_with("user ") || lower == "user") {
+      ParseUser(s, lower, check, cfg);
+    } else if (lower == "server") {
+      ParseServer(s, check, cfg);
+    } else if (lower == "online") {
+      ParseOnline(s, check, cfg);
+    } else {
+      check.Fail(s.line, "unknown section [" + s.name + "]");
+    }
+  }
+  if (cfg.users.empty()) check.Fail(1, "no [user NAME] section");
+  ResolveWorkDirectories(doc, check, cfg);
+  return cfg;
+}
+
+}  // namespace
+
+const HostUser* HostConfig::FindUser(std::string_view section) const {
+  for (const auto& u : users)
+    if (EqualsNoCase(u.section, section)) return &u;
+  return nullptr;
+}
+
+std::string HostConfig::HostPathOf(std::string_view dosPath) const {
+  return platform::MapDosPath(dosPath, ConfiguredDrives(drives));
+}
+
+std::vector<std::pair<std::string, std::string>> HostConfig::EnvironmentVariables() const {
+  std::vector<std::pair<std::string, std::string>> out{{"LORVEXF_WINDIR", winDir}};
+  for (const auto& d : drives) out.push_back({std::string("LORVEXF_DRIVE_") + d.letter, d.path});
+  if (debug) out.push_back({"LORVEXF_DEBUG", "1"});
+  return out;
+}
+
+void HostConfig::ExportEnvironment() const {
+  for (const auto& [name, value] : EnvironmentVariables()) setenv(name.c_str(), value.c_str(), 1);
+}
+
+std::string_view ConfiguredDrives::Folder(char letter) const {
+  for (const auto& d : drives_)
+    if (d.letter == letter) return d.path;
+  return {};
+}
+
+HostConfigResult ParseHostConfig(std::string_view text, std::string_view fileName,
+                                 std::string_view baseDir) {
+  IniResult ini = ParseIni(text, fileName);
+  if (!ini.document) return {std::nullopt, ini.error};
+  try {
+    return {Parse(*ini.document, Checker(fileName, baseDir)), {}};
+  } catch (const Failure& f) {
+    return {std::nullopt, f.text};
+  }
+}
+
+std::vector<std::string> CheckHostFolders(const HostConfig& config, std::string_view fileName) {
+  const std::string file(fileName);
+  std::vector<std::string> problems;
+  std::error_code ec;
+  if (!fs::is_directory(config.winDir, ec))
+    problems.push_back(file + ":1: windir " + config.winDir +
+                       " is not a folder; name the folder that holds VINTREL.INI and ZOVUD.INI");
+  for (const auto& d : config.drives) {
+    if (!fs::is_directory(d.path, ec))
+      problems.push_back(file + ":" + std::to_string(d.line) + ": the folder " + d.path +
+                         " of drive " + d.letter +
+                         " does not exist; make it or fix the path (the host creates no drive "
+                         "folder)");
+  }
+  for (const auto& u : config.users) {
+    const fs::path work(u.workDirectoryHostPath);
+    if (fs::exists(fs::symlink_status(work, ec)) && !fs::is_directory(work, ec))
+      problems.push_back(file + ":" + std::to_string(u.workDirectoryLine) + ": workdir " +
+                         u.workDirectoryHostPath + " of user '" + u.section +
+                         "' is not a folder; name a folder or a path where one can be made");
+  }
+  return problems;
+}
+
+HostConfigResult LoadHostConfig(const std::string& path) {
+  const platform::WholeFile text = platform::ReadWholeFile(path);
+  if (!text.bytes) return {std::nullopt, text.error};
+  std::error_code ec;
+  fs::path base = fs::absolute(fs::path(path), ec).parent_path();
+  HostConfigResult r = ParseHostConfig(*text.bytes, path, base.string());
+  if (r.config) {
+    const std::vector<std::string> problems = CheckHostFolders(*r.config, path);
+    if (!problems.empty()) return {std::nullopt, problems.front()};
+  }
+  return r;
+}
+
+}  // namespace host

@@ -1,0 +1,230 @@
+#include "host/session/screen_use.h"
+
+#include <algorithm>
+
+#include "host/dialog/message_box.h"
+#include "host/session/online.h"
+
+namespace host {
+namespace {
+
+using namespace std::chrono_literals;
+
+// "a minute", "2 minutes", "30 seconds"
+std::string Duration(std::chrono::seconds s) {
+  if (s.count() % 60 != 0 || s.count() == 0)
+    return std::to_string(s.count()) + (s.count() == 1 ? " second" : " seconds");
+  const auto minutes = s.count() / 60;
+  return minutes == 1 ? "a minute" : std::to_string(minutes) + " minutes";
+}
+
+}  // namespace
+
+ScreenUse::ScreenUse(ScreenPort& port, const HostFiles& files, const EntryPoints& entry,
+                     std::uint32_t handle, ScreenUseOptions options)
+    : port_(port),
+      files_(files),
+      entry_(entry),
+      handle_(handle),
+      options_(std::move(options)),
+      lastActive_(Clock::now()) {}
+
+void ScreenUse::Called(const std::string& call, const std::string& result) {
+  if (options_.called) options_.called(call, result);
+}
+
+void ScreenUse::Error(const std::string& text) {
+  if (endingText_.empty()) endingText_ = text;
+  errors_.push_back(text);
+  if (options_.log) options_.log("the use ends: " + text);
+}
+
+void ScreenUse::End(UseEnd end, const std::string& text) {
+  if (!end_) end_ = end;
+  Error(text);
+}
+
+void ScreenUse::Touch() {
+  lastActive_ = Clock::now();
+  idleWarned_ = false;
+}
+
+void ScreenUse::Draw() {
+  const auto [w, h] = port_.Size();
+  const Grid g = screen_.Draw(std::max(1, w), std::max(1, h));
+  port_.Present(g, screen_.Caret());
+}
+
+// The broadcasts go to the module between its calls, once it has its list.
+void ScreenUse::DeliverBroadcasts() {
+  bool gone = false;
+  for (std::vector<std::uint8_t>& b : port_.TakeBroadcasts(gone)) {
+    if (!started_) continue;
+    const std::uint16_t r = entry_.broadcast(handle_, b.data(), 0);
+    if (options_.log)
+      options_.log("PLUGBROADCAST(" + DescribeBroadcast(b) + ") -> " + std::to_string(r));
+  }
+  if (gone && !end_) {
+    end_ = UseEnd::kServerGone;
+    if (endingText_.empty()) endingText_ = "the server has gone";
+  }
+}
+
+std::optional<ScreenUse::Clock::duration> ScreenUse::WaitLeft() const {
+  const Clock::time_point now = Clock::now();
+  std::optional<Clock::duration> left;
+  const auto until = [&](Clock::time_point t) {
+    const Clock::duration d = std::max(Clock::duration::zero(), t - now);
+    if (!left || d < *left) left = d;
+  };
+  if (options_.idle) until(lastActive_ + *options_.idle + (idleWarned_ ? options_.idleGrace : 0s));
+  if (options_.deadline)
+    until(timeWarned_ ? *options_.deadline : *options_.deadline - options_.deadlineWarning);
+  return left;
+}
+
+bool ScreenUse::TimeLimit() {
+  if (!options_.deadline) return true;
+  const Clock::time_point now = Clock::now();
+  if (now >= *options_.deadline) {
+    End(UseEnd::kTimeUp, "the " + options_.who + "'s time ran out");
+    return false;
+  }
+  if (!timeWarned_ && now >= *options_.deadline - options_.deadlineWarning) {
+    timeWarned_ = true;
+    status().Event("Your time is nearly up: the file search ends in " +
+                   Duration(options_.deadlineWarning) + ".");
+    port_.Bell();
+    if (options_.log) options_.log("time: warned");
+  }
+  return true;
+}
+
+bool ScreenUse::IdleLimit() {
+  if (!options_.idle) return true;
+  const Clock::time_point now = Clock::now();
+  const auto limit = *options_.idle + (idleWarned_ ? options_.idleGrace : 0s);
+  if (now < lastActive_ + limit) return true;
+  if (idleWarned_) {
+    End(UseEnd::kIdle, "idle for too long");
+    return false;
+  }
+  idleWarned_ = true;
+  lastActive_ = now - *options_.idle;  // the grace counts from the warning
+  status().Event("You have been idle a while: press a key, or the call ends in " +
+                 Duration(options_.idleGrace) + ".");
+  port_.Bell();
+  if (options_.log) options_.log("idle: warned");
+  return true;
+}
+
+std::optional<InputEvent> ScreenUse::NextInput() {
+  const std::optional<Clock::duration> left = WaitLeft();
+  std::optional<std::chrono::milliseconds> wait;
+  if (left) wait = std::chrono::ceil<std::chrono::milliseconds>(*left);
+  const PortEvent e = port_.Next(wait);
+  switch (e.kind) {
+    case PortEvent::Kind::kInput:
+      Touch();
+      return e.input;
+    case PortEvent::Kind::kResize:
+      return InputEvent{};
+    case PortEvent::Kind::kMessages:
+      DeliverBroadcasts();
+      if (end_) return std::nullopt;
+      return InputEvent{};
+    case PortEvent::Kind::kHangUp:
+      End(UseEnd::kHangUp, "the " + options_.who + "'s connection dropped");
+      return std::nullopt;
+    case PortEvent::Kind::kStop:
+      End(UseEnd::kStopping, "the server is stopping");
+      return std::nullopt;
+    case PortEvent::Kind::kNone:
+      break;
+  }
+  if (!TimeLimit() || !IdleLimit()) return std::nullopt;
+  return InputEvent{};  // drawn again, with a warning if one came
+}
+
+std::optional<Screen::Outcome> ScreenUse::Step() {
+  const std::optional<InputEvent> in = NextInput();
+  if (!in) return std::nullopt;
+  const std::optional<Screen::Outcome> o = ApplyInput(screen_, *in);
+  if (!o) {
+    End(UseEnd::kQuit, "stopped by the " + options_.who + " (Ctrl-C)");
+    return std::nullopt;
+  }
+  if (o->refused) port_.Bell();
+  return o;
+}
+
+std::optional<std::uint16_t> ScreenUse::Answer(HostSession& s) {
+  started_ = true;
+  if (searching_) status().Progress("Search finished after " + std::to_string(steps_) + " steps.");
+  searching_ = false;
+  steps_ = 0;
+  told_.downloads = s.downloads.size();
+  if (end_) return std::nullopt;  // Ctrl-C in the preview, a hang-up, ...
+  if (s.message)
+    screen_.ShowMessageBox(MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
+                                            MessageBoxWidth(std::max(1, port_.Size().first))));
+  else
+    screen_.Show(*s.dialog);
+  DeliverBroadcasts();
+  for (;;) {
+    Draw();
+    const std::optional<Screen::Outcome> o = Step();
+    if (!o) return std::nullopt;
+    if (o->answer) return o->answer;
+  }
+}
+
+bool ScreenUse::Interrupted() {
+  started_ = true;
+  ++steps_;
+  Touch();  // searching is not idle
+  // The first step of a use loads its settings; a search takes one step per block after it.
+  if (steps_ >= 2 && steps_ % 8 == 2) {
+    searching_ = true;
+    status().Progress("Searching... (step " + std::to_string(steps_) + "; Esc stops the search)");
+    screen_.ShowNothing();
+    Draw();
+  }
+  // What came since the last step, without waiting: Esc or Ctrl-C stops the search.
+  bool stop = false;
+  for (int i = 0; i < 64; ++i) {
+    const PortEvent e = port_.Next(0ms);
+    if (e.kind == PortEvent::Kind::kResize) continue;
+    if (e.kind == PortEvent::Kind::kMessages) DeliverBroadcasts();
+    if (e.kind == PortEvent::Kind::kHangUp || e.kind == PortEvent::Kind::kStop) stop = true;
+    if (e.kind != PortEvent::Kind::kInput) break;
+    stop = stop || e.input.kind == InputEvent::Kind::kQuit ||
+           (e.input.kind == InputEvent::Kind::kKey && e.input.key.key == Key::kEscape);
+  }
+  if (!TimeLimit()) stop = true;
+  if (stop) {
+    status().Progress("Search stopped by the user.");
+    searching_ = false;
+  }
+  return stop;
+}
+
+void ScreenUse::AfterCall(HostSession& s) {
+  const std::vector<std::string> refused = TellCallEvents(
+      s, status(), files_, told_, [&] { port_.Bell(); },
+      [&](std::uint32_t id) { ShowPreview(id); });
+  if (options_.log)
+    for (const std::string& why : refused) options_.log("download refused: " + why);
+}
+
+// The preview window stays until the user closes it; it scrolls when it is longer than the
+// screen.
+void ScreenUse::ShowPreview(std::uint32_t id) {
+  screen_.ShowPreview(PreviewWindow(files_, id, status()));
+  while (screen_.previewing()) {
+    Draw();
+    if (!Step()) return;  // the use ends at the next answer
+  }
+}
+
+}  // namespace host
