@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -28,5 +29,8 @@ std::string EncodeUtf8(std::u32string_view text);
 // A code page 1252 text as the transcripts and dumps show it: UTF-8 in double quotes, with CR,
 // LF, tab, the quote and the backslash escaped, other control characters as \xNN.
 std::string Quote(std::string_view cp1252);
+
+// The lines of a text split at CR LF, CR or LF; a text without breaks is one line.
+std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace platform

@@ -104,20 +104,6 @@ std::size_t FirstShown(const Control& c) {
   return caret >= width ? caret - width + 1 : 0;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.emplace_back();
-    } else {
-      lines.back().push_back(c);
-    }
-  }
-  return lines;
-}
-
 std::vector<std::string> WrapLine(std::string_view line, int width) {
   std::vector<std::string> out;
   if (width <= 0) return out;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_codec.h"
+
 namespace host {
 
 enum class ControlKind {
@@ -117,8 +119,8 @@ void SetListSelection(Control& c, int index);
 // then as far on as keeps the caret in its cells.
 std::size_t FirstShown(const Control& c);
 
-// Splits at CR LF, CR or LF.
-std::vector<std::string> SplitLines(std::string_view text);
+// The lines of a text split at CR LF, CR or LF.
+using platform::SplitLines;
 // Word wrap of one line to width (words longer than width are cut).
 std::vector<std::string> WrapLine(std::string_view line, int width);
 // Expands tabs at stops every `stop` columns.

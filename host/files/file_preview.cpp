@@ -32,7 +32,7 @@ void DescribeRecord(const FileInfo& f, const std::optional<LibraryInfo>& lib,
   out.push_back("File date:   " + StampText(f.fileDate) + "   uploaded " + StampText(f.uploadDate) +
                 (f.isNewUpload ? " (new upload)" : ""));
   out.push_back("Downloads:   " + std::to_string(f.downloadCount));
-  for (const auto& l : SplitLines(f.longDesc))
+  for (const auto& l : platform::SplitLines(f.longDesc))
     if (!l.empty()) out.push_back("  " + platform::Utf8FromCp1252(l));
 }
 

@@ -11,7 +11,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // "a minute", "2 minutes", "30 seconds"
-std::string Duration(std::chrono::seconds s) {
+std::string Duration(std::chrono::milliseconds ms) {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(ms);
   if (s.count() % 60 != 0 || s.count() == 0)
     return std::to_string(s.count()) + (s.count() == 1 ? " second" : " seconds");
   const auto minutes = s.count() / 60;
@@ -77,7 +78,7 @@ std::optional<ScreenUse::Clock::duration> ScreenUse::WaitLeft() const {
     const Clock::duration d = std::max(Clock::duration::zero(), t - now);
     if (!left || d < *left) left = d;
   };
-  if (options_.idle) until(lastActive_ + *options_.idle + (idleWarned_ ? options_.idleGrace : 0s));
+  if (options_.idle) until(lastActive_ + *options_.idle + (idleWarned_ ? options_.idleGrace : 0ms));
   if (options_.deadline)
     until(timeWarned_ ? *options_.deadline : *options_.deadline - options_.deadlineWarning);
   return left;
@@ -103,7 +104,7 @@ bool ScreenUse::TimeLimit() {
 bool ScreenUse::IdleLimit() {
   if (!options_.idle) return true;
   const Clock::time_point now = Clock::now();
-  const auto limit = *options_.idle + (idleWarned_ ? options_.idleGrace : 0s);
+  const auto limit = *options_.idle + (idleWarned_ ? options_.idleGrace : 0ms);
   if (now < lastActive_ + limit) return true;
   if (idleWarned_) {
     End(UseEnd::kIdle, "idle for too long");

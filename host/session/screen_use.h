@@ -59,11 +59,11 @@ class ScreenPort {
 struct ScreenUseOptions {
   using Clock = std::chrono::steady_clock;
   // A caller idle this long is warned, and cut off `idleGrace` later; nullopt: never.
-  std::optional<std::chrono::seconds> idle;
-  std::chrono::seconds idleGrace{60};
+  std::optional<std::chrono::milliseconds> idle;
+  std::chrono::milliseconds idleGrace{60'000};
   // When the caller's time runs out, warned `deadlineWarning` before; nullopt: never.
   std::optional<Clock::time_point> deadline;
-  std::chrono::seconds deadlineWarning{60};
+  std::chrono::milliseconds deadlineWarning{60'000};
   // Who uses the screen, in the texts of an ending: "user" or "caller".
   std::string who = "user";
   // The front's events, a line each (nothing when empty).
