@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/net/telnet_connection.h"
 #include "tools/plughost/net_input.h"
 
 namespace {

@@ -12,62 +12,43 @@
 #include <utility>
 #include <vector>
 
+#include "host/net/connection.h"
 #include "host/net/telnet.h"
-#include "host/net/transfer_link.h"
 
 namespace host {
 
-class TelnetConnection : public TransferLink {
+class TelnetConnection : public Connection {
  public:
   // Takes over the socket fd (closed by the destructor).
   explicit TelnetConnection(int fd);
   ~TelnetConnection() override;
-  TelnetConnection(const TelnetConnection&) = delete;
-  TelnetConnection& operator=(const TelnetConnection&) = delete;
-
-  // Another descriptor whose readability ends a wait (the server's socket, a wake pipe).
-  void Watch(int fd) { watched_.push_back(fd); }
-
-  enum class Wait { kInput, kTimeout, kClosed, kWoken };
-  // Waits up to `wait` for bytes from the caller and reads what came (data for TakeData,
-  // terminal reports for the accessors). kWoken: a watched descriptor became readable
-  // (looked at only when `watched` is set).
-  Wait Poll(std::chrono::milliseconds wait, bool watched = true);
-  // The caller's data read so far, taken out.
-  std::string TakeData();
 
   // Sends the caller data (0xFF doubled); false once the connection is gone.
-  bool Write(std::string_view bytes);
+  bool Write(std::string_view bytes) override;
   // Sends telnet commands (the parser's offer) as they are.
   bool SendCommands(std::span<const std::uint8_t> commands) { return WriteRaw(commands); }
-  bool closed() const { return closed_; }
 
   TelnetParser& parser() { return parser_; }
   const std::vector<std::string>& terminalTypes() const { return types_; }
-  // The latest NAWS size, if the client sent one; `sizeChanged` tells of a new one once.
-  std::optional<std::pair<int, int>> size() const { return size_; }
-  bool TakeSizeChange() { return std::exchange(sizeChanged_, false); }
-  int TakeInterrupts() { return std::exchange(interrupts_, 0); }
+  // The latest NAWS size, if the client sent one; TakeSizeChange tells of a new one once.
+  std::optional<std::pair<int, int>> size() const override { return size_; }
+  bool TakeSizeChange() override { return std::exchange(sizeChanged_, false); }
+  int TakeInterrupts() override { return std::exchange(interrupts_, 0); }
 
   // TransferLink
   bool EnterBinary(std::chrono::milliseconds wait) override;
   void LeaveBinary() override;
   bool Send(std::span<const std::uint8_t> data, std::chrono::milliseconds wait) override;
-  std::ptrdiff_t Receive(std::span<std::uint8_t> buffer, std::chrono::milliseconds wait) override;
+
+ protected:
+  void Absorb(std::span<const std::uint8_t> bytes) override;
 
  private:
-  bool WriteRaw(std::span<const std::uint8_t> bytes);
-  void ReadSome();
-
-  int fd_;
-  std::vector<int> watched_;
   TelnetParser parser_;
-  std::string data_;
   std::vector<std::string> types_;
   std::optional<std::pair<int, int>> size_;
   bool sizeChanged_ = false;
   int interrupts_ = 0;
-  bool closed_ = false;
   bool binaryBefore_ = false;
 };
 

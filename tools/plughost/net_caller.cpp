@@ -12,6 +12,7 @@
 #include "host/files/file_access.h"
 #include "host/net/login.h"
 #include "host/net/screen_diff.h"
+#include "host/net/telnet_connection.h"
 #include "host/net/terminal_probe.h"
 #include "host/session/delivery.h"
 #include "host/session/module.h"
@@ -94,8 +95,7 @@ void Call::Negotiate(host::TerminalFacts& facts) {
         conn_.size() || (p.offersAnswered() && !p.Enabled(host::telnet::kNaws, true));
     if (typeKnown && sizeKnown) break;
     const auto w = conn_.Poll(Left(end));
-    if (w == host::TelnetConnection::Wait::kClosed || w == host::TelnetConnection::Wait::kWoken)
-      break;
+    if (w == host::Connection::Wait::kClosed || w == host::Connection::Wait::kWoken) break;
   }
   if (!conn_.terminalTypes().empty()) facts.type = type_ = conn_.terminalTypes().front();
   facts.naws = conn_.size();
@@ -271,7 +271,7 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   c_.log("login id " + std::to_string(welcome.number) + "; the use starts with the " +
          host::DescribeBroadcast(welcome.broadcast));
   host::HostFiles files = host::HostFiles::From(*c_.config);
-  TelnetPort port(input_, screen_, shape_);
+  ConnectionPort port(input_, screen_, shape_);
   host::ScreenUseOptions o;
   o.idle = std::chrono::seconds(c_.config->server.idleSeconds);
   o.idleGrace = kIdleGrace;

@@ -2,7 +2,7 @@
 
 namespace plughost {
 
-std::pair<int, int> TelnetPort::Size() {
+std::pair<int, int> ConnectionPort::Size() {
   if (input_.conn().TakeSizeChange()) {
     host::TerminalFacts facts;
     facts.naws = input_.conn().size();
@@ -12,11 +12,11 @@ std::pair<int, int> TelnetPort::Size() {
   return {shape_.cols, shape_.rows};
 }
 
-void TelnetPort::Present(const host::Grid& g, std::optional<std::pair<int, int>> caret) {
+void ConnectionPort::Present(const host::Grid& g, std::optional<std::pair<int, int>> caret) {
   input_.conn().Write(encoder_.Update(g, caret));
 }
 
-host::PortEvent TelnetPort::Next(std::optional<std::chrono::milliseconds> wait) {
+host::PortEvent ConnectionPort::Next(std::optional<std::chrono::milliseconds> wait) {
   // Without a limit the wait is still bounded: the use asks again.
   const std::chrono::milliseconds w = wait.value_or(std::chrono::hours(1));
   host::PortEvent e;
@@ -42,9 +42,9 @@ host::PortEvent TelnetPort::Next(std::optional<std::chrono::milliseconds> wait) 
   return e;
 }
 
-void TelnetPort::Bell() { input_.conn().Write("\a"); }
+void ConnectionPort::Bell() { input_.conn().Write("\a"); }
 
-std::vector<std::vector<std::uint8_t>> TelnetPort::TakeBroadcasts(bool& gone) {
+std::vector<std::vector<std::uint8_t>> ConnectionPort::TakeBroadcasts(bool& gone) {
   std::vector<std::vector<std::uint8_t>> out;
   for (NetMessage& m : input_.TakeMessages(gone))
     if (m.kind == NetMessage::Kind::kBroadcast) out.push_back(std::move(m.broadcast));

@@ -1,6 +1,6 @@
-// The network port of the screen use: the caller's screen sent as differences over telnet,
-// the caller's keys decoded from it, the server's broadcasts passed on, the size the client
-// reports kept.
+// The network port of the screen use over a caller's connection (telnet, or a raw channel):
+// the caller's screen sent as differences, the caller's keys decoded from the connection's
+// data, the server's broadcasts passed on, the size the connection reports kept.
 #pragma once
 
 #include <chrono>
@@ -18,10 +18,10 @@ namespace plughost {
 // A caller idle this long past the warning is cut off.
 inline constexpr std::chrono::seconds kIdleGrace{60};
 
-class TelnetPort : public host::ScreenPort {
+class ConnectionPort : public host::ScreenPort {
  public:
   // All three must outlive the port; `shape` follows the sizes the client reports.
-  TelnetPort(CallerInput& input, host::ScreenEncoder& encoder, host::TerminalShape& shape)
+  ConnectionPort(CallerInput& input, host::ScreenEncoder& encoder, host::TerminalShape& shape)
       : input_(input), encoder_(encoder), shape_(shape) {}
 
   std::pair<int, int> Size() override;

@@ -36,15 +36,15 @@ CallerInput::Event CallerInput::Next(std::chrono::milliseconds wait, host::NetIn
     const auto slice =
         escape ? std::min(left, std::chrono::milliseconds(host::KeyDecoder::kEscapeWaitMs)) : left;
     switch (conn_.Poll(slice)) {
-      case host::TelnetConnection::Wait::kInput:
+      case host::Connection::Wait::kInput:
         Decode();
         break;
-      case host::TelnetConnection::Wait::kClosed:
+      case host::Connection::Wait::kClosed:
         return Event::kClosed;
-      case host::TelnetConnection::Wait::kWoken:
+      case host::Connection::Wait::kWoken:
         if (stopping()) return Event::kStop;
         return Event::kControl;
-      case host::TelnetConnection::Wait::kTimeout:
+      case host::Connection::Wait::kTimeout:
         // An Esc is the Esc key once nothing more came for the wait, however the time was
         // spent (a search polls without waiting).
         if (escape && Clock::now() - lastBytes_ >=

@@ -7,15 +7,15 @@
 #include <deque>
 #include <vector>
 
+#include "host/net/connection.h"
 #include "host/net/key_decoder.h"
-#include "host/net/telnet_connection.h"
 #include "tools/plughost/net_nodes.h"
 
 namespace plughost {
 
 class CallerInput {
  public:
-  CallerInput(host::TelnetConnection& conn, host::KeyDecoder& keys, int control,
+  CallerInput(host::Connection& conn, host::KeyDecoder& keys, int control,
               const volatile std::sig_atomic_t* stop)
       : conn_(conn), keys_(keys), control_(control), stop_(stop) {}
 
@@ -27,13 +27,13 @@ class CallerInput {
   std::vector<NetMessage> TakeMessages(bool& gone);
   bool stopping() const { return stop_ && *stop_; }
 
-  host::TelnetConnection& conn() { return conn_; }
+  host::Connection& conn() { return conn_; }
   host::KeyDecoder& keys() { return keys_; }
 
  private:
   void Decode();
 
-  host::TelnetConnection& conn_;
+  host::Connection& conn_;
   host::KeyDecoder& keys_;
   int control_;
   const volatile std::sig_atomic_t* stop_;
