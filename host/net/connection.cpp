@@ -28,9 +28,20 @@ void Connection::Keep(std::string_view data) {
   data_.append(data, 0, kMaxPendingData - std::min(kMaxPendingData, data_.size()));
 }
 
+std::ptrdiff_t Connection::ReadBytes(std::uint8_t* buffer, std::size_t size) {
+  return read(in_, buffer, size);
+}
+
+std::ptrdiff_t Connection::WriteBytes(const std::uint8_t* bytes, std::size_t size) {
+  // A socket whose peer has gone must not raise SIGPIPE; other descriptors are written.
+  ssize_t n = send(out_, bytes, size, MSG_NOSIGNAL);
+  if (n < 0 && errno == ENOTSOCK) n = write(out_, bytes, size);
+  return n;
+}
+
 void Connection::ReadSome() {
   std::uint8_t buffer[4096];
-  const ssize_t n = read(in_, buffer, sizeof buffer);
+  const std::ptrdiff_t n = ReadBytes(buffer, sizeof buffer);
   if (n <= 0) {
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) closed_ = true;
     return;
@@ -40,6 +51,10 @@ void Connection::ReadSome() {
 
 Connection::Wait Connection::Poll(std::chrono::milliseconds wait, bool watched) {
   if (closed_) return Wait::kClosed;
+  if (Buffered()) {
+    ReadSome();
+    return closed_ ? Wait::kClosed : Wait::kInput;
+  }
   std::vector<pollfd> fds{{in_, POLLIN, 0}};
   if (watched)
     for (int w : watched_) fds.push_back({w, POLLIN, 0});
@@ -65,9 +80,7 @@ Connection::Wait Connection::Poll(std::chrono::milliseconds wait, bool watched) 
 
 bool Connection::WriteRaw(std::span<const std::uint8_t> bytes) {
   while (!closed_ && !bytes.empty()) {
-    // A socket whose peer has gone must not raise SIGPIPE; other descriptors are written.
-    ssize_t n = send(out_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) n = write(out_, bytes.data(), bytes.size());
+    const std::ptrdiff_t n = WriteBytes(bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       closed_ = true;

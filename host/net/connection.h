@@ -60,6 +60,16 @@ class Connection : public TransferLink {
   bool WriteRaw(std::span<const std::uint8_t> bytes);
   void MarkClosed() { closed_ = true; }
 
+  // How the bytes cross: a plain descriptor by default; a channel kept by a library over the
+  // socket (SSH) reads and writes through the library, and may hold bytes already read from
+  // the socket, which a wait must take before it polls the descriptor.
+  // Reads up to `size` bytes without waiting: the count, 0 at the end, -1 with errno.
+  virtual std::ptrdiff_t ReadBytes(std::uint8_t* buffer, std::size_t size);
+  // Writes some of the bytes: the count, or -1 with errno.
+  virtual std::ptrdiff_t WriteBytes(const std::uint8_t* bytes, std::size_t size);
+  // Bytes wait inside the library: readable now, whatever the descriptor says.
+  virtual bool Buffered() const { return false; }
+
   int in_, out_;
 
  private:

@@ -9,9 +9,12 @@
 #include "host/session/use_lock.h"
 
 namespace host {
+namespace {
 
 // A use that never ends is a fault of the module; this many steps is far beyond any search.
 constexpr std::uint64_t kMaxSteps = 50'000'000;
+
+}  // namespace
 
 void StepTimes::Add(std::uint64_t us) {
   if (histogram.empty()) histogram.assign(kBuckets, 0);

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace host {
 namespace {
@@ -60,6 +62,34 @@ TEST(RawConnection, StandardInputAndOutputArePipesOfTheirOwn) {
   // Not owned: the descriptors stay open.
   EXPECT_EQ(write(fromDoor[1], "x", 1), 1);
   for (int fd : {toDoor[0], toDoor[1], fromDoor[0], fromDoor[1]}) close(fd);
+}
+
+// A channel whose library has read bytes off the socket already: a wait takes them at once,
+// though the descriptor has nothing more to read.
+class LibraryChannel : public RawConnection {
+ public:
+  using RawConnection::RawConnection;
+  std::string held = "held";
+
+ protected:
+  std::ptrdiff_t ReadBytes(std::uint8_t* buffer, std::size_t size) override {
+    if (held.empty()) return RawConnection::ReadBytes(buffer, size);
+    const std::size_t n = std::min(size, held.size());
+    std::memcpy(buffer, held.data(), n);
+    held.erase(0, n);
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  bool Buffered() const override { return !held.empty(); }
+};
+
+TEST(RawConnection, AWaitTakesWhatALibraryHoldsBeforeItPolls) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  LibraryChannel conn(pair[0], pair[0], true);
+  EXPECT_EQ(conn.Poll(5000ms), Connection::Wait::kInput);  // at once, not after the wait
+  EXPECT_EQ(conn.TakeData(), "held");
+  EXPECT_EQ(conn.Poll(20ms), Connection::Wait::kTimeout);
+  close(pair[1]);
 }
 
 }  // namespace
