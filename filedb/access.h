@@ -50,13 +50,41 @@ constexpr std::int16_t MergeAccess(std::int16_t value, std::int16_t v) {
   return value;
 }
 
-// A result's four access values in the order of the evaluated rules: download, list,
-// new-upload list, new-upload download.
-using AccessValues = std::array<std::int16_t, 4>;
+// A result's four access values, one per rule.
+struct AccessValues {
+  std::int16_t download = 0;
+  std::int16_t list = 0;
+  std::int16_t listNew = 0;      // the list rule of a new upload
+  std::int16_t downloadNew = 0;  // the download rule of a new upload
+  bool operator==(const AccessValues&) const = default;
+
+  // The values in the order the rules are evaluated (download, list, new-upload list,
+  // new-upload download), for a loop over the four.
+  static constexpr std::size_t kCount = 4;
+  std::int16_t& At(std::size_t k) {
+    return k == 0 ? download : k == 1 ? list : k == 2 ? listNew : downloadNew;
+  }
+  std::int16_t At(std::size_t k) const {
+    return k == 0 ? download : k == 1 ? list : k == 2 ? listNew : downloadNew;
+  }
+};
 
 // Merges one level's four access values into `values`, each by MergeAccess.
 constexpr void MergeAccessValues(AccessValues& values, const AccessValues& level) {
-  for (std::size_t k = 0; k < values.size(); ++k) values[k] = MergeAccess(values[k], level[k]);
+  values.download = MergeAccess(values.download, level.download);
+  values.list = MergeAccess(values.list, level.list);
+  values.listNew = MergeAccess(values.listNew, level.listNew);
+  values.downloadNew = MergeAccess(values.downloadNew, level.downloadNew);
+}
+
+// The download right the values give a file: the new-upload rule for a new upload. No rule at
+// any level (kAccessUnset) is nonzero, so it grants.
+constexpr bool DownloadAllowed(const AccessValues& values, bool isNewUpload) {
+  return (isNewUpload ? values.downloadNew : values.download) != 0;
+}
+// The same for listing the file among the results.
+constexpr bool ListAllowed(const AccessValues& values, bool isNewUpload) {
+  return (isNewUpload ? values.listNew : values.list) != 0;
 }
 
 template <typename OnToken>

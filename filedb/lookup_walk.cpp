@@ -31,11 +31,11 @@ void MergeRules(AccessValues& values, const WalkEvent& ev, StringOf string,
   const Expression order[] = {Expression::kDownload, Expression::kList, Expression::kListNew,
                               Expression::kDownloadNew};
   AccessValues level{};
-  for (std::size_t k = 0; k < level.size(); ++k) {
+  for (std::size_t k = 0; k < AccessValues::kCount; ++k) {
     // A value that is already granted is not evaluated again.
-    level[k] = values[k] == kAccessGranted
-                   ? kAccessGranted
-                   : EvaluateAccessExpression(ev.String(string(order[k])), keys);
+    level.At(k) = values.At(k) == kAccessGranted
+                      ? kAccessGranted
+                      : EvaluateAccessExpression(ev.String(string(order[k])), keys);
   }
   MergeAccessValues(values, level);
 }

@@ -26,10 +26,10 @@ void LorvexFile::LoadSystemDefaults() {
   const int count = std::clamp<int>(userKeyCount, 0, kUserKeySlots);
   const filedb::AccessValues values = filedb::ReadSystemDefaults(
       source, std::span<const char* const>(userKeys, static_cast<std::size_t>(count)));
-  defaultAccessDownload = values[0];
-  defaultAccessList = values[1];
-  defaultAccessListNew = values[2];
-  defaultAccessDownloadNew = values[3];
+  defaultAccessDownload = values.download;
+  defaultAccessList = values.list;
+  defaultAccessListNew = values.listNew;
+  defaultAccessDownloadNew = values.downloadNew;
 }
 
 std::uint16_t LorvexFile::LoadResultFile(std::int16_t n) {

@@ -20,10 +20,10 @@ void Store(LorvexFile& self, const filedb::LookupFields& fields) {
   ResultRecord& r = self.currentResult;
   self.libraryHeader = fields.library;
   self.conferenceHeader = fields.conference;
-  r.accessDownload = fields.access[0];
-  r.accessList = fields.access[1];
-  r.accessListNew = fields.access[2];
-  r.accessDownloadNew = fields.access[3];
+  r.accessDownload = fields.access.download;
+  r.accessList = fields.access.list;
+  r.accessListNew = fields.access.listNew;
+  r.accessDownloadNew = fields.access.downloadNew;
   r.libraryId = fields.resultLibraryId;
   r.conferenceId = fields.resultConferenceId;
 }

@@ -128,10 +128,11 @@ LorvexFile::FileRights LorvexFile::EvaluateRights(std::uint32_t recordOffset,
   r.accessDownloadNew = defaultAccessDownloadNew;
   r.accessListNew = defaultAccessListNew;
   if (!FindBoth(*this, query)) return {};
-  // No rule at any level (0x8000) is nonzero, so it grants.
   const bool newUpload = fileHeader.isNewUpload != 0;
-  return {.list = (newUpload ? r.accessListNew : r.accessList) != 0,
-          .download = (newUpload ? r.accessDownloadNew : r.accessDownload) != 0};
+  const filedb::AccessValues values{r.accessDownload, r.accessList, r.accessListNew,
+                                    r.accessDownloadNew};
+  return {.list = filedb::ListAllowed(values, newUpload),
+          .download = filedb::DownloadAllowed(values, newUpload)};
 }
 
 std::uint16_t LorvexFile::MatchesCriteria() const {

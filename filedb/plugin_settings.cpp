@@ -64,11 +64,11 @@ AccessValues ReadSystemDefaults(platform::ByteSource& system, std::span<const ch
   AccessValues values{};
   const Expression order[] = {Expression::kDownload, Expression::kList, Expression::kListNew,
                               Expression::kDownloadNew};
-  for (std::size_t k = 0; k < values.size(); ++k) {
+  for (std::size_t k = 0; k < AccessValues::kCount; ++k) {
     std::array<std::uint8_t, kSystemFieldSize + 1> text{};
     const auto bytes = std::span(text).first<kSystemFieldSize>();
     if (system.ReadAt(SystemFieldOffset(order[k]), bytes) == bytes.size())
-      values[k] = EvaluateAccessExpression(reinterpret_cast<const char*>(text.data()), keys);
+      values.At(k) = EvaluateAccessExpression(reinterpret_cast<const char*>(text.data()), keys);
   }
   return values;
 }

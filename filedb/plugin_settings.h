@@ -15,6 +15,44 @@
 
 namespace filedb {
 
+// The profiles the plug-in reads, and every value it takes from them: where it is, what it
+// defaults to and how many bytes it is read into. The module and every host read them
+// through this one table, so a host takes exactly the value the module takes.
+inline constexpr const char* kPluginProfile = "VINTREL.INI";
+inline constexpr const char* kPluginSection = "Lorvex for File";
+inline constexpr const char* kHostProfile = "ZOVUD.INI";
+inline constexpr const char* kHostSection = "ZOVUD";
+
+struct ProfileSetting {
+  const char* file;
+  const char* section;
+  const char* key;
+  const char* fallback;
+  std::size_t bufferSize;  // the value is read into this many bytes, NUL included
+};
+
+namespace setting {
+// Directories are read into a buffer larger than their field, so that a value too long for
+// it is seen as such rather than cut.
+inline constexpr ProfileSetting kProgDir{kPluginProfile, kPluginSection, "ProgDir", "c:\\zavez",
+                                         1024};
+inline constexpr ProfileSetting kSearchHelp{kPluginProfile, kPluginSection, "SearchHlpTxt1",
+                                            "lffhelp1.txt", 256};
+inline constexpr ProfileSetting kResultsHelp{kPluginProfile, kPluginSection, "SearchHlpTxt2",
+                                             "lffhelp2.txt", 256};
+inline constexpr ProfileSetting kMaxResults{kPluginProfile, kPluginSection, "MaxResults", "100",
+                                            256};
+inline constexpr ProfileSetting kBannedLibs{kPluginProfile, kPluginSection, "BannedLibs", "", 1024};
+inline constexpr ProfileSetting kDataDir{kHostProfile, kHostSection, "DATA", "c:\\zavez\\data",
+                                         1024};
+}  // namespace setting
+
+// The module's fields for what it reads, NUL included: a value that does not fit is stored
+// empty, and so is every path built on it.
+inline constexpr std::size_t kPathSize = 128;     // ProgDir, the database and help paths
+inline constexpr std::size_t kDataDirSize = 110;  // DATA of ZOVUD.INI
+inline constexpr int kBannedSlots = 100;          // the banned libraries stored
+
 // A signed decimal number as the settings read it: leading white space and one sign
 // allowed, conversion stops at the first other character, no digits give 0. Values beyond
 // the 32-bit range give the nearest end of it.

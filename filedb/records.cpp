@@ -20,6 +20,11 @@ void PutU32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t v) {
 
 }  // namespace
 
+void FileHostFields::Encode(std::span<std::uint8_t, FileRecordHeader::kSize> out) const {
+  PutU16(out, kCountOffset, downloadCount);
+  PutU32(out, kLastDownloadOffset, static_cast<std::uint32_t>(lastDownload));
+}
+
 void FileRecordHeader::Encode(std::span<std::uint8_t, kSize> out) const {
   PutU32(out, 0, fileId);
   PutU32(out, 4, libraryId);

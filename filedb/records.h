@@ -58,6 +58,31 @@ inline FileRecordHeader FileRecordHeader::Decode(std::span<const std::uint8_t, k
   return h;
 }
 
+// The host's own fields of a file record, which the host writes as callers download and the
+// database tool carries over a rebuild: the download count (bytes 8..9) and the date of the
+// last download (bytes 14..17, a host time stamp). The module reads neither.
+struct FileHostFields {
+  static constexpr std::size_t kCountOffset = 8;
+  static constexpr std::size_t kLastDownloadOffset = 14;
+  // The bytes that hold them, from the first to the last: written at once, so that a reader
+  // of the record sees either the old or the new fields.
+  static constexpr std::size_t kFirst = kCountOffset, kEnd = kLastDownloadOffset + 4;
+
+  std::uint16_t downloadCount = 0;
+  std::int32_t lastDownload = 0;
+
+  static FileHostFields Decode(std::span<const std::uint8_t, FileRecordHeader::kSize> in) {
+    return {records_detail::U16(in, kCountOffset),
+            static_cast<std::int32_t>(records_detail::U32(in, kLastDownloadOffset))};
+  }
+  // Writes the two fields into a record's header; its other bytes stay as they are.
+  void Encode(std::span<std::uint8_t, FileRecordHeader::kSize> out) const;
+  // One more download on `stamp`: the count saturates at 65535.
+  FileHostFields Downloaded(std::int32_t stamp) const {
+    return {static_cast<std::uint16_t>(downloadCount < 0xFFFF ? downloadCount + 1 : 0xFFFF), stamp};
+  }
+};
+
 // The 10-byte fixed part of a library.hgd record.
 struct LibraryRecordHeader {
   static constexpr std::size_t kSize = 10;

@@ -104,7 +104,7 @@ const AccessValues& SearchLookups::Access(Table& table, const RecordIndex::Entry
   if (table.evaluated[i] == 0) {
     const std::array<const char*, 4> rules = table.index.Rules(i);
     for (std::size_t k = 0; k < 4; ++k)
-      table.access[i][k] = EvaluateAccessExpression(rules[k], query.keys);
+      table.access[i].At(k) = EvaluateAccessExpression(rules[k], query.keys);
     table.evaluated[i] = 1;
   }
   return table.access[i];

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "filedb/plugin_settings.h"
 #include "filedb/records.h"
 #include "filedb/search_lookups.h"
+#include "lorvexf/host_services.h"
 #include "lorvexfile/ids.h"
 #include "plugin/plugin.h"
 #include "results/result_record.h"
@@ -15,10 +17,10 @@
 // Marks an empty slot of bannedLibraries.
 inline constexpr std::int32_t kNoLibrary = INT32_MIN;
 
-inline constexpr int kPathSize = 128;
-inline constexpr int kUserKeySlots = 51;
-inline constexpr int kUserKeyPoolSize = 1024;
-inline constexpr int kBannedSlots = 100;
+inline constexpr int kPathSize = static_cast<int>(filedb::kPathSize);
+inline constexpr int kUserKeySlots = LORVEXF_MAX_USER_KEYS;
+inline constexpr int kUserKeyPoolSize = LORVEXF_KEY_POOL_BYTES;
+inline constexpr int kBannedSlots = filedb::kBannedSlots;
 inline constexpr int kHelpTextSize = 2048;
 
 class LorvexFile : public Plugin {
@@ -97,7 +99,7 @@ class LorvexFile : public Plugin {
   // its status line says that it was cut short.
   bool resultsCutShort = false;
   char progDir[kPathSize] = {};
-  char dataDir[110] = {};
+  char dataDir[filedb::kDataDirSize] = {};
   // A path that would not fit its 128 bytes is stored empty, which no file service opens:
   // a cut path could name a different file.
   char fileDbPath[kPathSize] = {};

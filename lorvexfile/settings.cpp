@@ -2,6 +2,7 @@
 // options' defaults.
 #include "lorvexfile/settings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -17,15 +18,20 @@
 
 namespace {
 
-constexpr const char* kPluginProfile = "VINTREL.INI";
-constexpr const char* kPluginSection = "Lorvex for File";
-constexpr const char* kHostProfile = "ZOVUD.INI";
-constexpr const char* kHostSection = "ZOVUD";
+namespace setting = filedb::setting;
+
+// Reads one setting of the table into `buffer`, which must hold its buffer size; the length.
+template <std::size_t N>
+std::size_t Read(const filedb::ProfileSetting& s, char (&buffer)[N]) {
+  static_assert(N >= 2);
+  return platform::GetPrivateProfileString(s.section, s.key, s.fallback, buffer,
+                                           std::min(N, s.bufferSize), s.file);
+}
 
 // HostGetUserKey passes no size, so a key is fetched into this buffer first and copied into
 // the pool only when it fits. A host's key is a word of an access expression, a few dozen
 // characters; this buffer assumes the host writes fewer than 4096 bytes per key.
-constexpr std::size_t kKeyScratchSize = 4096;
+constexpr std::size_t kKeyScratchSize = LORVEXF_KEY_BUFFER_BYTES;
 
 // Fetch calls stop here even if a host keeps answering (the index is 16-bit).
 constexpr int kMaxKeyIndex = INT16_MAX;
@@ -104,9 +110,8 @@ void LoadUserKeys(LorvexFile& self) {
 // width and their separators (see filedb::BannedLibsReadable for a value that fills it).
 static_assert(kNoLibrary == filedb::kNoBannedLibrary);
 void LoadBannedLibraries(LorvexFile& self) {
-  char banned[1024];
-  const std::size_t bannedLength = platform::GetPrivateProfileString(
-      kPluginSection, "BannedLibs", "", banned, sizeof banned, kPluginProfile);
+  char banned[setting::kBannedLibs.bufferSize];
+  const std::size_t bannedLength = Read(setting::kBannedLibs, banned);
   const std::string_view list = filedb::BannedLibsReadable(banned, bannedLength, sizeof banned);
 
   for (std::int32_t& slot : self.bannedLibraries) slot = kNoLibrary;
@@ -124,22 +129,20 @@ void LoadBannedLibraries(LorvexFile& self) {
 // that a value too long for it is seen as such rather than cut: a directory that does not
 // fit is stored empty, and so is every path built on it.
 void LoadPluginSettings(LorvexFile& self) {
-  char value[256];
-  char directory[1024];
-  platform::GetPrivateProfileString(kPluginSection, "ProgDir", "c:\\zavez", directory,
-                                    sizeof directory, kPluginProfile);
+  char value[setting::kSearchHelp.bufferSize];
+  char directory[setting::kProgDir.bufferSize];
+  Read(setting::kProgDir, directory);
   TrimTrailing(directory, '\\');
   const bool progDirFits = StoreText(self.progDir, directory);
 
-  platform::GetPrivateProfileString(kPluginSection, "SearchHlpTxt1", "lffhelp1.txt", value,
-                                    sizeof value, kPluginProfile);
+  Read(setting::kSearchHelp, value);
   BuildPath(self.searchHelpPath, progDirFits, "%s\\%s", self.progDir, value);
-  platform::GetPrivateProfileString(kPluginSection, "SearchHlpTxt2", "lffhelp2.txt", value,
-                                    sizeof value, kPluginProfile);
+  static_assert(setting::kResultsHelp.bufferSize == sizeof value);
+  Read(setting::kResultsHelp, value);
   BuildPath(self.resultsHelpPath, progDirFits, "%s\\%s", self.progDir, value);
 
-  platform::GetPrivateProfileString(kPluginSection, "MaxResults", "100", value, sizeof value,
-                                    kPluginProfile);
+  static_assert(setting::kMaxResults.bufferSize == sizeof value);
+  Read(setting::kMaxResults, value);
   self.maxResults = ParseSignedDecimal(value);
 
   LoadBannedLibraries(self);
@@ -147,9 +150,8 @@ void LoadPluginSettings(LorvexFile& self) {
 
 // The host's data directory and the database paths.
 void LoadDatabasePaths(LorvexFile& self) {
-  char directory[1024];
-  platform::GetPrivateProfileString(kHostSection, "DATA", "c:\\zavez\\data", directory,
-                                    sizeof directory, kHostProfile);
+  char directory[setting::kDataDir.bufferSize];
+  Read(setting::kDataDir, directory);
   TrimTrailing(directory, '\\');
   const bool dataDirFits = StoreText(self.dataDir, directory);
   BuildPath(self.fileDbPath, dataDirFits, "%s\\file.hgd", self.dataDir);

@@ -122,9 +122,8 @@ DownloadRight FileAccess::MayDownload(const HostUser& user, std::uint32_t fileId
   fields.access = query.defaults;
   if (filedb::WalkLibrary(query, fields) != 1 || filedb::WalkConference(query, fields) != 1)
     return {false, "its library or conference is not in the host database"};
-  // No rule at any level (0x8000) is nonzero, so it grants, as in the module.
   const bool newUpload = record->isNewUpload;
-  if ((newUpload ? fields.access[3] : fields.access[0]) == 0)
+  if (!filedb::DownloadAllowed(fields.access, newUpload))
     return {false, "user \"" + user.name + "\" may not download it" +
                        (newUpload ? " (a new upload)" : "")};
   return {true, {}};

@@ -8,13 +8,17 @@
 
 namespace host {
 
+std::string ModuleSetting(const std::string& winDir, const filedb::ProfileSetting& s) {
+  std::vector<char> value(s.bufferSize);
+  const std::size_t length = platform::GetPrivateProfileStringIn(
+      winDir.c_str(), s.section, s.key, s.fallback, value.data(), value.size(), s.file);
+  return std::string(value.data(), std::min(length, value.size()));
+}
+
 std::optional<std::string> ModuleDataDirectory(const std::string& winDir) {
-  char directory[1024];
-  platform::GetPrivateProfileStringIn(winDir.c_str(), "ZOVUD", "DATA", "c:\\zavez\\data", directory,
-                                      sizeof directory, "ZOVUD.INI");
-  std::string value(directory);
+  std::string value = ModuleSetting(winDir, filedb::setting::kDataDir);
   while (!value.empty() && value.back() == '\\') value.pop_back();
-  if (value.size() >= kModulePathSize) return std::nullopt;
+  if (value.size() >= filedb::kDataDirSize) return std::nullopt;
   return value;
 }
 
@@ -28,14 +32,13 @@ std::string ModuleDatabasePath(const std::optional<std::string>& dataDirectory,
 
 std::vector<std::uint32_t> ModuleBannedLibraries(const std::string& winDir,
                                                  std::vector<std::string>* skipped) {
-  char banned[1024];
+  const filedb::ProfileSetting& s = filedb::setting::kBannedLibs;
+  std::vector<char> banned(s.bufferSize);
   const std::size_t length = platform::GetPrivateProfileStringIn(
-      winDir.c_str(), "Lorvex for File", "BannedLibs", "", banned, sizeof banned, "VINTREL.INI");
+      winDir.c_str(), s.section, s.key, s.fallback, banned.data(), banned.size(), s.file);
   std::vector<std::uint32_t> ids;
-  // The module's slots, as lorvexfile/lorvex_file.h sizes them.
-  constexpr int kBannedSlots = 100;
   filedb::ForEachBannedLibrary(
-      filedb::BannedLibsReadable(banned, length, sizeof banned), kBannedSlots,
+      filedb::BannedLibsReadable(banned.data(), length, banned.size()), filedb::kBannedSlots,
       [&](std::int32_t id) { ids.push_back(static_cast<std::uint32_t>(id)); },
       [&](std::string_view text) {
         if (skipped) skipped->emplace_back(text);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "lorvexf/host_services.h"
 #include "platform/dos_path.h"
 
 namespace host {
@@ -93,8 +94,9 @@ struct HostConfigResult {
 // within 1023 bytes. A key is at most 32 characters (the host's own bound, since
 // HostGetUserKey passes no buffer size).
 inline constexpr std::size_t kMaxKeyLength = 32;
-inline constexpr std::size_t kMaxKeys = 51;
-inline constexpr std::size_t kKeyStoreBytes = 1023;
+inline constexpr std::size_t kMaxKeys = LORVEXF_MAX_USER_KEYS;
+inline constexpr std::size_t kKeyStoreBytes = LORVEXF_KEY_POOL_BYTES - 1;
+static_assert(kMaxKeyLength < LORVEXF_KEY_BUFFER_BYTES);
 
 // baseDir: absolute folder against which relative paths of the file are resolved. Reads the
 // text only; the folders it names are checked by CheckHostFolders.

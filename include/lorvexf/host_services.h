@@ -100,15 +100,23 @@ void HostPlaySound(uint32_t handle, const char *waveFile);
  * next. Called during PLUGPROCESS. */
 void HostGetWorkDirectory(uint32_t handle, char *buffer, uint16_t size);
 
+/* The module's store of a user's access keys: the buffer HostGetUserKey fills, the keys it
+ * keeps, and its pool, whose last byte stays NUL, so that the keys with their NULs must fit
+ * in LORVEXF_KEY_POOL_BYTES - 1 bytes. A key that does not fit is left out (the user then
+ * lacks it). A host that wants every key taken keeps within these. */
+#define LORVEXF_KEY_BUFFER_BYTES 4096
+#define LORVEXF_MAX_USER_KEYS 51
+#define LORVEXF_KEY_POOL_BYTES 1024
+
 /* Writes the user's access key number index (from 0) and its NUL into buffer and returns
  * nonzero; returns 0, writing nothing, for an index past the last key. No size is passed:
- * the module's buffer holds 4096 bytes, so a key must be shorter than that. The module
- * asks for index 0, 1, ... until the first 0 or until it holds 51 keys. Called during
- * PLUGPROCESS. */
+ * the module's buffer holds LORVEXF_KEY_BUFFER_BYTES, so a key must be shorter than that.
+ * The module asks for index 0, 1, ... until the first 0 or until it holds
+ * LORVEXF_MAX_USER_KEYS keys. Called during PLUGPROCESS. */
 int16_t HostGetUserKey(uint32_t handle, char *buffer, int16_t index);
 
-/* The number of the user's access keys; the module keeps a count within 0 to 51. Called
- * during PLUGPROCESS. */
+/* The number of the user's access keys; the module keeps a count within 0 to
+ * LORVEXF_MAX_USER_KEYS. Called during PLUGPROCESS. */
 int16_t HostGetUserKeyCount(uint32_t handle);
 
 /* The number of the user this handle serves. Called during PLUGBROADCAST. */

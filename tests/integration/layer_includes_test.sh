@@ -24,7 +24,7 @@ rules=(
 # Files with a narrower rule than their folder's: the configuration, which the rooms below
 # the session read, uses none of the host.
 narrow=(
-  "host/session/config.h: host/session/config.h host/session/ini_file.h platform/"
+  "host/session/config.h: host/session/config.h host/session/ini_file.h platform/ lorvexf/"
   "host/session/config.cpp: host/session/config.h host/session/ini_file.h platform/"
   "host/session/ini_file.h: host/session/ini_file.h platform/"
   "host/session/ini_file.cpp: host/session/ini_file.h platform/"

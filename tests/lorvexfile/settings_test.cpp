@@ -183,6 +183,25 @@ TEST_F(SettingsTest, BannedLibraryIdsOfAll32Bits) {
   }
 }
 
+// A host finds the database where the module does: for data folders around the length the
+// module's field holds, the host's data folder is the module's, or none when the module stores
+// it empty (and so has no database).
+TEST_F(SettingsTest, TheHostReadsTheDataFolderAsTheModuleDoes) {
+  for (std::size_t length : {100u, 108u, 109u, 110u, 115u, 127u, 128u}) {
+    SCOPED_TRACE(length);
+    const std::string data = "d:\\" + std::string(length - 3, 'x');
+    Load(nullptr, ("DATA=" + data + "\\\r\n").c_str());
+    const std::optional<std::string> host = host::ModuleDataDirectory(dir_.path().string());
+    if (file_.dataDir[0] == '\0') {
+      EXPECT_FALSE(host.has_value());
+    } else {
+      ASSERT_TRUE(host.has_value());
+      EXPECT_EQ(*host, file_.dataDir);
+      EXPECT_EQ(host::ModuleDatabasePath(host, "file.hgd"), file_.fileDbPath);
+    }
+  }
+}
+
 // A host that checks rights at the hand-over reads BannedLibs through the same rule: for every
 // value, the host's list is the module's slots, and the ids it skips are the ones the module's
 // debug output names.

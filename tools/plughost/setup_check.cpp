@@ -22,9 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = Finding::Kind;
 
-constexpr const char* kPluginProfile = "VINTREL.INI";
-constexpr const char* kPluginSection = "Lorvex for File";
-constexpr const char* kHostProfile = "ZOVUD.INI";
+using filedb::kHostProfile;
+using filedb::kPluginProfile;
+using filedb::kPluginSection;
+namespace setting = filedb::setting;
 
 class Findings {
  public:
@@ -91,8 +92,7 @@ void CheckPluginKeys(const host::HostConfig& cfg, Findings& f) {
 
 // ProgDir and the two help files in it.
 void CheckHelpFiles(const host::HostConfig& cfg, Findings& f) {
-  std::string progDir =
-      ModuleValue(cfg, kPluginProfile, kPluginSection, "ProgDir", "c:\\zavez", 1024);
+  std::string progDir = host::ModuleSetting(cfg.winDir, setting::kProgDir);
   while (!progDir.empty() && progDir.back() == '\\') progDir.pop_back();
   if (progDir.size() >= host::kModulePathSize) {
     f.Problem(std::string(kPluginProfile) +
@@ -107,13 +107,8 @@ void CheckHelpFiles(const host::HostConfig& cfg, Findings& f) {
     f.Problem("ProgDir " + Shown(progDir) + " is on a drive that [drives] does not map; map it");
     return;
   }
-  const struct {
-    const char* key;
-    const char* fallback;
-  } helps[] = {{"SearchHlpTxt1", "lffhelp1.txt"}, {"SearchHlpTxt2", "lffhelp2.txt"}};
-  for (const auto& h : helps) {
-    const std::string name =
-        ModuleValue(cfg, kPluginProfile, kPluginSection, h.key, h.fallback, 256);
+  for (const filedb::ProfileSetting& h : {setting::kSearchHelp, setting::kResultsHelp}) {
+    const std::string name = host::ModuleSetting(cfg.winDir, h);
     const std::string dosPath = progDir + "\\" + name;
     if (dosPath.size() >= host::kModulePathSize) {
       f.Problem(std::string(kPluginProfile) + ": " + h.key +
@@ -134,8 +129,7 @@ void CheckHelpFiles(const host::HostConfig& cfg, Findings& f) {
 
 void CheckMaxResults(const host::HostConfig& cfg, const std::optional<std::string>& text,
                      Findings& f) {
-  const std::string value =
-      ModuleValue(cfg, kPluginProfile, kPluginSection, "MaxResults", "100", 256);
+  const std::string value = host::ModuleSetting(cfg.winDir, setting::kMaxResults);
   const std::int32_t n = filedb::ParseSignedDecimal(value);
   f.Ok(std::string(kPluginProfile) + ": MaxResults = " + std::to_string(n));
   const std::optional<std::string_view> written =
@@ -175,7 +169,7 @@ void CheckDatabase(const host::HostConfig& cfg, Findings& f) {
   const std::optional<std::string> data = host::ModuleDataDirectory(cfg.winDir);
   if (!data) {
     f.Problem(std::string(kHostProfile) +
-              ": DATA is longer than 127 characters; the module "
+              ": DATA is longer than 109 characters; the module "
               "stores it empty and every search says \"No matches\"; shorten it");
     return;
   }

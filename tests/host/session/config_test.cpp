@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "lorvexfile/lorvex_file.h"
 #include "support/temp_dir.h"
 #include "tools/plughost/script.h"
 
@@ -160,10 +159,8 @@ TEST(HostScript, BadLinesAreNamed) {
   }
 }
 
-// The module's key store: its slots, and its pool whose last byte stays NUL.
-static_assert(host::kMaxKeys == kUserKeySlots);
-static_assert(host::kKeyStoreBytes == kUserKeyPoolSize - 1);
-
+// The module's key store (its limits in the host services' contract): its slots, and its pool
+// whose last byte stays NUL.
 TEST(HostConfig, KeysAreHeldToTheModulesKeyStore) {
   auto keys = [](int count, std::size_t length, std::string extra) {
     std::string text = "[user ann]\nworkdir = w\nkeys =";
