@@ -51,7 +51,7 @@ void CheckReceived(benchmark::State& state, const std::string& dir) {
 // state.range(0): rz in a pty (1) or on a socket (0), as a client program would be.
 void BM_RelayToRz(benchmark::State& state) {
   const std::string path = MakeFile();
-  const host::TransferFile file{1, "PAYLOAD.BIN", path, gSize, ""};
+  const host::TransferFile file = testutil::TransferFileAt(1, "PAYLOAD.BIN", path);
   for (auto _ : state) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) state.SkipWithError("no socket pair");

@@ -5,11 +5,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
 #include <ctime>
 #include <thread>
 
 #include "filedb/block_source.h"
-#include "filedb/block_walk.h"
+#include "filedb/find_record.h"
+#include "filedb/records.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
@@ -17,21 +19,6 @@
 
 namespace host {
 namespace {
-
-constexpr std::int64_t kCountOffset = 8;  // downloadCount, 16 bits
-constexpr std::int64_t kDateOffset = 14;  // last download, a host time stamp, 32 bits
-
-// The file offset of the first record with that id, as the module's walk finds it.
-std::optional<std::int64_t> FindRecordOffset(platform::File& file, std::uint32_t fileId) {
-  filedb::BlockSource source(file);
-  filedb::BlockWalk walk(filedb::kFileLayout, source);
-  if (!walk.StartBlock(0)) return std::nullopt;
-  for (;;) {
-    const filedb::WalkEvent ev = walk.NextInFile();
-    if (ev.kind != filedb::WalkEvent::Kind::kRecord) return std::nullopt;
-    if (platform::LoadU32(ev.bytes, 0) == fileId) return ev.offset();
-  }
-}
 
 // An exclusive flock on the lock file, held until destruction.
 class CountLock {
@@ -59,12 +46,6 @@ class CountLock {
   bool held_ = false;
 };
 
-bool WriteAt(platform::File& file, std::int64_t offset, const std::uint8_t* bytes,
-             std::size_t size) {
-  return file.Seek(offset, platform::SeekOrigin::kBegin) == offset &&
-         file.Write(bytes, size) == static_cast<std::int64_t>(size);
-}
-
 }  // namespace
 
 const char* CountResultText(CountResult result) {
@@ -85,29 +66,39 @@ const char* CountResultText(CountResult result) {
 
 std::string CountLockPath(const std::string& fileHgdPath) { return fileHgdPath + ".lock"; }
 
-CountResult CountDownload(const std::string& fileHgdPath, std::uint32_t fileId, std::int32_t stamp,
-                          std::chrono::milliseconds lockWait) {
+CountResult CountDownload(const std::string& fileHgdPath, const CountTarget& target,
+                          std::int32_t stamp, std::chrono::milliseconds lockWait) {
   CountLock lock(CountLockPath(fileHgdPath), lockWait);
   if (!lock.opened()) return CountResult::kNoDatabase;
   if (!lock.held()) return CountResult::kLockTimeout;
   platform::File file =
       platform::File::OpenHostPath(fileHgdPath.c_str(), platform::OpenMode::kReadWrite);
   if (!file.IsOpen()) return CountResult::kNoDatabase;
-  const std::optional<std::int64_t> record = FindRecordOffset(file, fileId);
-  if (!record) return CountResult::kMissing;
-  std::uint8_t count[2];
-  if (file.ReadAt(*record + kCountOffset, count, sizeof count) != 2)
-    return CountResult::kWriteFailed;
-  unsigned value = count[0] | (count[1] << 8);
-  if (value < 0xFFFF) ++value;
-  count[0] = static_cast<std::uint8_t>(value);
-  count[1] = static_cast<std::uint8_t>(value >> 8);
-  const auto u = static_cast<std::uint32_t>(stamp);
-  const std::uint8_t date[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                                static_cast<std::uint8_t>(u >> 16),
-                                static_cast<std::uint8_t>(u >> 24)};
-  if (!WriteAt(file, *record + kCountOffset, count, sizeof count) ||
-      !WriteAt(file, *record + kDateOffset, date, sizeof date))
+  std::array<std::uint8_t, FileRecordHeader::kSize> header{};
+  const auto holdsId = [&](std::int64_t offset) {
+    return file.ReadAt(offset, header.data(), header.size()) ==
+               static_cast<std::int64_t>(header.size()) &&
+           platform::LoadU32(header, 0) == target.fileId;
+  };
+  // The place the hand-over found, if file.hgd is still the file walked then.
+  platform::FileIdentity now;
+  std::optional<std::int64_t> offset;
+  if (target.recordOffset > 0 && file.Identity(&now) && now.device == target.database.device &&
+      now.inode == target.database.inode && holdsId(target.recordOffset))
+    offset = target.recordOffset;
+  if (!offset) {
+    filedb::BlockSource source(file);
+    const std::optional<filedb::FoundRecord> found =
+        filedb::FindRecordById(filedb::kFileLayout, source, target.fileId);
+    if (!found) return CountResult::kMissing;
+    if (!holdsId(found->offset)) return CountResult::kWriteFailed;
+    offset = found->offset;
+  }
+  FileHostFields::Decode(header).Downloaded(stamp).Encode(header);
+  constexpr std::size_t first = FileHostFields::kFirst, size = FileHostFields::kEnd - first;
+  if (file.Seek(*offset + static_cast<std::int64_t>(first), platform::SeekOrigin::kBegin) !=
+          *offset + static_cast<std::int64_t>(first) ||
+      file.Write(header.data() + first, size) != static_cast<std::int64_t>(size))
     return CountResult::kWriteFailed;
   return CountResult::kCounted;
 }

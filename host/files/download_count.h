@@ -1,14 +1,19 @@
-// A download that arrived whole, counted in file.hgd: the record's downloadCount (bytes 8..9)
-// one higher, saturating at 65535, and its date of the last download (bytes 14..17) set.
-// Nodes count under an exclusive lock on a lock file beside file.hgd, find the record again
-// by its id (the file may have been rebuilt since the use) and write the 2 and 4 bytes in
-// place, so the module's readers see either the old or the new value.
+// A download that arrived whole, counted in file.hgd: the record's download count one higher,
+// saturating at 65535, and its date of the last download set (the host's own fields of the
+// record, filedb/records.h). Nodes count under an exclusive lock on a lock file beside
+// file.hgd. file.hgd is opened again by its path (a rebuild may have renamed a new one into
+// place since the hand-over); the record is written at the place the hand-over found it when
+// the file is still the one walked then and the record there still holds the id, else the
+// id is looked up once. The fields' bytes are written at once, so the module's readers see
+// either the old or the new values.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/file_identity.h"
 
 namespace host {
 
@@ -24,9 +29,18 @@ const char* CountResultText(CountResult result);
 // The lock file of the database file at fileHgdPath: "file.hgd.lock" in its folder.
 std::string CountLockPath(const std::string& fileHgdPath);
 
-// Counts a download of fileId in the file.hgd at fileHgdPath with last-download date `stamp`
-// (a host time stamp); waits up to lockWait for the lock.
-CountResult CountDownload(const std::string& fileHgdPath, std::uint32_t fileId, std::int32_t stamp,
+// Where a download is counted: the file's id, and where its record was found (an offset of 0
+// with no database identity: not known, so looked up).
+struct CountTarget {
+  std::uint32_t fileId = 0;
+  std::int64_t recordOffset = 0;
+  platform::FileIdentity database;
+};
+
+// Counts a download in the file.hgd at fileHgdPath with last-download date `stamp` (a host
+// time stamp); waits up to lockWait for the lock.
+CountResult CountDownload(const std::string& fileHgdPath, const CountTarget& target,
+                          std::int32_t stamp,
                           std::chrono::milliseconds lockWait = std::chrono::milliseconds(10000));
 
 // Now as a host time stamp in this machine's local time (TZ); nothing when it does not fit.

@@ -16,33 +16,24 @@
 namespace host {
 namespace {
 
-// Copies the regular file at `from` to `to` (created or replaced, never through a symbolic
-// link); an error text, empty on success.
-std::string CopyFile(const std::string& from, const std::string& to) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return std::strerror(errno);
-  struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
-    return "not a regular file";
-  }
-  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (out < 0) {
-    const std::string e = std::strerror(errno);
-    close(in);
-    return e;
-  }
+// Copies the open file `in` to `to` (created or replaced, never through a symbolic link); an
+// error text, empty on success.
+std::string CopyFile(int in, const std::string& to) {
+  platform::UniqueFd out(
+      open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (!out) return std::strerror(errno);
   std::string error;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(in, buffer, sizeof buffer);
+  for (std::int64_t at = 0;;) {
+    const ssize_t n = pread(in, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n < 0) error = std::strerror(errno);
       break;
     }
+    at += n;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
+      const ssize_t w = write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         error = std::strerror(errno);
@@ -52,32 +43,39 @@ std::string CopyFile(const std::string& from, const std::string& to) {
     }
     if (!error.empty()) break;
   }
-  close(in);
-  if (close(out) != 0 && error.empty()) error = std::strerror(errno);
+  if (!out.Close() && error.empty()) error = std::strerror(errno);
   return error;
 }
 
 }  // namespace
 
-std::vector<TransferFile> ResolveDownloads(const FileLookup& lookup,
-                                           std::span<const std::uint32_t> fileIds,
-                                           const HostUser* user) {
+std::vector<TransferFile> OpenDownloads(std::span<const HandOver> downloads,
+                                        const FileAccess* access, const HostUser* user) {
   std::vector<TransferFile> out;
-  if (lookup.config == nullptr) return out;
-  const FileAccess access(*lookup.config);
-  for (std::uint32_t id : fileIds) {
+  out.reserve(downloads.size());
+  for (const HandOver& h : downloads) {
     TransferFile& t = out.emplace_back();
-    t.fileId = id;
-    const FileResolution r = user != nullptr ? access.HandOver(*user, id) : access.Resolve(id);
-    if (r.file) {
-      t.name = r.file->storedName;
-      t.hostPath = r.file->hostPath;
-      t.size = r.file->size;
+    t.fileId = h.fileId;
+    t.name = h.record.fileId == h.fileId ? h.record.name : std::to_string(h.fileId);
+    t.entryName = h.entryName;
+    if (access != nullptr && user != nullptr) {
+      if (const platform::Status right = access->MayDownload(*user, h.record); !right) {
+        t.reason = right.reason();
+        continue;
+      }
+    }
+    platform::Result<platform::UniqueFd> fd = FileAccess::Open(h);
+    if (!fd) {
+      t.reason = fd.reason();
       continue;
     }
-    t.reason = r.reason;
-    const std::optional<FileInfo> record = lookup.File(id);
-    t.name = record ? record->name : std::to_string(id);
+    struct stat st;
+    if (fstat(fd->get(), &st) != 0) {
+      t.reason = std::strerror(errno);
+      continue;
+    }
+    t.size = static_cast<std::uint64_t>(st.st_size);
+    t.file = std::make_shared<const platform::UniqueFd>(std::move(*fd));
   }
   return out;
 }
@@ -88,18 +86,17 @@ std::optional<std::string> FileHgdPath(const FileLookup& lookup) {
   return platform::ResolveDosPath(dosPath, ConfiguredDrives(lookup.config->drives));
 }
 
-bool CopyDownloads(const FileLookup& lookup, std::span<const std::uint32_t> fileIds,
-                   const std::string& dir, std::ostream& out) {
+bool CopyDownloads(std::span<const HandOver> downloads, const std::string& dir, std::ostream& out) {
   bool ok = true;
-  for (const TransferFile& f : ResolveDownloads(lookup, fileIds)) {
+  for (const TransferFile& f : OpenDownloads(downloads)) {
     const std::string name = platform::Utf8FromCp1252(f.name);
     std::string error;
-    if (f.hostPath.empty())
+    if (!f.file)
       error = "not available" + (f.reason.empty() ? "" : " (" + f.reason + ")");
     else if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
       error = "its name cannot name a file here";
     else
-      error = CopyFile(f.hostPath, dir + "/" + name);
+      error = CopyFile(f.file->get(), dir + "/" + name);
     if (error.empty()) {
       out << "plughost: copied file " << f.fileId << " to " << dir << "/" << name << "\n";
     } else {

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
+#include "filedb/access.h"
 #include "filedb/lookup_walk.h"
 #include "filedb/plugin_settings.h"
 #include "host/files/module_profiles.h"
@@ -16,6 +18,8 @@
 
 namespace host {
 namespace {
+
+using platform::Failure;
 
 // The path with every symbolic link resolved, when it names an existing entry.
 std::optional<std::string> RealPath(const std::string& path) {
@@ -40,19 +44,31 @@ bool InsideDrives(const std::string& folder, const HostConfig& config) {
   return false;
 }
 
+// Where an open descriptor is, as the system names it; nothing without /proc.
+std::optional<std::string> WhereOpen(int fd) {
+  char buffer[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return std::nullopt;
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
 std::string Shown(const std::string& cp1252) { return platform::Utf8FromCp1252(cp1252); }
 
-// The size of the regular file at `path`, opened without following a final link and without
-// waiting on a FIFO; nothing when it is none (`exists` says whether there is an entry at all).
-std::optional<std::uint64_t> RegularFileSize(const std::string& path, bool& exists) {
-  struct stat st;
-  exists = lstat(path.c_str(), &st) == 0;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  if (!regular) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
+std::string FolderName(const LibraryInfo& library) {
+  return "the library's folder " + Shown(library.path);
+}
+
+// Opens the entry `name` of the folder: never through a symbolic link, never waiting on a
+// FIFO or a device.
+platform::UniqueFd OpenEntry(int folder, const std::string& name) {
+  return platform::UniqueFd(
+      openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+}
+
+bool SameFile(const platform::FileIdentity& a, const platform::FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
 }
 
 }  // namespace
@@ -62,48 +78,79 @@ bool IsPlainFileName(std::string_view name) {
   return name.find_first_of("\\/:") == std::string_view::npos;
 }
 
-FileResolution FileAccess::Resolve(std::uint32_t fileId) const {
-  const std::optional<FileInfo> record = lookup_.File(fileId);
-  if (!record) return {std::nullopt, "not in the host database"};
-  const std::optional<LibraryInfo> library = lookup_.Library(record->libraryId);
-  if (!library)
-    return {std::nullopt,
-            "its library " + std::to_string(record->libraryId) + " is not in the host database"};
-  if (!IsPlainFileName(record->name))
-    return {std::nullopt,
-            "its stored name \"" + Shown(record->name) + "\" is not a plain file name"};
-  const std::string folderName = "the library's folder " + Shown(library->path);
-  const std::string folder =
-      library->path.empty() ? std::string() : lookup_.config->HostPathOf(library->path);
-  const std::optional<std::string> real = folder.empty() ? std::nullopt : RealPath(folder);
-  struct stat st;
-  if (!real || stat(real->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return {std::nullopt, folderName + " names no folder of this system"};
-  if (!InsideDrives(*real, *lookup_.config))
-    return {std::nullopt, folderName + " lies outside every drive folder"};
-  FileOnDisk file;
-  file.fileId = fileId;
-  file.storedName = record->name;
-  file.hostPath = platform::MapDosPathUnder(*real, record->name);
-  bool exists = false;
-  const std::optional<std::uint64_t> size = RegularFileSize(file.hostPath, exists);
-  if (!size) {
-    if (!exists) return {std::nullopt, "not in " + folderName};
-    return {std::nullopt,
-            "\"" + Shown(record->name) + "\" in " + folderName + " is not a regular file"};
-  }
-  file.size = *size;
-  file.record = *record;
-  file.library = *library;
-  return {std::move(file), {}};
+std::string DownloadLine(const HandOver& h) {
+  // A core without a gate takes ids without their records.
+  if (h.record.fileId != h.fileId) return std::to_string(h.fileId) + " (no record)";
+  return std::to_string(h.fileId) + " " + Shown(h.record.name) + " (" +
+         std::to_string(h.record.fileSize) + " bytes)";
 }
 
-DownloadRight FileAccess::MayDownload(const HostUser& user, std::uint32_t fileId) const {
-  const std::optional<FileInfo> record = lookup_.File(fileId);
-  if (!record) return {false, "not in the host database"};
-  if (IsBannedLibrary(ModuleBannedLibraries(lookup_.config->winDir), record->libraryId))
-    return {false, "its library " + std::to_string(record->libraryId) +
-                       " is banned (BannedLibs of VINTREL.INI)"};
+platform::Result<std::shared_ptr<const CheckedFolder>> FileAccess::Folder(
+    const LibraryInfo& library) const {
+  if (auto it = folders_.find(library.path); it != folders_.end()) return it->second;
+  const std::string folder =
+      library.path.empty() ? std::string() : lookup_.config->HostPathOf(library.path);
+  const std::optional<std::string> real = folder.empty() ? std::nullopt : RealPath(folder);
+  platform::UniqueFd fd;
+  if (real) fd.reset(open(real->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return Failure{FolderName(library) + " names no folder of this system"};
+  // The folder opened is the one checked: where the descriptor is, not where the path was a
+  // moment before, lies inside a drive folder.
+  const std::string where = WhereOpen(fd.get()).value_or(*real);
+  if (!InsideDrives(where, *lookup_.config))
+    return Failure{FolderName(library) + " lies outside every drive folder"};
+  auto checked = std::make_shared<CheckedFolder>();
+  checked->fd = std::move(fd);
+  checked->path = where;
+  folders_.emplace(library.path, checked);
+  return std::shared_ptr<const CheckedFolder>(checked);
+}
+
+platform::Result<HandOver> FileAccess::Locate(const LocatedFile& located) const {
+  const FileInfo& record = located.info;
+  const std::optional<LibraryInfo> library = lookup_.Library(record.libraryId);
+  if (!library)
+    return Failure{"its library " + std::to_string(record.libraryId) +
+                   " is not in the host database"};
+  if (!IsPlainFileName(record.name))
+    return Failure{"its stored name \"" + Shown(record.name) + "\" is not a plain file name"};
+  platform::Result<std::shared_ptr<const CheckedFolder>> folder = Folder(*library);
+  if (!folder) return Failure{folder.reason()};
+  HandOver h;
+  h.fileId = record.fileId;
+  h.recordOffset = located.offset;
+  h.record = record;
+  h.library = *library;
+  h.database = located.database;
+  h.folder = *folder;
+  // The entry the stored name names, matched as the module matches names on disk.
+  const std::string path = platform::MapDosPathUnder((*folder)->path, record.name);
+  h.entryName = path.substr(path.find_last_of('/') + 1);
+  const platform::UniqueFd fd = OpenEntry((*folder)->fd.get(), h.entryName);
+  struct stat st;
+  if (!fd) {
+    if (errno == ENOENT) return Failure{"not in " + FolderName(*library)};
+    return Failure{"\"" + Shown(record.name) + "\" in " + FolderName(*library) +
+                   " is not a regular file"};
+  }
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !platform::DescriptorIdentity(fd.get(), &h.identity))
+    return Failure{"\"" + Shown(record.name) + "\" in " + FolderName(*library) +
+                   " is not a regular file"};
+  h.size = static_cast<std::uint64_t>(st.st_size);
+  return h;
+}
+
+platform::Result<HandOver> FileAccess::Locate(std::uint32_t fileId) const {
+  const std::optional<LocatedFile> located = lookup_.Locate(fileId);
+  if (!located) return Failure{"not in the host database"};
+  return Locate(*located);
+}
+
+platform::Status FileAccess::MayDownload(const HostUser& user, const FileInfo& record) const {
+  if (IsBannedLibrary(ModuleBannedLibraries(lookup_.config->winDir), record.libraryId))
+    return Failure{"its library " + std::to_string(record.libraryId) +
+                   " is banned (BannedLibs of VINTREL.INI)"};
 
   std::vector<const char*> keys;
   for (const std::string& k : user.keys) keys.push_back(k.c_str());
@@ -118,28 +165,55 @@ DownloadRight FileAccess::MayDownload(const HostUser& user, std::uint32_t fileId
                                   .defaults = filedb::ReadSystemDefaults(systemSource, keys),
                                   .includeCdrom = true};
   filedb::LookupFields fields;
-  fields.libraryId = record->libraryId;
+  fields.libraryId = record.libraryId;
   fields.access = query.defaults;
   if (filedb::WalkLibrary(query, fields) != 1 || filedb::WalkConference(query, fields) != 1)
-    return {false, "its library or conference is not in the host database"};
-  const bool newUpload = record->isNewUpload;
-  if (!filedb::DownloadAllowed(fields.access, newUpload))
-    return {false, "user \"" + user.name + "\" may not download it" +
-                       (newUpload ? " (a new upload)" : "")};
-  return {true, {}};
+    return Failure{"its library or conference is not in the host database"};
+  if (!filedb::DownloadAllowed(fields.access, record.isNewUpload))
+    return Failure{"user \"" + user.name + "\" may not download it" +
+                   (record.isNewUpload ? " (a new upload)" : "")};
+  return {};
 }
 
-FileResolution FileAccess::HandOver(const HostUser& user, std::uint32_t fileId) const {
-  const DownloadRight right = MayDownload(user, fileId);
-  if (!right.allowed) return {std::nullopt, right.reason};
-  return Resolve(fileId);
+platform::Status FileAccess::MayDownload(const HostUser& user, std::uint32_t fileId) const {
+  const std::optional<FileInfo> record = lookup_.File(fileId);
+  if (!record) return Failure{"not in the host database"};
+  return MayDownload(user, *record);
 }
 
-std::function<std::string(const HostUser&, std::uint32_t)> DownloadGateFor(
+platform::Result<HandOver> FileAccess::Check(const HostUser& user, std::uint32_t fileId) const {
+  const std::optional<LocatedFile> located = lookup_.Locate(fileId);
+  if (!located) return Failure{"not in the host database"};
+  if (const platform::Status right = MayDownload(user, located->info); !right)
+    return Failure{right.reason()};
+  return Locate(*located);
+}
+
+platform::Result<platform::UniqueFd> FileAccess::Open(const HandOver& h) {
+  const std::string name = "\"" + Shown(h.record.name) + "\" in " + FolderName(h.library);
+  if (!h.folder) return Failure{name + " was never checked"};
+  platform::UniqueFd fd = OpenEntry(h.folder->fd.get(), h.entryName);
+  if (!fd) {
+    if (errno == ENOENT) return Failure{name + " is gone since it was checked"};
+    return Failure{name + " is no longer a regular file (replaced since it was checked)"};
+  }
+  struct stat st;
+  platform::FileIdentity now;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !platform::DescriptorIdentity(fd.get(), &now))
+    return Failure{name + " is no longer a regular file (replaced since it was checked)"};
+  if (!SameFile(now, h.identity))
+    return Failure{name + " is not the file checked (replaced or changed since)"};
+  return fd;
+}
+
+std::function<platform::Result<HandOver>(const HostUser&, std::uint32_t)> DownloadGateFor(
     const HostConfig& config) {
-  return [&config](const HostUser& user, std::uint32_t fileId) {
-    const FileResolution r = FileAccess(config).HandOver(user, fileId);
-    return r.file ? std::string() : "file " + std::to_string(fileId) + ": " + r.reason;
+  auto access = std::make_shared<const FileAccess>(config);
+  return [access](const HostUser& user, std::uint32_t fileId) -> platform::Result<HandOver> {
+    platform::Result<HandOver> r = access->Check(user, fileId);
+    if (!r) return Failure{"file " + std::to_string(fileId) + ": " + r.reason()};
+    return r;
   };
 }
 

@@ -1,6 +1,9 @@
 // The one way from a file id to a file on disk, and the download right of a user for it.
-// The preview, the hand-over of downloads and the network front's sender all go through here,
-// so that none of them can reach a file that another would refuse.
+// The preview, the hand-over of downloads, the sender and the copy all go through here, so
+// that none of them can reach a file that another would refuse. The check gives a hand-over
+// record (the record's place, the checked folder, the file's identity on disk); what is sent,
+// copied or previewed is opened again from that folder without following links and must
+// still be the file checked.
 //
 // A file id names a file when
 //   - file.hgd holds a record with that id (the first one, found by the module's block walk),
@@ -10,7 +13,8 @@
 //   - the library's folder exists and, after symbolic links are resolved, lies inside one of
 //     the configured drive folders (their symbolic links resolved too),
 //   - and the name names a regular file directly in that folder (the entry itself not a
-//     symbolic link; opened without blocking, so a FIFO or device is refused, never waited on).
+//     symbolic link; opened relative to the open folder without blocking, so a FIFO or
+//     device is refused, never waited on).
 // Anything else is "not available", with the reason for the log.
 //
 // The download right is the module's own: the system's default expressions (system.hgd),
@@ -22,68 +26,88 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/files/file_lookup.h"
 #include "host/session/config.h"
+#include "platform/file_identity.h"
+#include "platform/result.h"
+#include "platform/unique_fd.h"
 
 namespace host {
 
-// A file of the host database as it lies on disk.
-struct FileOnDisk {
+// A library's folder as it was checked: open, and inside a drive folder.
+struct CheckedFolder {
+  platform::UniqueFd fd;
+  std::string path;  // where it was, its links resolved (for the log only)
+};
+
+// A file as it was checked: what flows from the check through the session, the delivery and
+// the transfer to the count, so that none of them looks the id up again.
+struct HandOver {
   std::uint32_t fileId = 0;
-  std::string storedName;  // the name as file.hgd holds it (code page 1252)
-  std::string hostPath;    // the regular file of this system that it names
-  std::uint64_t size = 0;  // its size on disk when it was resolved
+  std::int64_t recordOffset = 0;  // of the record's data in file.hgd
   FileInfo record;
   LibraryInfo library;
-};
-
-struct FileResolution {
-  std::optional<FileOnDisk> file;
-  // When there is no file: why, UTF-8, naming DOS paths as the database holds them (never a
-  // path of this system, which a caller must not learn), e.g. "not in the library's folder
-  // C:\FILES\UTIL".
-  std::string reason;
-};
-
-struct DownloadRight {
-  bool allowed = false;
-  std::string reason;  // when refused: why, UTF-8, for the status line and the log
+  std::string entryName;  // the file's entry in its folder, as this system names it (UTF-8)
+  std::uint64_t size = 0;
+  platform::FileIdentity identity;              // of the file as it was checked
+  platform::FileIdentity database;              // of file.hgd as the record was read from it
+  std::shared_ptr<const CheckedFolder> folder;  // shared by the files of one library
 };
 
 // True for a stored name that can name a file directly in its library's folder: not empty,
 // no separator, no drive, not "." or "..".
 bool IsPlainFileName(std::string_view name);
 
+// "1234 pkz204g.exe (202574 bytes)" for a file handed over (its record's size).
+std::string DownloadLine(const HandOver& h);
+
 // Reads the host database and the library folders of a configuration, which must outlive it.
 // The download right reads library.hgd and conf.hgd by their DOS paths through the
 // environment's drives, as the module does: HostConfig::ExportEnvironment must have run
-// (plughost does so before it loads the module); without it every right is refused.
+// (plughost does so before it loads the module); without it every right is refused. A
+// library's folder is opened once and kept for as long as the access is.
 class FileAccess {
  public:
   explicit FileAccess(const HostConfig& config) : lookup_(FileLookup::From(config)) {}
 
   const FileLookup& lookup() const { return lookup_; }
 
-  // The file behind `fileId` on disk, or why there is none.
-  FileResolution Resolve(std::uint32_t fileId) const;
+  // The file behind `fileId` on disk, or why there is none (UTF-8, naming DOS paths as the
+  // database holds them, never a path of this system, which a caller must not learn).
+  platform::Result<HandOver> Locate(std::uint32_t fileId) const;
+  // The same for a record found already (no second walk of file.hgd).
+  platform::Result<HandOver> Locate(const LocatedFile& located) const;
 
-  // Whether `user` may download `fileId` now.
-  DownloadRight MayDownload(const HostUser& user, std::uint32_t fileId) const;
+  // Whether `user` may download the file of `record` now.
+  platform::Status MayDownload(const HostUser& user, const FileInfo& record) const;
+  platform::Status MayDownload(const HostUser& user, std::uint32_t fileId) const;
 
   // The check of one id handed over as a download: the right, then the file on disk.
-  FileResolution HandOver(const HostUser& user, std::uint32_t fileId) const;
+  platform::Result<HandOver> Check(const HostUser& user, std::uint32_t fileId) const;
+
+  // The file as it was checked, opened again from its checked folder without following links
+  // and without blocking; refused unless it is still a regular file with the identity
+  // checked (device, inode, size and modification time).
+  static platform::Result<platform::UniqueFd> Open(const HandOver& h);
 
  private:
+  platform::Result<std::shared_ptr<const CheckedFolder>> Folder(const LibraryInfo& library) const;
+
   FileLookup lookup_;
+  // By the library's DOS path: a rebuilt database may move a library.
+  mutable std::map<std::string, std::shared_ptr<const CheckedFolder>> folders_;
 };
 
-// The check for HostCore::SetDownloadGate over a configuration (which must outlive it): an
-// empty text for a file handed over, else the reason it is refused.
-std::function<std::string(const HostUser&, std::uint32_t)> DownloadGateFor(
+// The check for HostCore::SetDownloadGate over a configuration (which must outlive it): the
+// hand-over record of a file handed over, else the reason it is refused. The gate keeps one
+// FileAccess, and so each library's folder open, for as long as it lives.
+std::function<platform::Result<HandOver>(const HostUser&, std::uint32_t)> DownloadGateFor(
     const HostConfig& config);
 
 }  // namespace host

@@ -2,6 +2,7 @@
 #include "host/files/file_lookup.h"
 
 #include "filedb/block_source.h"
+#include "filedb/find_record.h"
 #include "filedb/records.h"
 #include "host/files/module_profiles.h"
 #include "platform/byte_reader.h"
@@ -10,42 +11,33 @@
 namespace host {
 namespace {
 
-// The first record of the file whose id (its first 4 bytes, as both headers begin) is id.
-std::optional<filedb::WalkEvent> FindRecord(const filedb::DbLayout& layout,
-                                            filedb::ByteSource& source, std::uint32_t id) {
-  filedb::BlockWalk walk(layout, source);
-  if (!walk.StartBlock(0)) return std::nullopt;
-  for (;;) {
-    filedb::WalkEvent ev = walk.NextInFile();
-    if (ev.kind != filedb::WalkEvent::Kind::kRecord) return std::nullopt;
-    if (platform::LoadU32(ev.bytes, 0) == id) return ev;
-  }
-}
-
-std::string StringOf(const filedb::WalkEvent& ev, std::size_t i) {
-  return std::string(ev.String(i), ev.strings.length[i]);
-}
-
-}  // namespace
-
-std::optional<FileInfo> FindFileRecord(filedb::ByteSource& fileHgd, std::uint32_t fileId) {
-  const std::optional<filedb::WalkEvent> ev = FindRecord(filedb::kFileLayout, fileHgd, fileId);
-  if (!ev) return std::nullopt;
-  const FileRecordHeader h = FileRecordHeader::Decode(ev->bytes.first<FileRecordHeader::kSize>());
+FileInfo FileInfoOf(const filedb::FoundRecord& r) {
+  const FileRecordHeader h =
+      FileRecordHeader::Decode(std::span(r.bytes).first<FileRecordHeader::kSize>());
   FileInfo f;
   f.fileId = h.fileId;
   f.libraryId = h.libraryId;
-  f.downloadCount = h.downloadCount;
+  f.downloadCount =
+      FileHostFields::Decode(std::span(r.bytes).first<FileRecordHeader::kSize>()).downloadCount;
   f.fileDate = h.fileDate;
   f.uploadDate = h.uploadDate;
   f.fileSize = h.fileSize;
   f.isNewUpload = h.isNewUpload != 0;
   f.isFree = h.isFree != 0;
-  f.name = StringOf(*ev, 0);
-  f.shortDesc = StringOf(*ev, 1);
-  f.imageSize = StringOf(*ev, 2);
-  f.longDesc = StringOf(*ev, 3);
+  f.name = r.String(0);
+  f.shortDesc = r.String(1);
+  f.imageSize = r.String(2);
+  f.longDesc = r.String(3);
   return f;
+}
+
+}  // namespace
+
+std::optional<FileInfo> FindFileRecord(filedb::ByteSource& fileHgd, std::uint32_t fileId) {
+  const std::optional<filedb::FoundRecord> r =
+      filedb::FindRecordById(filedb::kFileLayout, fileHgd, fileId);
+  if (!r) return std::nullopt;
+  return FileInfoOf(*r);
 }
 
 std::optional<FileInfo> FindFileRecord(std::span<const std::uint8_t> fileHgd,
@@ -56,17 +48,17 @@ std::optional<FileInfo> FindFileRecord(std::span<const std::uint8_t> fileHgd,
 
 std::optional<LibraryInfo> FindLibraryRecord(filedb::ByteSource& libraryHgd,
                                              std::uint32_t libraryId) {
-  const std::optional<filedb::WalkEvent> ev =
-      FindRecord(filedb::kLibraryLayout, libraryHgd, libraryId);
-  if (!ev) return std::nullopt;
+  const std::optional<filedb::FoundRecord> r =
+      filedb::FindRecordById(filedb::kLibraryLayout, libraryHgd, libraryId);
+  if (!r) return std::nullopt;
   const LibraryRecordHeader h =
-      LibraryRecordHeader::Decode(ev->bytes.first<LibraryRecordHeader::kSize>());
+      LibraryRecordHeader::Decode(std::span(r->bytes).first<LibraryRecordHeader::kSize>());
   LibraryInfo l;
   l.libraryId = h.libraryId;
   l.conferenceId = h.conferenceId;
   l.isCdrom = h.isCdrom != 0;
-  l.name = StringOf(*ev, 0);
-  l.path = StringOf(*ev, 1);
+  l.name = r->String(0);
+  l.path = r->String(1);
   return l;
 }
 
@@ -94,10 +86,23 @@ FileLookup FileLookup::From(const HostConfig& config) {
 }
 
 std::optional<FileInfo> FileLookup::File(std::uint32_t fileId) const {
+  const std::optional<LocatedFile> f = Locate(fileId);
+  if (!f) return std::nullopt;
+  return f->info;
+}
+
+std::optional<LocatedFile> FileLookup::Locate(std::uint32_t fileId) const {
   platform::File file = OpenDatabase("file.hgd");
   if (!file.IsOpen()) return std::nullopt;
+  LocatedFile out;
+  if (!file.Identity(&out.database)) return std::nullopt;
   filedb::BlockSource source(file);
-  return FindFileRecord(source, fileId);
+  const std::optional<filedb::FoundRecord> r =
+      filedb::FindRecordById(filedb::kFileLayout, source, fileId);
+  if (!r) return std::nullopt;
+  out.info = FileInfoOf(*r);
+  out.offset = r->offset;
+  return out;
 }
 
 std::optional<LibraryInfo> FileLookup::Library(std::uint32_t libraryId) const {

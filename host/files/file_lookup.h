@@ -10,6 +10,7 @@
 
 #include "filedb/block_walk.h"
 #include "host/session/config.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace host {
@@ -42,6 +43,14 @@ std::optional<LibraryInfo> FindLibraryRecord(filedb::ByteSource& libraryHgd,
 std::optional<LibraryInfo> FindLibraryRecord(std::span<const std::uint8_t> libraryHgd,
                                              std::uint32_t libraryId);
 
+// A file record as found, and where: what a hand-over keeps, so that nothing walks the file
+// for it again.
+struct LocatedFile {
+  FileInfo info;
+  std::int64_t offset = 0;          // of the record's data in file.hgd
+  platform::FileIdentity database;  // file.hgd as the record was read from it
+};
+
 // Where the host database lives and how to reach the library folders.
 struct FileLookup {
   // The data folder as the module names it (ZOVUD.INI, read as the module reads it); nothing
@@ -53,6 +62,8 @@ struct FileLookup {
   // Keeps a pointer to config, which must outlive the lookup.
   static FileLookup From(const HostConfig& config);
   std::optional<FileInfo> File(std::uint32_t fileId) const;
+  // The record with its place: one walk of file.hgd.
+  std::optional<LocatedFile> Locate(std::uint32_t fileId) const;
   std::optional<LibraryInfo> Library(std::uint32_t libraryId) const;
   // The database file `name` (e.g. "system.hgd") in the data folder, open for reading
   // (regular files only, never waiting on a FIFO); closed when there is none.

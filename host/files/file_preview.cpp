@@ -1,22 +1,19 @@
 #include "host/files/file_preview.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "host/files/archive_listing.h"
+#include "host/files/file_access.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "util/host_stamp.h"
 
 namespace host {
 namespace {
-
-// Up to `size` bytes of the file from offset on; fewer at its end or on a failed read.
-std::vector<std::uint8_t> ReadPart(platform::File& file, std::int64_t offset, std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  const std::int64_t n = file.ReadAt(offset, bytes.data(), bytes.size());
-  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return bytes;
-}
 
 // The lines of the record and its library.
 void DescribeRecord(const FileInfo& f, const std::optional<LibraryInfo>& lib,
@@ -36,22 +33,28 @@ void DescribeRecord(const FileInfo& f, const std::optional<LibraryInfo>& lib,
     if (!l.empty()) out.push_back("  " + platform::Utf8FromCp1252(l));
 }
 
-// The lines of the file's content: an archive's members, any other file's first bytes.
-// `shown` names the file as the lines name it.
-void DescribeContent(const std::string& hostPath, const std::string& shown,
-                     std::vector<std::string>& out) {
-  platform::File file = platform::File::OpenHostPath(hostPath.c_str(), platform::OpenMode::kRead);
-  const std::int64_t fileSize = file.SeekToEnd();
-  const ReadAtFunction readAt = [&file](std::int64_t offset, void* buffer, std::size_t size) {
-    return file.ReadAt(offset, buffer, size);
+// The lines of the content of the open file: an archive's members, any other file's first
+// bytes. `shown` names the file as the lines name it.
+void DescribeContent(int fd, const std::string& shown, std::vector<std::string>& out) {
+  struct stat st;
+  const std::int64_t fileSize = fstat(fd, &st) == 0 ? st.st_size : 0;
+  const ReadAtFunction readAt = [fd](std::int64_t offset, void* buffer, std::size_t size) {
+    for (;;) {
+      const ssize_t n = pread(fd, buffer, size, offset);
+      if (n < 0 && errno == EINTR) continue;
+      return static_cast<std::int64_t>(n);
+    }
   };
   if (auto members = ArchiveListing(fileSize, readAt)) {
     out.push_back("Archive " + shown + " holds:");
     for (auto& l : *members) out.push_back("  " + l);
     return;
   }
+  std::vector<std::uint8_t> first(512);
+  const std::int64_t n = readAt(0, first.data(), first.size());
+  first.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   out.push_back("First bytes of " + shown + ":");
-  for (auto& l : FirstBytesLines(ReadPart(file, 0, 512))) out.push_back("  " + l);
+  for (auto& l : FirstBytesLines(first)) out.push_back("  " + l);
 }
 
 }  // namespace
@@ -102,33 +105,31 @@ std::vector<std::string> FirstBytesLines(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
   std::vector<std::string> out;
-  const std::optional<FileInfo> f = File(fileId);
-  if (!f) {
+  const std::optional<LocatedFile> located = Locate(fileId);
+  if (!located) {
     out.push_back("File " + std::to_string(fileId) + " is not in the host database (" +
                   (dataDir.empty() ? std::string("no data folder") : dataDir + "/file.hgd") + ").");
     return out;
   }
-  const std::optional<LibraryInfo> lib = Library(f->libraryId);
-  DescribeRecord(*f, lib, out);
+  const FileInfo& f = located->info;
+  const std::optional<LibraryInfo> lib = Library(f.libraryId);
+  DescribeRecord(f, lib, out);
   if (!lib || lib->path.empty() || !config) {
     out.push_back("(the library names no folder)");
     return out;
   }
-  // The content only of a file that the one way from an id to a file on disk finds.
-  const FileResolution file = FileAccess(*config).Resolve(fileId);
-  if (!file.file) {
-    out.push_back("(" + file.reason + ")");
+  // The content only of a file that the one way from an id to a file on disk finds, read from
+  // the file opened as it was checked.
+  const platform::Result<HandOver> file = FileAccess(*config).Locate(*located);
+  platform::Result<platform::UniqueFd> fd =
+      file ? FileAccess::Open(*file)
+           : platform::Result<platform::UniqueFd>(platform::Failure{file.reason()});
+  if (!fd) {
+    out.push_back("(" + fd.reason() + ")");
     return out;
   }
-  DescribeContent(file.file->hostPath, platform::Utf8FromCp1252(lib->path + "\\" + f->name), out);
+  DescribeContent(fd->get(), platform::Utf8FromCp1252(lib->path + "\\" + f.name), out);
   return out;
-}
-
-std::string HostFiles::DownloadLine(std::uint32_t fileId) const {
-  auto f = File(fileId);
-  if (!f) return std::to_string(fileId) + " (not in the host database)";
-  return std::to_string(fileId) + " " + platform::Utf8FromCp1252(f->name) + " (" +
-         std::to_string(f->fileSize) + " bytes)";
 }
 
 }  // namespace host

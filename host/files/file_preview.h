@@ -26,8 +26,6 @@ struct HostFiles : FileLookup {
   static HostFiles From(const HostConfig& config) { return {FileLookup::From(config)}; }
   // The preview of a file, UTF-8 lines.
   std::vector<std::string> Preview(std::uint32_t fileId) const;
-  // One line naming a download: "1234 pkz204g.exe (202574 bytes)".
-  std::string DownloadLine(std::uint32_t fileId) const;
 };
 
 }  // namespace host

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/unique_fd.h"
+
 namespace host {
 namespace {
 
@@ -49,15 +51,77 @@ bool HasControl(const std::string& s) {
   return false;
 }
 
-// The size of the regular file at path; false when there is none or it cannot be sent (a
-// name with control characters would mix with sz's report lines).
+// The size of the open regular file; false when there is none or it cannot be sent (a name
+// with control characters would mix with sz's report lines).
 bool Sendable(const TransferFile& f, std::uint64_t& size) {
-  if (f.hostPath.empty() || HasControl(f.hostPath) || HasControl(f.name)) return false;
+  if (!f.file || !f.file->valid() || HasControl(f.name) || HasControl(f.entryName)) return false;
+  if (f.entryName.empty() || f.entryName == "." || f.entryName == ".." ||
+      f.entryName.find('/') != std::string::npos)
+    return false;
   struct stat st;
-  if (stat(f.hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (access(f.hostPath.c_str(), R_OK) != 0) return false;
+  if (fstat(f.file->get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   size = static_cast<std::uint64_t>(st.st_size);
   return true;
+}
+
+// The descriptor number the first file has in sz's process; the others follow it.
+constexpr int kFirstFileFd = 3;
+
+// sz takes paths and announces each file by the last part of its path. So each file gets a
+// name in a folder of its own that only this process can write (mode 0700, outside every
+// area): a symbolic link NAME -> /proc/self/fd/K, K the open file passed down to sz. Opened
+// in sz, the link opens the very file that was checked, whatever the area's names say by then.
+// The folder goes when the sender has ended.
+class SendFolder {
+ public:
+  ~SendFolder() { Remove(); }
+
+  // False, with the reason, when the folder cannot be made.
+  bool Make(const std::string& root, std::span<const TransferFile> files, std::string& error) {
+    if (access("/proc/self/fd", F_OK) != 0) {
+      error = "the transfer needs /proc (/proc/self/fd is not there)";
+      return false;
+    }
+    std::string pattern = root + "/lorvexf-send-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      error = "no folder for the transfer in " + root + ": " + std::strerror(errno);
+      return false;
+    }
+    root_ = pattern;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string dir = root_ + "/" + std::to_string(i);
+      const std::string link = dir + "/" + files[i].entryName;
+      const std::string target = "/proc/self/fd/" + std::to_string(kFirstFileFd + i);
+      if (mkdir(dir.c_str(), 0700) != 0 || symlink(target.c_str(), link.c_str()) != 0) {
+        error = "the transfer's folder " + root_ + " cannot be filled: " + std::strerror(errno);
+        return false;
+      }
+      made_.push_back(dir);
+      paths_.push_back(link);
+    }
+    return true;
+  }
+  const std::vector<std::string>& paths() const { return paths_; }
+
+ private:
+  void Remove() {
+    for (const std::string& p : paths_) unlink(p.c_str());
+    for (const std::string& d : made_) rmdir(d.c_str());
+    if (!root_.empty()) rmdir(root_.c_str());
+    paths_.clear();
+    made_.clear();
+    root_.clear();
+  }
+
+  std::string root_;
+  std::vector<std::string> made_, paths_;
+};
+
+// Where the transfer's folders are made: the option, else TMPDIR, else /tmp.
+std::string SendRoot(const TransferOptions& o) {
+  if (!o.privateRoot.empty()) return o.privateRoot;
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
 }
 
 // The program to run: a path as it is, a bare name found in PATH; empty when none.
@@ -100,7 +164,7 @@ std::vector<std::string> ChildEnvironment() {
 // else of the host's (other callers' sockets). A host that ignores or blocks signals
 // (SIGHUP, SIGPIPE) must not pass that on: sz is ended by them.
 [[noreturn]] void ExecSender(const char* program, char* const* argv, char* const* envp, int slave,
-                             int err) {
+                             int err, const int* files, int fileCount) {
   struct sigaction dfl;
   std::memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;
@@ -113,14 +177,18 @@ std::vector<std::string> ChildEnvironment() {
   dup2(slave, 0);
   dup2(slave, 1);
   dup2(err, 2);
-  close_range(3, ~0U, 0);
+  // The files, as the send folder's links name them; their descriptors lie above every
+  // target (StartSender), so no dup2 here overwrites one still to come.
+  for (int i = 0; i < fileCount; ++i) dup2(files[i], kFirstFileFd + i);
+  close_range(static_cast<unsigned>(kFirstFileFd + fileCount), ~0U, 0);
   execve(program, argv, envp);
   _exit(127);
 }
 
-// Starts sz in a pty of its own (raw), standard error on a pipe.
-bool StartSender(const std::string& program, const std::vector<std::string>& args, Sender& s,
-                 std::string& error) {
+// Starts sz in a pty of its own (raw), standard error on a pipe, the files open as
+// descriptors kFirstFileFd, kFirstFileFd + 1, ...
+bool StartSender(const std::string& program, const std::vector<std::string>& args,
+                 std::span<const TransferFile> files, Sender& s, std::string& error) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -144,8 +212,26 @@ bool StartSender(const std::string& program, const std::vector<std::string>& arg
     return false;
   }
   fcntl(master, F_SETFD, FD_CLOEXEC);
+  // Copies of the files' descriptors above every number the child gives them.
+  std::vector<platform::UniqueFd> above;
+  std::vector<int> fds;
+  const int floor = kFirstFileFd + static_cast<int>(files.size());
+  for (const TransferFile& f : files) {
+    above.emplace_back(fcntl(f.file->get(), F_DUPFD_CLOEXEC, floor));
+    if (!above.back()) {
+      error = std::string("cannot pass the files to sz: ") + std::strerror(errno);
+      close(master);
+      close(slave);
+      close(errPipe[0]);
+      close(errPipe[1]);
+      return false;
+    }
+    fds.push_back(above.back().get());
+  }
   const pid_t pid = fork();
-  if (pid == 0) ExecSender(program.c_str(), argv.data(), envp.data(), slave, errPipe[1]);
+  if (pid == 0)
+    ExecSender(program.c_str(), argv.data(), envp.data(), slave, errPipe[1], fds.data(),
+               static_cast<int>(fds.size()));
   close(slave);
   close(errPipe[1]);
   if (pid < 0) {
@@ -475,11 +561,11 @@ TransferOutcome OutcomeOf(const SenderReport::File& f, std::uint64_t size, bool 
 }
 
 std::vector<std::string> SenderArguments(const std::string& program, bool escape,
-                                         std::span<const TransferFile> files) {
+                                         const std::vector<std::string>& paths) {
   std::vector<std::string> args = {program, "-vv", "-b"};
   if (escape) args.push_back("-e");
   args.push_back("--");
-  for (const TransferFile& f : files) args.push_back(f.hostPath);
+  for (const std::string& p : paths) args.push_back(p);
   return args;
 }
 
@@ -493,13 +579,15 @@ bool RunSender(TransferLink& link, std::span<const TransferFile> files, const Tr
     report.error = "the transfer program " + o.sender + " is not there";
     return false;
   }
-  const std::vector<std::string> args = SenderArguments(program, !report.binary, files);
+  SendFolder folder;
+  if (!folder.Make(SendRoot(o), files, report.error)) return false;
+  const std::vector<std::string> args = SenderArguments(program, !report.binary, folder.paths());
   if (o.log) {
     std::string command = "transfer: running";
     for (const std::string& a : args) command += " " + a;
     o.log(command);
   }
-  if (!StartSender(program, args, s, report.error)) return false;
+  if (!StartSender(program, args, files, s, report.error)) return false;
   SenderReport sz(files.size());
   Relay relay(link, s, sz, o);
   int status = 0;

@@ -51,14 +51,18 @@ struct TransferOptions {
   std::chrono::milliseconds drain{1000};        // input swallowed after sz ends
   std::chrono::milliseconds hangupGrace{5000};  // SIGHUP, then SIGTERM, then SIGKILL
   std::chrono::milliseconds idleLimit{120000};  // no byte either way: the caller is gone
+  // Where the transfer's private folder is made (empty: TMPDIR, else /tmp); it must lie
+  // outside every file area and work folder.
+  std::string privateRoot;
 };
 
 // "Sending 3 files, 2,712 KB, with ZMODEM. Start your download now; Ctrl-X five times
 // cancels." for the files given (sizes rounded up to whole KB).
 std::string AnnouncementText(std::span<const TransferFile> files);
 
-// Sends the files that are available (a regular file at hostPath whose name has no control
-// characters) in one run of sz and reports each file. Blocks until sz has ended. Send and
+// Sends the files that are available (an open regular file whose names have no control
+// characters) in one run of sz, which is handed the open files, never a path it resolves
+// again, and reports each file. Blocks until sz has ended. Send and
 // Receive of the link are called from this thread only.
 TransferReport SendFiles(TransferLink& link, std::span<const TransferFile> files,
                          const TransferOptions& options);

@@ -1,22 +1,25 @@
 #include "host/session/delivery.h"
 
 #include "host/files/download_count.h"
+#include "host/files/downloads.h"
 
 namespace host {
 
-TransferReport DeliverDownloads(TransferLink& link, const FileLookup& lookup,
-                                std::span<const std::uint32_t> fileIds,
-                                const TransferOptions& options, const HostUser* user) {
-  const std::vector<TransferFile> files = ResolveDownloads(lookup, fileIds, user);
+TransferReport DeliverDownloads(TransferLink& link, const FileAccess& access,
+                                std::span<const HandOver> downloads, const TransferOptions& options,
+                                const HostUser* user) {
+  const std::vector<TransferFile> files = OpenDownloads(downloads, &access, user);
   TransferReport report = SendFiles(link, files, options);
-  const std::optional<std::string> fileHgd = FileHgdPath(lookup);
-  for (const FileReport& r : report.files) {
-    if (r.outcome != TransferOutcome::kArrived) continue;
+  const std::optional<std::string> fileHgd = FileHgdPath(access.lookup());
+  for (std::size_t i = 0; i < report.files.size() && i < downloads.size(); ++i) {
+    if (report.files[i].outcome != TransferOutcome::kArrived) continue;
+    const HandOver& h = downloads[i];
     CountResult counted = CountResult::kNoDatabase;
     const std::optional<std::int32_t> now = NowHostStamp();
-    if (fileHgd && now) counted = CountDownload(*fileHgd, r.file.fileId, *now);
+    if (fileHgd && now)
+      counted = CountDownload(*fileHgd, {h.fileId, h.recordOffset, h.database}, *now);
     if (options.log)
-      options.log("transfer: download count of file " + std::to_string(r.file.fileId) + ": " +
+      options.log("transfer: download count of file " + std::to_string(h.fileId) + ": " +
                   CountResultText(counted));
   }
   return report;

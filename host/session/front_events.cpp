@@ -4,8 +4,8 @@
 
 namespace host {
 
-std::vector<std::string> TellCallEvents(HostSession& s, StatusLine& status, const HostFiles& files,
-                                        CallEventsTold& told, const std::function<void()>& bell,
+std::vector<std::string> TellCallEvents(HostSession& s, StatusLine& status, CallEventsTold& told,
+                                        const std::function<void()>& bell,
                                         const std::function<void(std::uint32_t)>& preview) {
   for (const auto& sound : s.pendingSounds) {
     bell();
@@ -16,7 +16,7 @@ std::vector<std::string> TellCallEvents(HostSession& s, StatusLine& status, cons
   s.pendingPreviews.clear();
   if (s.downloads.size() > told.downloads) {
     status.Event("Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
-                 " (last: " + files.DownloadLine(s.downloads.back()) + ").");
+                 " (last: " + DownloadLine(s.downloads.back()) + ").");
     told.downloads = s.downloads.size();
   }
   std::vector<std::string> refused;

@@ -25,8 +25,8 @@ struct CallEventsTold {
 // (`preview` shows it), then the newest download handed over and the newest refusal since
 // `told`. Clears the pending lists, updates `told`, and returns the reasons of the refusals
 // not told before, for a front's log.
-std::vector<std::string> TellCallEvents(HostSession& s, StatusLine& status, const HostFiles& files,
-                                        CallEventsTold& told, const std::function<void()>& bell,
+std::vector<std::string> TellCallEvents(HostSession& s, StatusLine& status, CallEventsTold& told,
+                                        const std::function<void()>& bell,
                                         const std::function<void(std::uint32_t)>& preview);
 
 // The preview window of file `id` as the plug-in asked for it (its lines from `files`, in the

@@ -212,8 +212,7 @@ bool ScreenUse::Interrupted() {
 
 void ScreenUse::AfterCall(HostSession& s) {
   const std::vector<std::string> refused = TellCallEvents(
-      s, status(), files_, told_, [&] { port_.Bell(); },
-      [&](std::uint32_t id) { ShowPreview(id); });
+      s, status(), told_, [&] { port_.Bell(); }, [&](std::uint32_t id) { ShowPreview(id); });
   if (options_.log)
     for (const std::string& why : refused) options_.log("download refused: " + why);
 }

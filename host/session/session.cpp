@@ -33,6 +33,13 @@ std::string CopyOut(std::string text, char* buffer, std::uint16_t size) {
 
 }  // namespace
 
+std::vector<std::uint32_t> DownloadIds(const std::vector<HandOver>& downloads) {
+  std::vector<std::uint32_t> ids;
+  ids.reserve(downloads.size());
+  for (const HandOver& h : downloads) ids.push_back(h.fileId);
+  return ids;
+}
+
 std::string QuoteModuleText(const char* cp1252) {
   if (!cp1252) return "null";
   return platform::Quote(std::string_view(FromModule(cp1252)));
@@ -265,13 +272,27 @@ void HostCore::QueueDownload(std::uint32_t h, std::uint32_t fileId) {
   Log("  HostQueueDownload(" + H(h) + ", " + std::to_string(fileId) + ")");
   HostSession* s = Session(h, "HostQueueDownload");
   if (!s) return;
+  // An id is handed over once per use, however often the module names it (a queue file
+  // that holds it twice).
+  for (const HandOver& h : s->downloads)
+    if (h.fileId == fileId) {
+      Log("    (HostQueueDownload: taken already; handed over once)");
+      return;
+    }
   // A refused file is not handed over, whatever the module asks.
-  if (std::string refused = gate_ ? gate_(s->user, fileId) : std::string(); !refused.empty()) {
-    Log("    (HostQueueDownload: refused: " + refused + ")");
-    s->refusedDownloads.emplace_back(fileId, std::move(refused));
+  if (!gate_) {
+    HandOver h;
+    h.fileId = fileId;
+    s->downloads.push_back(std::move(h));
     return;
   }
-  s->downloads.push_back(fileId);
+  platform::Result<HandOver> checked = gate_(s->user, fileId);
+  if (!checked) {
+    Log("    (HostQueueDownload: refused: " + checked.reason() + ")");
+    s->refusedDownloads.emplace_back(fileId, checked.reason());
+    return;
+  }
+  s->downloads.push_back(std::move(*checked));
 }
 
 void HostCore::PreviewFile(std::uint32_t h, std::uint32_t fileId) {

@@ -14,6 +14,7 @@
 
 #include "host/dialog/dialog_model.h"
 #include "host/dialog/dialog_template.h"
+#include "host/files/file_access.h"
 #include "host/session/config.h"
 #include "platform/text_codec.h"
 
@@ -36,7 +37,9 @@ struct HostSession {
   bool shown = false;            // HostShowDialog was called for it
   std::optional<MessageRequest> message;
 
-  std::vector<std::uint32_t> downloads;  // every HostQueueDownload the host took, in order
+  // Every file the host took through HostQueueDownload, in order, each once, as it was
+  // checked: the record the delivery sends and counts.
+  std::vector<HandOver> downloads;
   // Every HostQueueDownload the host refused, in order, with the reason (UTF-8); the front
   // end says so on its status line.
   std::vector<std::pair<std::uint32_t, std::string>> refusedDownloads;
@@ -51,9 +54,10 @@ class HostCore {
   using TemplateSource = std::function<DialogTemplateResult(std::uint32_t number, void* instance)>;
   using LogSink = std::function<void(const std::string&)>;
 
-  // Checks one id handed over as a download for the session's user: an empty text takes it,
-  // any other is the reason it is refused (see FileAccess::HandOver).
-  using DownloadGate = std::function<std::string(const HostUser& user, std::uint32_t fileId)>;
+  // Checks one id handed over as a download for the session's user: the file as checked, or
+  // the reason it is refused (see FileAccess::Check).
+  using DownloadGate =
+      std::function<platform::Result<HandOver>(const HostUser& user, std::uint32_t fileId)>;
 
   HostCore(TemplateSource templates, LogSink log)
       : templates_(std::move(templates)), log_(std::move(log)) {}
@@ -105,6 +109,9 @@ class HostCore {
   DownloadGate gate_;
   std::map<std::uint32_t, HostSession> sessions_;
 };
+
+// The ids of the files handed over, in order.
+std::vector<std::uint32_t> DownloadIds(const std::vector<HandOver>& downloads);
 
 // A text from the module as the transcript shows it (platform::Quote); null shows as
 // null.

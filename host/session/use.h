@@ -60,7 +60,7 @@ struct StepTimes {
 
 struct UseResult {
   UseEnd end = UseEnd::kDone;
-  std::vector<std::uint32_t> downloads;
+  std::vector<HandOver> downloads;  // as the gate checked them
   StepTimes steps;
   bool ok() const { return end == UseEnd::kDone; }
 };

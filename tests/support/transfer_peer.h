@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,11 +19,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "host/files/downloads.h"
 #include "host/net/transfer_link.h"
+#include "platform/unique_fd.h"
 
 namespace testutil {
 
@@ -75,6 +79,23 @@ inline bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size,
     poll(&p, 1, static_cast<int>(left.count()));
   }
   return true;
+}
+
+// A file to send, opened at `path` as the delivery opens a file handed over; its name on this
+// system is the path's last part.
+inline host::TransferFile TransferFileAt(std::uint32_t id, const std::string& name,
+                                         const std::string& path) {
+  host::TransferFile f;
+  f.fileId = id;
+  f.name = name;
+  f.entryName = path.substr(path.find_last_of('/') + 1);
+  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (fd && fstat(fd.get(), &st) == 0) {
+    f.size = static_cast<std::uint64_t>(st.st_size);
+    f.file = std::make_shared<const platform::UniqueFd>(std::move(fd));
+  }
+  return f;
 }
 
 // The host's side: a TransferLink over one end of a socket pair.

@@ -68,8 +68,8 @@ class Call {
   std::optional<host::HostUser> Login();
   std::optional<NetMessage> Welcome(const host::HostUser& u);
   bool Use(const host::HostUser& u, const NetMessage& welcome);
-  void Deliver(const host::HostFiles& files, const std::vector<std::uint32_t>& ids,
-               const host::HostUser& u, const std::string& ending);
+  void Deliver(const std::vector<host::HandOver>& downloads, const host::HostUser& u,
+               const std::string& ending);
   void Goodbye(const std::string& why);
 
   const CallerContext& c_;
@@ -234,8 +234,8 @@ void Call::Goodbye(const std::string& why) {
 
 // Sends the downloads handed over with ZMODEM, unless the call is ending anyway, and says
 // what became of each.
-void Call::Deliver(const host::HostFiles& files, const std::vector<std::uint32_t>& ids,
-                   const host::HostUser& u, const std::string& ending) {
+void Call::Deliver(const std::vector<host::HandOver>& downloads, const host::HostUser& u,
+                   const std::string& ending) {
   if (!ending.empty()) {
     c_.log("downloads not sent: " + ending);
     Say("The downloads are not sent: " + ending + ".\r\n");
@@ -246,7 +246,8 @@ void Call::Deliver(const host::HostFiles& files, const std::vector<std::uint32_t
   o.node = c_.node;
   o.log = c_.log;
   o.say = [&](const std::string& cp1252) { Say(platform::Utf8FromCp1252(cp1252) + "\r\n"); };
-  const host::TransferReport t = host::DeliverDownloads(conn_, files, ids, o, &u);
+  const host::FileAccess access(*c_.config);
+  const host::TransferReport t = host::DeliverDownloads(conn_, access, downloads, o, &u);
   if (t.dropped) return;
   if (!t.error.empty()) Say("The download could not start: " + t.error + "\r\n");
   // SendFiles has said what became of each file; the sum follows.
@@ -293,8 +294,8 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   conn_.Write("\x1b[?7h\x1b[?25h\x1b[0m\x1b[2J\x1b[H");
   screen_.Forget();
   Say("Downloads handed over to the host: " + std::to_string(r.downloads.size()) + "\r\n");
-  for (std::uint32_t id : r.downloads) Say("  " + files.DownloadLine(id) + "\r\n");
-  if (!r.downloads.empty()) Deliver(files, r.downloads, u, use.endingText());
+  for (const host::HandOver& h : r.downloads) Say("  " + host::DownloadLine(h) + "\r\n");
+  if (!r.downloads.empty()) Deliver(r.downloads, u, use.endingText());
   if (r.end == host::UseEnd::kStopping)
     Goodbye("The BBS is shutting down.");
   else if (r.end == host::UseEnd::kInUse)

@@ -213,14 +213,13 @@ class ScriptFront : public host::FrontEnd {
 
 }  // namespace
 
-void PrintDownloads(std::ostream& out, const host::HostFiles& files,
-                    const std::vector<std::uint32_t>& downloads) {
+void PrintDownloads(std::ostream& out, const std::vector<host::HandOver>& downloads) {
   if (downloads.empty()) {
     out << "--- host: no downloads were handed over\n";
     return;
   }
   out << "--- host: downloads handed over: " << downloads.size() << "\n";
-  for (std::uint32_t id : downloads) out << "    " << files.DownloadLine(id) << "\n";
+  for (const host::HandOver& h : downloads) out << "    " << host::DownloadLine(h) << "\n";
 }
 
 bool RunScript(const host::Module& m, const host::HostConfig& config,
@@ -252,7 +251,7 @@ bool RunScript(const host::Module& m, const host::HostConfig& config,
         << platform::Quote(std::string_view(platform::Cp1252FromUtf8(user->name))) << " (number "
         << user->number << ", node " << user->node << ")\n";
     host::UseResult r = host::RunUse(m, core, handle, *user, online, front);
-    PrintDownloads(out, files, r.downloads);
+    PrintDownloads(out, r.downloads);
     if (!r.ok() || front.failed()) {
       ok = false;
       break;

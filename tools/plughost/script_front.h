@@ -22,7 +22,6 @@ bool RunScript(const host::Module& m, const host::HostConfig& config,
                const std::string& scriptName, std::ostream& out);
 
 // Prints the downloads handed over in a use.
-void PrintDownloads(std::ostream& out, const host::HostFiles& files,
-                    const std::vector<std::uint32_t>& downloads);
+void PrintDownloads(std::ostream& out, const std::vector<host::HandOver>& downloads);
 
 }  // namespace plughost

@@ -203,8 +203,8 @@ bool RunTerminal(const host::Module& m, const host::HostConfig& config, const ho
     errors = use.errors();
   }
   for (const auto& e : errors) out << "plughost: " << e << "\n";
-  PrintDownloads(out, files, r.downloads);
-  if (!downloadsDir.empty()) host::CopyDownloads(files, r.downloads, downloadsDir, out);
+  PrintDownloads(out, r.downloads);
+  if (!downloadsDir.empty()) host::CopyDownloads(r.downloads, downloadsDir, out);
   return r.ok();
 }
 

@@ -126,13 +126,16 @@ class HostBbs {
 TEST(FileAccess, AFileIsAPlainNameInsideItsLibrarysFolderWithinTheDrives) {
   HostBbs bbs;
   const host::FileAccess access(bbs.config());
-  const host::FileResolution ok = access.Resolve(10);
-  ASSERT_TRUE(ok.file) << ok.reason;
-  EXPECT_EQ(ok.file->hostPath, (bbs.path() / "bbs" / "FILES" / "OK" / "ok.zip").string());
-  EXPECT_EQ(ok.file->storedName, "ok.zip");
-  EXPECT_EQ(ok.file->size, 16u);
+  const platform::Result<host::HandOver> ok = access.Locate(10);
+  ASSERT_TRUE(ok) << ok.reason();
+  EXPECT_EQ(ok->folder->path, (bbs.path() / "bbs" / "FILES" / "OK").string());
+  EXPECT_EQ(ok->entryName, "ok.zip");
+  EXPECT_EQ(ok->record.name, "ok.zip");
+  EXPECT_EQ(ok->size, 16u);
+  EXPECT_GT(ok->recordOffset, 0);
+  EXPECT_TRUE(host::FileAccess::Open(*ok));
   // Matched without regard to case, as the module's resolver matches.
-  ASSERT_TRUE(access.Resolve(23).file);
+  ASSERT_TRUE(access.Locate(23));
 
   const struct {
     std::uint32_t id;
@@ -152,9 +155,9 @@ TEST(FileAccess, AFileIsAPlainNameInsideItsLibrarysFolderWithinTheDrives) {
       {4294967295u, "not in the host database"},
   };
   for (const auto& row : refused) {
-    const host::FileResolution r = access.Resolve(row.id);
-    EXPECT_FALSE(r.file) << "file " << row.id << " resolved to " << r.file->hostPath;
-    EXPECT_EQ(r.reason, row.reason) << "file " << row.id;
+    const platform::Result<host::HandOver> r = access.Locate(row.id);
+    EXPECT_FALSE(r) << "file " << row.id << " resolved to " << r->entryName;
+    EXPECT_EQ(r.reason(), row.reason) << "file " << row.id;
   }
 }
 
@@ -216,7 +219,8 @@ TEST(FileAccess, TheHandOverTakesOnlyWhatTheUserMayDownload) {
   host::HostSession& s = core.Open(1, bbs.user());
   for (std::uint32_t id : {10u, 0u, 4294967295u, 18u, 19u, 20u, 14u, 16u, 10u})
     core.QueueDownload(1, id);
-  EXPECT_EQ(s.downloads, (std::vector<std::uint32_t>{10, 10}));
+  // An id named twice is handed over once.
+  EXPECT_EQ(host::DownloadIds(s.downloads), (std::vector<std::uint32_t>{10}));
   const std::vector<std::pair<std::uint32_t, std::string>> refused{
       {0, "file 0: not in the host database"},
       {4294967295u, "file 4294967295: not in the host database"},
@@ -231,10 +235,10 @@ TEST(FileAccess, TheHandOverTakesOnlyWhatTheUserMayDownload) {
   host::HostUser sysop = bbs.user();
   sysop.keys = {"SYSOP"};
   const host::FileAccess access(bbs.config());
-  EXPECT_TRUE(access.MayDownload(sysop, 19).allowed);
-  EXPECT_TRUE(access.MayDownload(sysop, 20).allowed);
-  EXPECT_FALSE(access.MayDownload(sysop, 10).allowed);  // conference 1 grants only USER
-  EXPECT_FALSE(access.MayDownload(sysop, 18).allowed);  // banned for everyone
+  EXPECT_TRUE(access.MayDownload(sysop, 19).ok());
+  EXPECT_TRUE(access.MayDownload(sysop, 20).ok());
+  EXPECT_FALSE(access.MayDownload(sysop, 10).ok());  // conference 1 grants only USER
+  EXPECT_FALSE(access.MayDownload(sysop, 18).ok());  // banned for everyone
 }
 
 TEST(FileAccess, PlainFileNames) {

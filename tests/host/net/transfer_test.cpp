@@ -133,6 +133,13 @@ class TransferBbs : public ::testing::Test {
     ASSERT_TRUE(images.errors.empty());
     ASSERT_EQ(hgd::WriteDatabase(images, dir_.File("bbs/zavez/data")), "");
     files_ = files;
+    // Each file handed over as the gate checks it, before a test changes anything on disk.
+    const host::FileAccess access(config_);
+    for (std::uint32_t id : ids_) {
+      platform::Result<host::HandOver> h = access.Locate(id);
+      ASSERT_TRUE(h) << h.reason();
+      queued_.push_back(std::move(*h));
+    }
   }
 
   // Delivers the files to an rz caller; the caller's side runs on its own thread.
@@ -147,8 +154,8 @@ class TransferBbs : public ::testing::Test {
     o.user = "ann";
     o.node = 2;
     o.log = [&](const std::string& line) { log_.push_back(line); };
-    const host::FileLookup lookup = host::FileLookup::From(config_);
-    host::TransferReport report = host::DeliverDownloads(link, lookup, ids_, o, user);
+    const host::FileAccess access(config_);
+    host::TransferReport report = host::DeliverDownloads(link, access, queued_, o, user);
     ended_ = std::chrono::steady_clock::now();
     close(pair[0]);
     peer.join();
@@ -187,6 +194,7 @@ class TransferBbs : public ::testing::Test {
   host::HostConfig config_;
   std::vector<std::pair<std::string, std::string>> files_;
   std::vector<std::uint32_t> ids_;
+  std::vector<host::HandOver> queued_;
   std::vector<std::uint16_t> counts_;
   std::vector<std::string> log_;
   std::chrono::steady_clock::time_point ended_;
@@ -276,7 +284,7 @@ TEST_F(TransferBbs, ADroppedConnectionEndsSzSoon) {
 TEST_F(TransferBbs, AFileDeletedAfterItWasQueuedIsNotAvailable) {
   Build({{"ONE.TXT", "one\xFF\xFF"}, {"GONE.TXT", "gone"}, {"THREE.TXT", "three"}});
   std::filesystem::remove(dir_.path() / "bbs" / "files" / "GONE.TXT");
-  ids_.push_back(77);  // no such record either
+  queued_.emplace_back().fileId = 77;  // never checked (a core without a gate took it)
   testutil::RzCaller caller;
   // A client that refuses BINARY: sz escapes control characters.
   const host::TransferReport report = Deliver(caller, false);
@@ -322,19 +330,21 @@ TEST_F(TransferBbs, CountsAreWrittenInPlaceUnderTheLock) {
   const std::string fileHgd = dir_.File("bbs/zavez/data/file.hgd");
   const std::vector<std::uint8_t> before = dir_.ReadBytes("bbs/zavez/data/file.hgd");
   // A missing id changes nothing.
-  EXPECT_EQ(host::CountDownload(fileHgd, 99, 1000), host::CountResult::kMissing);
+  EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{99, 0, {}}, 1000),
+            host::CountResult::kMissing);
   EXPECT_EQ(dir_.ReadBytes("bbs/zavez/data/file.hgd"), before);
   // Another node holding the lock: this one waits, then gives up without writing.
   {
     const int held = open(host::CountLockPath(fileHgd).c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    EXPECT_EQ(host::CountDownload(fileHgd, 2, 1000, milliseconds(50)),
+    EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{2, 0, {}}, 1000, milliseconds(50)),
               host::CountResult::kLockTimeout);
     close(held);
   }
   EXPECT_EQ(dir_.ReadBytes("bbs/zavez/data/file.hgd"), before);
   const std::int32_t stamp = 739000 * 1440 + 61;
-  EXPECT_EQ(host::CountDownload(fileHgd, 2, stamp), host::CountResult::kCounted);
+  EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{2, 0, {}}, stamp),
+            host::CountResult::kCounted);
   const std::vector<std::uint8_t> after = dir_.ReadBytes("bbs/zavez/data/file.hgd");
   ASSERT_EQ(after.size(), before.size());
   std::size_t changed = 0;
@@ -343,7 +353,7 @@ TEST_F(TransferBbs, CountsAreWrittenInPlaceUnderTheLock) {
   EXPECT_EQ(Record(2)->downloadCount, counts_[1] + 1);
   EXPECT_EQ(LastDownload(2), stamp);
   EXPECT_EQ(Record(1)->downloadCount, counts_[0]);
-  EXPECT_EQ(host::CountDownload(dir_.File("nothing/file.hgd"), 2, stamp),
+  EXPECT_EQ(host::CountDownload(dir_.File("nothing/file.hgd"), host::CountTarget{2, 0, {}}, stamp),
             host::CountResult::kNoDatabase);
   ExpectDatabaseChecks();
 }
@@ -352,8 +362,7 @@ TEST_F(TransferBbs, DownloadsAreCopiedIntoAFolder) {
   Build({{"A.TXT", "alpha\xFF"}, {"B.TXT", "beta"}});
   std::filesystem::remove(dir_.path() / "bbs" / "files" / "B.TXT");
   std::ostringstream out;
-  const host::FileLookup lookup = host::FileLookup::From(config_);
-  EXPECT_FALSE(host::CopyDownloads(lookup, ids_, dir_.File("got"), out));
+  EXPECT_FALSE(host::CopyDownloads(queued_, dir_.File("got"), out));
   EXPECT_EQ(dir_.Read("got/A.TXT"), "alpha\xFF");
   EXPECT_FALSE(dir_.Read("got/B.TXT"));
   EXPECT_NE(out.str().find("copied file 1 to "), std::string::npos) << out.str();

@@ -6,8 +6,6 @@ namespace host {
 namespace {
 
 TEST(FrontEvents, EachEventIsToldOnceInOrderAndNewRefusalsAreReturned) {
-  const host::HostConfig config;  // no database: a download line names only its id
-  const host::HostFiles files = host::HostFiles::From(config);
   host::HostSession s;
   host::StatusLine status;
   CallEventsTold told;
@@ -15,12 +13,13 @@ TEST(FrontEvents, EachEventIsToldOnceInOrderAndNewRefusalsAreReturned) {
   std::vector<std::uint32_t> previews;
   auto tell = [&] {
     return TellCallEvents(
-        s, status, files, told, [&] { ++bells; },
-        [&](std::uint32_t id) { previews.push_back(id); });
+        s, status, told, [&] { ++bells; }, [&](std::uint32_t id) { previews.push_back(id); });
   };
   s.pendingSounds = {"filedone.wav", "queue.wav"};
   s.pendingPreviews = {7, 3};
-  s.downloads = {20, 21};
+  s.downloads.resize(2);
+  s.downloads[0].fileId = 20;
+  s.downloads[1].fileId = 21;
   s.refusedDownloads = {{30, "file 30: gone"}};
   EXPECT_EQ(tell(), std::vector<std::string>{"file 30: gone"});
   EXPECT_EQ(bells, 2);

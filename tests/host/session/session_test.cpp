@@ -107,7 +107,7 @@ TEST_F(Fixture, BindingMessagesAndRequests) {
   host::HostSession& s = *core.Find(1);
   ASSERT_TRUE(s.message);
   EXPECT_EQ(s.message->style, 36);
-  EXPECT_EQ(s.downloads, (std::vector<std::uint32_t>{17, 18}));
+  EXPECT_EQ(host::DownloadIds(s.downloads), (std::vector<std::uint32_t>{17, 18}));
   EXPECT_EQ(s.pendingPreviews, (std::vector<std::uint32_t>{19}));
   EXPECT_EQ(s.pendingSounds, (std::vector<std::string>{"filedone.wav"}));
   EXPECT_EQ(log[log.size() - 5], "  HostMessageBox(1, \"Resume?\\r\", \"Found\", 36)");
