@@ -57,7 +57,7 @@ std::vector<std::uint8_t> EncodeFile(const FileEntry& e) {
   h.extraValue = e.extraValue;
   h.Encode(std::span(out).first<FileRecordHeader::kSize>());
   platform::StoreU32(out, 10, e.uploaderNumber);
-  platform::StoreU32(out, 14, static_cast<std::uint32_t>(e.lastDownloadDate));
+  platform::StoreU32(out, kLastDownloadOffset, static_cast<std::uint32_t>(e.lastDownloadDate));
   AppendString(out, e.name);
   AppendString(out, e.shortDesc);
   AppendString(out, e.imageSize);

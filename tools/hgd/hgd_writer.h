@@ -23,6 +23,11 @@
 
 namespace hgd {
 
+// The host's own fields of a file.hgd record that stay with a file across builds: its
+// download count (16 bits) and the date of its last download (a host time stamp, 32 bits).
+inline constexpr std::size_t kDownloadCountOffset = 8;
+inline constexpr std::size_t kLastDownloadOffset = 14;
+
 // One file.hgd record.
 struct FileEntry {
   std::uint32_t fileId = 0;
