@@ -163,6 +163,7 @@ struct DatabaseImages {
   DbImage library{filedb::kLibraryLayout};
   DbImage conference{filedb::kConferenceLayout};
   std::vector<std::uint8_t> system;
+  std::vector<std::uint32_t> fileOffsets;  // of each file's record, in db.files' order
   std::vector<std::string> errors;
 };
 DatabaseImages BuildImages(const Database& db);
