@@ -207,6 +207,21 @@ const char* DiskStepName(DiskStep step) {
   return "?";
 }
 
+NewDatabase MakeNewDatabase(const DatabaseImages& images, const IdReport& ids, bool resetCounts) {
+  NewDatabase db;
+  db.file = images.file.bytes();
+  db.library = images.library.bytes();
+  db.conference = images.conference.bytes();
+  db.system = images.system;
+  db.ids = FormatIdsFile(ids.highestGiven);
+  for (std::size_t i = 0; i < ids.continues.size() && i < images.fileOffsets.size(); ++i) {
+    if (ids.continues[i] && !resetCounts) {
+      db.carried.emplace_back(images.fileOffsets[i], *ids.continues[i]);
+    }
+  }
+  return db;
+}
+
 DatabaseFolder DatabaseFolder::Open(const std::string& dir, bool lock, std::string* error) {
   DatabaseFolder folder(dir.empty() ? "." : dir);
   struct stat st {};
@@ -356,7 +371,7 @@ std::string DatabaseFolder::Replace(NewDatabase db, ReplaceReport& report,
     for (const std::string& p : {t.newPath, t.oldPath}) {
       if (const int e = Unlink(steps, p); e != 0) {
         return p + ": a leftover of an earlier build cannot be removed (" + Reason(e) +
-               "); nothing written";
+               "); nothing replaced";
       }
     }
   }
@@ -507,7 +522,7 @@ std::string DatabaseFolder::Replace(NewDatabase db, ReplaceReport& report,
              " are new, the others old; each old one is still beside it as NAME.old. Build "
              "again";
     }
-    return error + "; the database is as it was";
+    return error + "; the old files are back, nothing replaced";
   }
   report.locked = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - lockedAt);

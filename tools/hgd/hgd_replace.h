@@ -64,6 +64,10 @@ struct NewDatabase {
   std::vector<std::pair<std::int64_t, std::uint32_t>> carried;
 };
 
+// The files of a build: its images, hgd.ids with the highest id given, and the counts to
+// read again (none with resetCounts: the sources' counts stand).
+NewDatabase MakeNewDatabase(const DatabaseImages& images, const IdReport& ids, bool resetCounts);
+
 struct ReplaceReport {
   std::vector<std::string> warnings;
   // Counts the host made between the reading of the database and the lock, carried too.

@@ -184,19 +184,8 @@ int Build(const std::string& source, const std::string& dir, const BuildFlags& f
     return 0;
   }
 
-  hgd::NewDatabase db;
-  db.file = images.file.bytes();
-  db.library = images.library.bytes();
-  db.conference = images.conference.bytes();
-  db.system = images.system;
-  db.ids = hgd::FormatIdsFile(parsed.ids.highestGiven);
-  for (std::size_t i = 0; i < parsed.ids.continues.size(); ++i) {
-    if (parsed.ids.continues[i] && !flags.resetCounts) {
-      db.carried.emplace_back(images.fileOffsets[i], *parsed.ids.continues[i]);
-    }
-  }
   hgd::ReplaceReport replaced;
-  error = folder.Replace(std::move(db), replaced);
+  error = folder.Replace(hgd::MakeNewDatabase(images, parsed.ids, flags.resetCounts), replaced);
   for (const std::string& w : replaced.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
   if (!error.empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
