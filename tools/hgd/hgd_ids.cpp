@@ -195,12 +195,15 @@ IdResult AssignIds(std::vector<FileEntry>& files, const std::vector<SourceFile>&
           : std::nullopt;
   std::optional<std::uint32_t> last;
   std::optional<std::uint32_t> highest = mark;
+  report.idFrom.assign(files.size(), IdReport::IdFrom::kNew);
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::uint32_t id = 0;
     if (sources[i].explicitId) {
       id = *sources[i].explicitId;
+      report.idFrom[i] = IdReport::IdFrom::kListing;
     } else if (match[i]) {
       id = old[*match[i]].fileId;
+      report.idFrom[i] = IdReport::IdFrom::kDatabase;
     } else {
       std::uint64_t next = last ? std::uint64_t{*last} + 1 : 1;
       if (mark) next = std::max<std::uint64_t>(next, std::uint64_t{*mark} + 1);

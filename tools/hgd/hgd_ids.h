@@ -88,6 +88,9 @@ struct IdReport {
   // For each file of the build, the id of the database's file it continues (its counts are
   // read again when the new files go in place); none for a new file.
   std::vector<std::optional<std::uint32_t>> continues;
+  // For each file, where its id came from.
+  enum class IdFrom { kListing, kDatabase, kNew };
+  std::vector<IdFrom> idFrom;
 };
 
 struct IdResult {
