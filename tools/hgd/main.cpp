@@ -129,7 +129,7 @@ void PrintIdReport(const hgd::IdReport& r, bool resetCounts) {
         r.countsDiffer, Count(stay, "file", "files").c_str());
   } else {
     std::printf(
-        "counts: %zu carried over from the database (%zu differ from the listings); new "
+        "counts: %zu carried over from the database, %zu of them other than the listings'; new "
         "files take the listings'\n",
         r.countsCarried, r.countsDiffer);
   }
