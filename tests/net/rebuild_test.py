@@ -246,7 +246,8 @@ def group_loop(server, bbs, work):
     stable_ids = {name: ids[name] for name, _ in STABLE}
     rng = random.Random(32)
     stop = threading.Event()
-    done = {"builds": 0, "held": [], "errors": [], "kept": 0, "added": 0, "removed": 0, "renamed": 0}
+    done = {"builds": 0, "held": [], "errors": [], "kept": 0, "added": 0, "removed": 0, "renamed": 0,
+            "meanwhile": 0}
     uses = {}
     arrived = {name: 0 for name, _ in STABLE}
     lock = threading.Lock()
@@ -254,21 +255,22 @@ def group_loop(server, bbs, work):
 
     def builder():
         try:
-            while done["builds"] < 2 * BUILDS and time.time() - start < LOOP_SECONDS:
-                enough_uses = len(uses) == 4 and min(uses.values()) >= 3
+            while done["builds"] < 3 * BUILDS and time.time() - start < LOOP_SECONDS:
+                enough_uses = len(uses) == 4 and min(uses.values()) >= 5
                 if done["builds"] >= BUILDS and enough_uses:
                     break
                 churn, library = churn_build(done["builds"], rng)
                 out = bbs.build(bbs.listing(churn=churn), library)
-                m = re.search(r"file\.hgd\.lock held ([0-9.]+) ms", out)
+                m = re.search(r"file\.hgd\.lock held ([0-9.]+) ms; counts the host made during the build: (\d+)", out)
                 assert m, out
                 done["held"].append(float(m.group(1)))
+                done["meanwhile"] += int(m.group(2))
                 m = re.search(r"^ids: (\d+) kept, (\d+) added, (\d+) removed, (\d+) renamed", out, re.M)
                 assert m, out
                 for key, value in zip(("kept", "added", "removed", "renamed"), m.groups()):
                     done[key] += int(value)
                 done["builds"] += 1
-                time.sleep(0.02)
+                time.sleep(0.05)
         except BaseException as e:  # noqa: BLE001 (reported by the main thread)
             done["errors"].append("builder: %r" % e)
         finally:
@@ -325,9 +327,11 @@ def group_loop(server, bbs, work):
     assert done["added"] > done["builds"] and done["removed"] > done["builds"], done
     held = sorted(done["held"])
     print("loop: %d builds in %.0f s (%d files kept, %d added, %d removed, %d renamed in all) while 4 "
-          "callers made %s uses and %d downloads; file.hgd.lock held %.1f ms at most (median %.1f ms)"
+          "callers made %s uses and %d downloads; file.hgd.lock held %.1f ms at most (median %.1f ms); "
+          "%d counts made during a build carried over"
           % (done["builds"], time.time() - start, done["kept"], done["added"], done["removed"],
-             done["renamed"], sorted(uses.values()), total, held[-1], held[len(held) // 2]))
+             done["renamed"], sorted(uses.values()), total, held[-1], held[len(held) // 2],
+             done["meanwhile"]))
     assert held[-1] < 2000, "the build held the host's lock for %.0f ms" % held[-1]
 
 
