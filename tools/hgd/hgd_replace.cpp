@@ -67,8 +67,9 @@ int WriteAll(const Steps& steps, int fd, const std::string& path, const std::uin
     ssize_t n = 0;
     if (const int e = steps.Run(DiskStep::kWrite, path,
                                 [&] {
-                                  n = pwrite(fd, data + done, size - done,
-                                             static_cast<off_t>(at) + done);
+                                  n = pwrite(
+                                      fd, data + done, size - done,
+                                      static_cast<off_t>(at + static_cast<std::int64_t>(done)));
                                   return n;
                                 });
         e != 0) {
