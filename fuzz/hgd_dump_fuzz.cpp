@@ -1,21 +1,23 @@
 // hgd dump and check: the inspection of a whole database over arbitrary file.hgd,
-// library.hgd, conf.hgd and system.hgd bytes, read from a folder as the tool reads it.
+// library.hgd, conf.hgd, system.hgd and hgd.ids bytes, read from a folder as the tool reads
+// it.
 //   input: present (1 byte: bit i set when file i is there) #LVX# file.hgd #LVX#
-//          library.hgd #LVX# conf.hgd #LVX# system.hgd
+//          library.hgd #LVX# conf.hgd #LVX# system.hgd #LVX# hgd.ids
 // Checked: every problem is a text that names its file; the dump of bytes and the dump of
 // the folder agree.
 #include "fuzz/support/fuzz_support.h"
 #include "tools/hgd/hgd_inspect.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto parts = fuzz::SplitParts({data, size}, 5);
+  const auto parts = fuzz::SplitParts({data, size}, 6);
   const std::uint8_t present = parts[0].empty() ? 0x0F : parts[0][0];
-  static const char* const kNames[] = {"file.hgd", "library.hgd", "conf.hgd", "system.hgd"};
+  static const char* const kNames[] = {"file.hgd", "library.hgd", "conf.hgd", "system.hgd",
+                                       "hgd.ids"};
   fuzz::Scratch& scratch = fuzz::Scratch::Get();
   hgd::DatabaseFiles files;
   std::optional<std::string>* slots[] = {&files.file, &files.library, &files.conference,
-                                         &files.system};
-  for (int i = 0; i < 4; ++i) {
+                                         &files.system, &files.ids};
+  for (int i = 0; i < 5; ++i) {
     scratch.Remove(kNames[i]);
     if ((present >> i & 1) == 0) continue;
     const fuzz::Bytes part = parts[i + 1];
@@ -25,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const hgd::Inspection inspection = hgd::Inspect(files);
   for (const std::string& problem : inspection.problems) {
-    fuzz::Check(problem.find(".hgd") != std::string::npos, "a problem names its file");
+    fuzz::Check(
+        problem.find(".hgd") != std::string::npos || problem.find("hgd.ids") != std::string::npos,
+        "a problem names its file");
   }
   // The second inspection is half of this target's own time (the two inspections and their
   // text dumps are nearly all of it); it stays, since it is what shows that reading the

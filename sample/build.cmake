@@ -7,7 +7,10 @@ if(TARGET hgd)
        ${CMAKE_CURRENT_SOURCE_DIR}/db/*)
   add_custom_command(
     OUTPUT ${SAMPLE_OUT}/bbs/DATA/file.hgd
+    # DATA goes too: the sample's ids and counts are those of a new database, whatever was
+    # built or counted there before (a build over it would keep them).
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${SAMPLE_OUT}/etc ${SAMPLE_OUT}/bbs/files ${SAMPLE_OUT}/bbs/lorvexf ${SAMPLE_OUT}/cdrom
+            ${SAMPLE_OUT}/bbs/DATA
     COMMAND ${CMAKE_COMMAND} -E make_directory ${SAMPLE_OUT}/bbs
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/plughost.ini ${SAMPLE_OUT}/plughost.ini
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/etc ${SAMPLE_OUT}/etc

@@ -19,6 +19,7 @@
 #include "support/bbs_fixture.h"
 #include "support/fake_host.h"
 #include "support/module_builders.h"
+#include "tools/hgd/hgd_ids.h"
 #include "tools/hgd/hgd_inspect.h"
 #include "tools/hgd/hgd_source.h"
 #include "tools/hgd/hgd_writer.h"
@@ -415,7 +416,9 @@ void DatabaseSeeds(const Samples& s) {
 
 // The dump of every file: the mode byte, then file, library, conference and system file.
 Bytes DumpAll(const hgd::DatabaseImages& db) {
-  return Join({Bytes{0x0F}, db.file.bytes(), db.library.bytes(), db.conference.bytes(), db.system});
+  const std::string ids = hgd::FormatIdsFile(3);
+  return Join({Bytes{0x1F}, db.file.bytes(), db.library.bytes(), db.conference.bytes(), db.system,
+               Bytes(ids.begin(), ids.end())});
 }
 
 // The dumps of both samples, and of a damaged file database without its conference file and
@@ -456,6 +459,23 @@ void SourceSeeds() {
       "BARE.TXT 0 -\r\n";
   const std::string listingB = "GAME.ZIP 4000 1999-12-31 A game\n | with a long text\n";
   Seed("hgd_source_fuzz", "sample", Join({Text(manifest), Text(listingA), Text(listingB)}));
+
+  // The same sources built again over their own database, with a file added at the top, one
+  // renamed through its @id and one gone, and hgd.ids beside it.
+  const std::map<std::string, std::string> listings = {{"a.bbs", listingA}, {"b.bbs", listingB}};
+  const hgd::SourceResult before = hgd::ParseSource(
+      "bbs.ini", manifest,
+      [&](const std::string& path) -> std::optional<std::string> { return listings.at(path); },
+      hgd::SourceOptions{false});
+  const hgd::DatabaseImages db = hgd::BuildImages(before.db);
+  const std::string changed = "ADDED.ZIP 5 1996-10-01 new at the top\n" +
+                              listingA.substr(0, listingA.find("BARE.TXT")) +
+                              "RENAMED.TXT 0 -\n @id=102\n";
+  for (std::uint8_t flags : {1, 3}) {
+    Seed("hgd_rebuild_fuzz", flags == 1 ? "sample" : "sample-reset-counts",
+         Join({Bytes{flags}, db.file.bytes(), Text(hgd::FormatIdsFile(150)), Text(manifest),
+               Text(changed), Text("GAME.ZIP 4000 1999-12-31 A game\n")}));
+  }
 }
 
 // The reference host's configuration and a script.
@@ -584,6 +604,8 @@ void SampleDatabaseSeeds(const fs::path& manifest) {
   modem.keys = {"USER", "MEMBER"};
   SearchSeed("sample-bbs", modem, db.file, db);
   Seed("hgd_dump_fuzz", "sample-bbs", DumpAll(db));
+  Seed("hgd_rebuild_fuzz", "sample-bbs",
+       Join({Bytes{0}, db.file.bytes(), {}, SourceWithListings(manifest)}));
   Seed("block_walk_fuzz", "sample-bbs", AfterFirstBlock(0, db.file));
   Seed("library_walk_fuzz", "sample-bbs",
        Join({Bytes{1, 0, 0xAA, 1, 'U', 'S', 'E', 'R', 0}, db.library.bytes(),

@@ -66,6 +66,47 @@ if "$hgd" dump "$work/nowhere" --source "$work/nowhere-src" 2>"$work/nowhere.err
 fi
 [[ ! -e "$work/nowhere-src" ]] || fail "dump --source of no database wrote sources"
 
+# A rebuild over a live database: the host counted a download of PKZ204G.EXE (id 100, its
+# record's count at offset 4106), the sysop adds a file at the top and made file.hgd group
+# writable only. The ids, the count and the mode stay; --dry-run reports and writes nothing;
+# --reset-counts takes the listing's count again.
+cp -r "$data" "$work/live-src"
+"$hgd" build "$work/live-src/bbs.ini" "$work/live" >/dev/null || fail "live: first build failed"
+printf '\x2a\x00' | dd of="$work/live/file.hgd" bs=1 seek=4106 conv=notrunc status=none
+chmod 0660 "$work/live/file.hgd"
+{ echo "ADDED.ZIP 5 2024-01-01 new at the top"; cat "$data/util.bbs"; } >"$work/live-src/util.bbs"
+cp -r "$work/live" "$work/live-before"
+"$hgd" build --dry-run "$work/live-src/bbs.ini" "$work/live" >"$work/dry.out" 2>&1 ||
+  fail "live: --dry-run failed"
+expect_line "$work/dry.out" "ids: 3 kept, 1 added, 0 removed, 0 renamed; highest id given 103, kept in hgd.ids"
+expect_line "$work/dry.out" "counts: 3 carried over from the database, 1 of them other than the listings'; new files take the listings'"
+expect_line "$work/dry.out" "$work/live: --dry-run: nothing written"
+diff -r "$work/live-before" "$work/live" >/dev/null || fail "live: --dry-run changed the database"
+"$hgd" build "$work/live-src/bbs.ini" "$work/live" >"$work/live.out" 2>&1 || fail "live: rebuild failed"
+grep -q "^$work/live: in place (file.hgd.lock held [0-9.]* ms; counts the host made during the build: 0, carried over)$" \
+  "$work/live.out" || fail "live: the build does not say it replaced the database"
+"$hgd" dump "$work/live" >"$work/live-dump.out"
+expect_line "$work/live-dump.out" "      fileId 100, libraryId 10, downloadCount 42"
+expect_line "$work/live-dump.out" "      fileId 103, libraryId 10, downloadCount 0"
+[[ $(stat -c %a "$work/live/file.hgd") == 660 ]] || fail "live: file.hgd lost its mode"
+[[ $(ls "$work/live" | tr '\n' ' ') == "conf.hgd file.hgd file.hgd.lock hgd.ids library.hgd system.hgd " ]] ||
+  fail "live: the build left other files: $(ls "$work/live")"
+"$hgd" build --reset-counts "$work/live-src/bbs.ini" "$work/live" >/dev/null || fail "live: --reset-counts failed"
+"$hgd" dump "$work/live" | grep -qxF "      fileId 100, libraryId 10, downloadCount 17" ||
+  fail "live: --reset-counts did not take the listing's count"
+"$hgd" check "$work/live" >/dev/null || fail "live: check rejected the rebuilt database"
+# A mark below an id in use, and a file.hgd that is a link.
+echo "highest = 5" >"$work/live/hgd.ids"
+if "$hgd" check "$work/live" >"$work/ids.out"; then fail "check accepted a mark below an id in use"; fi
+expect_line "$work/ids.out" "hgd.ids: the highest file id given, 5, is below file id 103 in use (file.hgd offset 4098); ids between them may have named other files before"
+mv "$work/live/file.hgd" "$work/live-file.hgd" && ln -s "$work/live-file.hgd" "$work/live/file.hgd"
+if "$hgd" build "$work/live-src/bbs.ini" "$work/live" >/dev/null 2>"$work/link.err"; then
+  fail "build replaced a file.hgd that is a link"
+fi
+grep -qF "$work/live/file.hgd: is a symbolic link; hgd replaces each database file" "$work/link.err" ||
+  fail "live: the refusal of a link says no reason"
+[[ -L $work/live/file.hgd ]] || fail "live: the link went"
+
 # A files.bbs listing with its folder on disk: the report names the format and the totals;
 # warnings of one kind stop at 20, then a count; --strict fails on them.
 mkdir -p "$work/disk/bbs/files"

@@ -15,7 +15,7 @@ hgd::DatabaseFiles FilesOf(const hgd::DatabaseImages& images) {
     return std::string(b.begin(), b.end());
   };
   return {text(images.file.bytes()), text(images.library.bytes()), text(images.conference.bytes()),
-          text(images.system)};
+          text(images.system), std::nullopt};
 }
 
 hgd::SourceResult Parse(const hgd::ExportedSource& source) {

@@ -43,8 +43,8 @@ Images FromSample() {
 }
 
 hgd::Inspection InspectImages(const Images& im) {
-  return hgd::Inspect(
-      {Str(im.file.bytes()), Str(im.library.bytes()), Str(im.conference.bytes()), Str(im.system)});
+  return hgd::Inspect({Str(im.file.bytes()), Str(im.library.bytes()), Str(im.conference.bytes()),
+                       Str(im.system), std::nullopt});
 }
 
 TEST(HgdInspectTest, WellFormedDatabaseHasNoProblems) {
@@ -199,6 +199,33 @@ TEST(HgdInspectTest, BlockFilledToWithinOneByteIsSound) {
     im.file.EndBlock();
     if (nextBlock) im.file.Add(record(3, 100));
     EXPECT_EQ(InspectImages(im).problems, std::vector<std::string>{});
+  }
+}
+
+// hgd.ids beside the sample's file ids 1 to 3: missing (a database hgd did not build) and a
+// sound mark are fine; a mark below an id in use and a damaged file are problems.
+TEST(HgdInspectTest, HighestIdGiven) {
+  struct Case {
+    std::optional<std::string> ids;
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {std::nullopt, {}},
+      {"highest = 3\n", {}},
+      {"highest = 900\n", {}},
+      {"highest = 2\n",
+       {"hgd.ids: the highest file id given, 2, is below file id 3 in use (file.hgd offset "
+        "4230); ids between them may have named other files before"}},
+      {"highest = x\n",
+       {"hgd.ids line 1: 'highest' must be a file id from 0 to 4294967295; a build "
+        "takes the highest id in file.hgd instead"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ids.value_or("(none)"));
+    const Images im = FromSample();
+    const auto result = hgd::Inspect({Str(im.file.bytes()), Str(im.library.bytes()),
+                                      Str(im.conference.bytes()), Str(im.system), c.ids});
+    EXPECT_EQ(result.problems, c.problems);
   }
 }
 

@@ -206,8 +206,6 @@ TEST(HgdSourceTest, Errors) {
       {"", "A.ZIP 1 1996-09-05\n @uploaded=yesterday\n", "l.bbs:2: @uploaded must be a date"},
       {"", "A.ZIP 1 1996-09-05\n @id=7\nB.ZIP 1 1996-09-05\n @id=7\n",
        "l.bbs:3: file id 7 is already used"},
-      {"", "A.ZIP 1 1996-09-05\n @id=2\nB.ZIP 1 1996-09-05\nC.ZIP 1 1996-09-05\n @id=3\n",
-       "l.bbs:4: file id 3 is already used"},
       {"", "A.ZIP 1 1996-09-05\n @id=4294967295\nB.ZIP 1 1996-09-05\n", "l.bbs:3: no file id left"},
       {"", "A.ZIP 1 1996-09-05 " + std::string(4000, 'x') + "\n",
        "l.bbs:1: the record is 4056 bytes long; file.hgd allows at most 4044"},

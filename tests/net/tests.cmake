@@ -27,3 +27,14 @@ foreach(group send cancel drop)
                    ${CMAKE_SOURCE_DIR}/sample/db)
   set_tests_properties(net.zmodem.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()
+
+# The database rebuilt under the server (rebuild_test.py): hgd build run a few hundred times
+# beside callers that search, queue and download; a kept queue and a kept result file across a
+# rebuild.
+foreach(group loop queue results)
+  add_test(NAME net.rebuild.${group}
+           COMMAND /usr/bin/python3 ${NET_TEST_DIR}/rebuild_test.py ${group} $<TARGET_FILE:plughost>
+                   $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample $<TARGET_FILE:hgd>
+                   ${CMAKE_SOURCE_DIR}/sample/db)
+  set_tests_properties(net.rebuild.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endforeach()

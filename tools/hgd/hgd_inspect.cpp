@@ -12,6 +12,7 @@
 #include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
+#include "tools/hgd/hgd_ids.h"
 #include "tools/hgd/hgd_source.h"
 #include "tools/hgd/hgd_writer.h"
 
@@ -73,6 +74,11 @@ class Inspector {
     Walk(files.conference, filedb::kConferenceLayout, conferences_);
     System(files.system);
     CrossCheck(files);
+    Ids(files.ids);
+    if (!out_.problems.empty()) {
+      Line(0, std::to_string(out_.problems.size()) + " problem" +
+                  (out_.problems.size() == 1 ? "" : "s"));
+    }
     return std::move(out_);
   }
 
@@ -358,9 +364,31 @@ class Inspector {
         }
       }
     }
-    if (!out_.problems.empty()) {
-      Line(0, std::to_string(out_.problems.size()) + " problem" +
-                  (out_.problems.size() == 1 ? "" : "s"));
+  }
+
+  // hgd.ids, when it is there: a mark below an id in use would let a build give that id to
+  // another file, were it not for the build's own check of file.hgd.
+  void Ids(const std::optional<std::string>& text) {
+    if (!text) return;
+    const IdsFile ids = ParseIdsFile(*text);
+    if (!ids.highest) {
+      Line(0, std::string(kIdsFileName) + ":");
+      const std::string text = ids.error + "; a build takes the highest id in file.hgd instead";
+      out_.problems.push_back(text);  // the error names the file and line itself
+      Line(1, "PROBLEM: " + text);
+      return;
+    }
+    Line(0, std::string(kIdsFileName) + ": highest file id given " + std::to_string(*ids.highest));
+    const Seen* highest = nullptr;
+    for (const Seen& s : files_) {
+      if (highest == nullptr || s.id > highest->id) highest = &s;
+    }
+    if (highest != nullptr && highest->id > *ids.highest) {
+      Problem(1, kIdsFileName,
+              "the highest file id given, " + std::to_string(*ids.highest) + ", is below file id " +
+                  std::to_string(highest->id) + " in use (file.hgd offset " +
+                  std::to_string(highest->offset) +
+                  "); ids between them may have named other files before");
     }
   }
 
@@ -372,7 +400,7 @@ class Inspector {
 
 DatabaseFiles ReadDatabaseFiles(const std::string& dir) {
   return {ReadNamed(dir, "file.hgd"), ReadNamed(dir, "library.hgd"), ReadNamed(dir, "conf.hgd"),
-          ReadNamed(dir, "system.hgd")};
+          ReadNamed(dir, "system.hgd"), ReadNamed(dir, kIdsFileName)};
 }
 
 Inspection Inspect(const DatabaseFiles& files) { return Inspector().Run(files); }

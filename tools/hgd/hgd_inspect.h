@@ -11,10 +11,11 @@ namespace hgd {
 struct DatabaseFiles {
   // The bytes of each file; nothing when it could not be read.
   std::optional<std::string> file, library, conference, system;
+  std::optional<std::string> ids;  // hgd.ids, hgd's own: the highest file id given
 };
 
-// Reads file.hgd, library.hgd, conf.hgd and system.hgd from `dir`; names match without
-// regard to case, as the platform's do.
+// Reads file.hgd, library.hgd, conf.hgd, system.hgd and hgd.ids from `dir`; names match
+// without regard to case, as the platform's do.
 DatabaseFiles ReadDatabaseFiles(const std::string& dir);
 
 struct Inspection {

@@ -90,7 +90,10 @@ class Parser {
 
   SourceResult Run(std::string_view manifest) {
     ReadManifest(manifest);
-    if (result_.errors.empty()) Build();
+    if (result_.errors.empty()) {
+      Build();
+      AssignFileIds();
+    }
     return std::move(result_);
   }
 
@@ -602,27 +605,18 @@ class Parser {
     }
   }
 
+  // The file in build order; its id comes when every file is known (AssignIds).
   void Finish(const std::string& file, ListedFile& p) {
-    if (p.explicitId) {
-      if (!usedIds_.insert(*p.explicitId).second) {
-        Error(file, p.line, "file id " + std::to_string(*p.explicitId) + " is already used");
-      }
-      p.entry.fileId = *p.explicitId;
-    } else {
-      if (haveLastId_ && lastId_ == UINT32_MAX) {
-        Error(file, p.line, "no file id left after 4294967295; give @id");
-      }
-      const std::uint32_t id = haveLastId_ ? lastId_ + 1 : 1;
-      if (!usedIds_.insert(id).second) {
-        Error(file, p.line,
-              "the next file id, " + std::to_string(id) + ", is already used; give @id");
-      }
-      p.entry.fileId = id;
-    }
-    lastId_ = p.entry.fileId;
-    haveLastId_ = true;
     CheckLength(EncodeFile(p.entry).size(), filedb::kFileLayout, p.line, file);
     result_.db.files.push_back(std::move(p.entry));
+    sourceFiles_.push_back({file + ":" + std::to_string(p.line), p.explicitId});
+  }
+
+  void AssignFileIds() {
+    IdResult ids = AssignIds(result_.db.files, sourceFiles_,
+                             IdOptions{options_.previous, options_.resetCounts});
+    result_.errors.insert(result_.errors.end(), ids.errors.begin(), ids.errors.end());
+    result_.ids = std::move(ids.report);
   }
 
   const std::string manifestName_;
@@ -634,9 +628,7 @@ class Parser {
   std::set<std::pair<std::string, std::uint32_t>>
       seenSections_;  // kind and id of each section read
   SourceResult result_;
-  std::set<std::uint32_t> usedIds_;
-  std::uint32_t lastId_ = 0;
-  bool haveLastId_ = false;
+  std::vector<SourceFile> sourceFiles_;  // beside result_.db.files
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/hgd/hgd_ids.h"
 #include "tools/hgd/hgd_writer.h"
 #include "util/host_stamp.h"
 
@@ -35,12 +36,17 @@ struct SourceResult {
   std::vector<std::string> warnings;
   std::vector<std::string> notes;        // what the build chose on its own
   std::vector<LibraryReport> libraries;  // each library with a listing or a scan
+  IdReport ids;                          // what the files' ids and counts came to
 };
 
 struct SourceOptions {
   // Sizes, dates and descriptions from the files on disk ([drives]); off, the sources alone
   // make the database.
   bool useDisk = true;
+  // The database the build replaces: its files keep their ids and counts (hgd_ids.h).
+  const PreviousDatabase* previous = nullptr;
+  // The sources' counts for every file, not only for new ones.
+  bool resetCounts = false;
 };
 
 // Reads a listing by its path as the manifest names it, joined to the manifest's folder;

@@ -57,7 +57,7 @@ std::vector<std::uint8_t> EncodeFile(const FileEntry& e) {
   h.extraValue = e.extraValue;
   h.Encode(std::span(out).first<FileRecordHeader::kSize>());
   platform::StoreU32(out, 10, e.uploaderNumber);
-  platform::StoreU32(out, 14, static_cast<std::uint32_t>(e.lastDownloadDate));
+  platform::StoreU32(out, kLastDownloadOffset, static_cast<std::uint32_t>(e.lastDownloadDate));
   AppendString(out, e.name);
   AppendString(out, e.shortDesc);
   AppendString(out, e.imageSize);
@@ -226,13 +226,17 @@ std::string WriteBytes(const std::string& path, std::span<const std::uint8_t> by
 DatabaseImages BuildImages(const Database& db) {
   DatabaseImages images;
   auto add = [&](DbImage& image, const std::vector<std::uint8_t>& record, const std::string& what) {
-    if (!image.Add(record)) {
+    const std::optional<std::uint32_t> offset = image.Add(record);
+    if (!offset) {
       images.errors.push_back(what + ": record of " + std::to_string(record.size()) +
                               " bytes, more than " + image.layout().fileName + " allows (" +
                               std::to_string(image.layout().maxLength) + ")");
     }
+    return offset.value_or(0);
   };
-  for (const FileEntry& f : db.files) add(images.file, EncodeFile(f), "file " + f.name);
+  for (const FileEntry& f : db.files) {
+    images.fileOffsets.push_back(add(images.file, EncodeFile(f), "file " + f.name));
+  }
   for (const LibraryEntry& l : db.libraries) {
     add(images.library, EncodeLibrary(l), "library " + std::to_string(l.libraryId));
   }

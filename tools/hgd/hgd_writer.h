@@ -23,6 +23,11 @@
 
 namespace hgd {
 
+// The host's own fields of a file.hgd record that stay with a file across builds: its
+// download count (16 bits) and the date of its last download (a host time stamp, 32 bits).
+inline constexpr std::size_t kDownloadCountOffset = 8;
+inline constexpr std::size_t kLastDownloadOffset = 14;
+
 // One file.hgd record.
 struct FileEntry {
   std::uint32_t fileId = 0;
@@ -158,6 +163,7 @@ struct DatabaseImages {
   DbImage library{filedb::kLibraryLayout};
   DbImage conference{filedb::kConferenceLayout};
   std::vector<std::uint8_t> system;
+  std::vector<std::uint32_t> fileOffsets;  // of each file's record, in db.files' order
   std::vector<std::string> errors;
 };
 DatabaseImages BuildImages(const Database& db);
