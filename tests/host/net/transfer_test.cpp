@@ -12,6 +12,8 @@
 #include "host/files/downloads.h"
 #include "host/files/file_lookup.h"
 #include "host/session/delivery.h"
+#include "host/session/session.h"
+#include "platform/file_faults.h"
 #include "support/temp_dir.h"
 #include "support/transfer_peer.h"
 #include "tools/hgd/hgd_inspect.h"
@@ -359,15 +361,166 @@ TEST_F(TransferBbs, CountsAreWrittenInPlaceUnderTheLock) {
 }
 
 TEST_F(TransferBbs, DownloadsAreCopiedIntoAFolder) {
-  Build({{"A.TXT", "alpha\xFF"}, {"B.TXT", "beta"}});
+  Build({{"A.TXT", "alpha\xFF"}, {"B.TXT", "beta"}, {"C.TXT", "gamma"}});
   std::filesystem::remove(dir_.path() / "bbs" / "files" / "B.TXT");
+  // A file swapped for a link after the check is not copied through the link.
+  dir_.Write("secret", "the secret");
+  std::filesystem::remove(dir_.path() / "bbs" / "files" / "C.TXT");
+  std::filesystem::create_symlink(dir_.path() / "secret", dir_.path() / "bbs" / "files" / "C.TXT");
   std::ostringstream out;
   EXPECT_FALSE(host::CopyDownloads(queued_, dir_.File("got"), out));
   EXPECT_EQ(dir_.Read("got/A.TXT"), "alpha\xFF");
   EXPECT_FALSE(dir_.Read("got/B.TXT"));
+  EXPECT_FALSE(dir_.Read("got/C.TXT"));
+  EXPECT_NE(out.str().find("file 3 C.TXT not copied: not available (\"C.TXT\" in the library's "
+                           "folder C:\\FILES is no longer a regular file"),
+            std::string::npos)
+      << out.str();
   EXPECT_NE(out.str().find("copied file 1 to "), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("file 2 B.TXT not copied: not available"), std::string::npos)
       << out.str();
+}
+
+// Someone who can write into a file area swaps files between the check and the send: a
+// symbolic link to a file outside every area, another regular file under the same name. The
+// caller gets the checked file's bytes or a refusal, never the other file, and the log says
+// which.
+TEST_F(TransferBbs, AFileSwappedAfterTheCheckIsNeverSentInItsPlace) {
+  Build({{"ONE.TXT", "one"}, {"TWO.TXT", "two"}, {"KEPT.TXT", "kept"}});
+  dir_.Write("secret", "the secret");
+  const std::filesystem::path area = dir_.path() / "bbs" / "files";
+  std::filesystem::remove(area / "ONE.TXT");
+  std::filesystem::create_symlink(dir_.path() / "secret", area / "ONE.TXT");
+  dir_.Write("bbs/files/TWO.new", "other");
+  std::filesystem::rename(area / "TWO.new", area / "TWO.TXT");
+  testutil::RzCaller caller;
+  const host::TransferReport report = Deliver(caller);
+  ASSERT_EQ(report.files.size(), 3u);
+  EXPECT_EQ(report.files[0].outcome, host::TransferOutcome::kNotAvailable);
+  EXPECT_EQ(report.files[1].outcome, host::TransferOutcome::kNotAvailable);
+  EXPECT_EQ(report.files[2].outcome, host::TransferOutcome::kArrived) << Log();
+  EXPECT_FALSE(dir_.Read("got/ONE.TXT"));
+  EXPECT_FALSE(dir_.Read("got/TWO.TXT"));
+  EXPECT_EQ(dir_.Read("got/KEPT.TXT"), "kept");
+  EXPECT_EQ(caller.tail.find("the secret"), std::string::npos);
+  EXPECT_EQ(caller.tail.find("other"), std::string::npos);
+  EXPECT_NE(Log().find("file 1 ONE.TXT, 0 bytes, 0.00 s, not available (\"ONE.TXT\" in the "
+                       "library's folder C:\\FILES is no longer a regular file"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("file 2 TWO.TXT, 0 bytes, 0.00 s, not available (\"TWO.TXT\" in the "
+                       "library's folder C:\\FILES is not the file checked"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Record(1)->downloadCount, counts_[0]);
+  EXPECT_EQ(Record(3)->downloadCount, counts_[2] + 1);
+}
+
+// Once a file is open for the sender, no name in the area matters any more: sz opens the
+// file through the transfer's own folder, so a swap after the last check still sends the
+// bytes that were checked.
+TEST_F(TransferBbs, ASwapAfterTheFileIsOpenSendsTheCheckedBytes) {
+  Build({{"ONE.TXT", "checked bytes"}});
+  const std::vector<host::TransferFile> open = host::OpenDownloads(queued_);
+  ASSERT_TRUE(open[0].file) << open[0].reason;
+  dir_.Write("secret", "the secret");
+  const std::filesystem::path area = dir_.path() / "bbs" / "files";
+  std::filesystem::remove(area / "ONE.TXT");
+  std::filesystem::create_symlink(dir_.path() / "secret", area / "ONE.TXT");
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  testutil::RzCaller caller;
+  caller.dir = dir_.File("got");
+  std::thread peer([&] { caller.Run(pair[1]); });
+  testutil::SocketLink link(pair[0], true);
+  host::TransferOptions o;
+  o.log = [&](const std::string& line) { log_.push_back(line); };
+  o.privateRoot = dir_.File("private");
+  std::filesystem::create_directories(o.privateRoot);
+  const host::TransferReport report = host::SendFiles(link, open, o);
+  close(pair[0]);
+  peer.join();
+  ASSERT_EQ(report.files.size(), 1u);
+  EXPECT_EQ(report.files[0].outcome, host::TransferOutcome::kArrived) << Log();
+  EXPECT_EQ(dir_.Read("got/ONE.TXT"), "checked bytes");
+  // sz was given a name in the transfer's folder, which is gone with it.
+  EXPECT_NE(Log().find(" -- " + o.privateRoot + "/lorvexf-send-"), std::string::npos) << Log();
+  EXPECT_TRUE(std::filesystem::is_empty(o.privateRoot));
+}
+
+// The count writes at the place the hand-over found the record while file.hgd is the file
+// walked then; for another file.hgd (a rebuild renamed a new one into place) it looks the id
+// up once. Two records holding one id tell the two ways apart.
+TEST_F(TransferBbs, TheCountWritesAtTheRecordsPlaceInTheFileWalked) {
+  Build({{"A.TXT", "a"}, {"B.TXT", "b"}});
+  const std::string fileHgd = dir_.File("bbs/zavez/data/file.hgd");
+  const std::int64_t second = queued_[1].recordOffset;
+  // Record 2 now says it is file 1 too: a walk finds the first record, the place the second.
+  {
+    std::vector<std::uint8_t> bytes = dir_.ReadBytes("bbs/zavez/data/file.hgd");
+    platform::StoreU32(bytes, static_cast<std::size_t>(second), 1);
+    dir_.Write("bbs/zavez/data/file.hgd", bytes);  // in place: the same file
+  }
+  platform::FileIdentity now;
+  ASSERT_TRUE(
+      platform::File::OpenHostPath(fileHgd.c_str(), platform::OpenMode::kRead).Identity(&now));
+  const auto countAt = [&](std::int64_t offset) {
+    const std::vector<std::uint8_t> bytes = dir_.ReadBytes("bbs/zavez/data/file.hgd");
+    return FileHostFields::Decode(
+               std::span(bytes).subspan(static_cast<std::size_t>(offset)).first<47>())
+        .downloadCount;
+  };
+  const std::int64_t first = queued_[0].recordOffset;
+  const std::uint16_t firstBefore = countAt(first), secondBefore = countAt(second);
+  EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{1, second, now}, 1000),
+            host::CountResult::kCounted);
+  EXPECT_EQ(countAt(second), secondBefore + 1);
+  EXPECT_EQ(countAt(first), firstBefore);
+  // Another database (no identity, or another inode): the id is looked up.
+  EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{1, second, {}}, 1000),
+            host::CountResult::kCounted);
+  EXPECT_EQ(countAt(first), firstBefore + 1);
+  EXPECT_EQ(countAt(second), secondBefore + 1);
+}
+
+// From the gate to the count file.hgd is read once per file: the gate's walk; the count opens
+// it again by its path to write (the test above shows it writes at the place found) and the
+// delivery line, the status line and the delivery read the hand-over record.
+class CountingOpens : public platform::FileFaults {
+ public:
+  bool FailOpen(std::string_view path, platform::OpenMode mode) override {
+    if (path.ends_with("file.hgd")) ++(mode == platform::OpenMode::kReadWrite ? writes : reads);
+    return false;
+  }
+  std::int64_t LimitRead(std::size_t size) override { return static_cast<std::int64_t>(size); }
+  std::int64_t LimitWrite(std::size_t size) override { return static_cast<std::int64_t>(size); }
+  bool FailDelete(std::string_view) override { return false; }
+  int reads = 0, writes = 0;
+};
+
+TEST_F(TransferBbs, FileHgdIsReadOncePerFileFromTheGateToTheCount) {
+  Build({{"A.TXT", "a"}, {"B.TXT", "b"}});
+  const std::string drive = dir_.File("bbs"), winDir = dir_.File("etc");
+  testutil::ScopedEnv driveEnv("LORVEXF_DRIVE_C", drive.c_str());
+  testutil::ScopedEnv winDirEnv("LORVEXF_WINDIR", winDir.c_str());
+  CountingOpens opens;
+  platform::SetFileFaults(&opens);
+  host::HostCore core([](std::uint32_t, void*) { return host::DialogTemplateResult{}; }, nullptr);
+  core.SetDownloadGate(host::DownloadGateFor(config_));
+  host::HostSession& s = core.Open(1, config_.users.front());
+  for (std::uint32_t id : ids_) core.QueueDownload(1, id);
+  core.QueueDownload(1, ids_[0]);  // named again: taken once, not looked up
+  EXPECT_EQ(opens.reads, 2);
+  ASSERT_EQ(s.downloads.size(), 2u);
+  queued_ = s.downloads;
+  testutil::RzCaller caller;
+  const host::TransferReport report = Deliver(caller);
+  platform::SetFileFaults(nullptr);
+  EXPECT_EQ(report.files[0].outcome, host::TransferOutcome::kArrived) << Log();
+  EXPECT_EQ(report.files[1].outcome, host::TransferOutcome::kArrived) << Log();
+  EXPECT_EQ(opens.reads, 2);
+  EXPECT_EQ(opens.writes, 2);
+  EXPECT_EQ(Record(1)->downloadCount, counts_[0] + 1);
 }
 
 }  // namespace
