@@ -142,6 +142,10 @@ void LoadPluginSettings(LorvexFile& self) {
                                     kPluginProfile);
   self.maxResults = ParseSignedDecimal(value);
 
+  platform::GetPrivateProfileString(kPluginSection, "SmartSearch", "0", value, sizeof value,
+                                    kPluginProfile);
+  self.smartSearch = filedb::ReadSwitch(value);
+
   LoadBannedLibraries(self);
 }
 
