@@ -276,7 +276,8 @@ struct MultiScan {
 // window (needleMask(p, slot) gives a window's mask of the positions where the needle's
 // anchors hold), and the window's NULs stored into the map. The windows go while every needle
 // lies in the text at each of their positions; after them, each needle still missing is
-// looked for in one window moved back to end at its last position.
+// looked for at its positions left: in the whole windows that still fit it, then in one moved
+// back to end at its last position.
 template <std::size_t kWidth, typename NeedleMask, typename NulMask>
 [[gnu::always_inline]] inline bool PassWindows(MultiScan& s, NeedleMask needleMask,
                                                NulMask nulMask) {
@@ -311,8 +312,13 @@ template <std::size_t kWidth, typename NeedleMask, typename NulMask>
       if (!s.Rest(p)) return false;
       continue;
     }
+    // A needle shorter than the longest has whole windows left before the one moved back.
+    std::size_t j = i;
+    bool found = false;
+    for (; !found && j + kWidth <= last + 1; j += kWidth)
+      found = s.AnyAt(p, j, needleMask(s.text + j, slot));
     const std::size_t back = last + 1 - kWidth;
-    if (!s.AnyAt(p, back, needleMask(s.text + back, slot))) return false;
+    if (!found && (j > last || !s.AnyAt(p, back, needleMask(s.text + back, slot)))) return false;
   }
   return true;
 }
