@@ -223,6 +223,7 @@ struct SearchCase {
   bool expectFull = false;  // expects maxResults results
   // The two identity stats timed beside the floor after each step (see Paired::statsNs).
   bool pairStats = false;
+  std::string settings;  // more lines of VINTREL.INI's section
 };
 
 // Times of a search and of the floor, measured alternately: after each step of the search,
@@ -328,7 +329,7 @@ void ReportSearch(benchmark::State& state, SearchTotals& totals) {
 }
 
 void Search(benchmark::State& state, Db& db, const SearchCase& c) {
-  Activate(db);
+  Activate(db, c.settings);
   benchbridge::SetLookupMode(c.lookups);
   SearchTotals totals;
   Paired& pair = gPaired[gCurrent];
@@ -537,6 +538,32 @@ void RegisterScans(const Options& options, std::size_t d) {
   c.spec = Spec(benchdb::kNoMatchText, true, true, true, validated);
   AddSearch(options, d, Name(d, "search nomatch all nocase"), c,
             GrepName(d, benchdb::kNoMatchText, true), {});
+  // The same scans by the smart rules, against the standard ones (x base); and smart texts
+  // whose words the block pass must look for together: a common word beside one in no
+  // record, and a wildcard whose parts are a common extension and a text in no record.
+  SearchCase smart = c;
+  smart.settings = "SmartSearch=1\r\n";
+  const std::string noMatch = benchdb::kNoMatchText;
+  const std::string game = std::string(benchdb::kCommonText) + " " + noMatch;
+  const std::string wild = noMatch + "*.zip";
+  struct SmartScan {
+    std::string text;
+    bool shortDesc, longDesc;
+    std::string name, base;
+  };
+  const SmartScan smartScans[] = {
+      {noMatch, false, false, "search nomatch name smart", "search nomatch name"},
+      {noMatch, true, false, "search nomatch name+short nocase smart",
+       "search nomatch name+short nocase"},
+      {noMatch, true, true, "search nomatch all nocase smart", "search nomatch all nocase"},
+      {game, true, true, "search nomatch all nocase smart \"" + game + "\"",
+       "search nomatch all nocase"},
+      {wild, false, false, "search nomatch name smart \"" + wild + "\"", "search nomatch name"},
+  };
+  for (const SmartScan& m : smartScans) {
+    smart.spec = Spec(m.text.c_str(), true, m.shortDesc, m.longDesc, validated);
+    AddSearch(options, d, Name(d, m.name), smart, {}, Name(d, m.base));
+  }
   if (AllCases(d)) {
     SearchCase common;
     common.expectFull = true;

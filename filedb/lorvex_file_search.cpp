@@ -56,6 +56,10 @@ std::int32_t WalkRecords(LorvexFile& self, filedb::BlockWalk& walk,
   return block;
 }
 
+filedb::MatchRules Rules(const LorvexFile& self) {
+  return self.smartSearch ? filedb::MatchRules::kSmart : filedb::MatchRules::kStandard;
+}
+
 filedb::MatchAreas Areas(const LorvexFile& self) {
   filedb::MatchAreas areas;
   areas.fileName = self.optFileName != 0;
@@ -97,13 +101,14 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
   char criteriaText[sizeof criteria + 1];  // criteria as a text of its own
   std::memcpy(criteriaText, criteria, sizeof criteria);
   criteriaText[sizeof criteria] = '\0';
-  const filedb::TextQuery query(criteriaText, Areas(*this));
+  const filedb::TextQuery query(criteriaText, Areas(*this), Rules(*this));
 
-  // A block in which the search text occurs nowhere holds no match: unless its records run
-  // past the bytes read, its walk can only end the block, which its length words and NULs
-  // tell. The object is left as the walk leaves it: the last record's header decoded.
-  // Otherwise the walk finds the strings of the records read with the block from a map of
-  // its NULs, made in the same pass as the search for the text.
+  // A block in which the search text (by the smart rules, one of the texts that every match
+  // holds) occurs nowhere holds no match: unless its records run past the bytes read, its
+  // walk can only end the block, which its length words and NULs tell. The object is left as
+  // the walk leaves it: the last record's header decoded. Otherwise the walk finds the
+  // strings of the records read with the block from a map of its NULs, made in the same pass
+  // as the search for the text.
   const auto held = source.HeldFrom(filedb::BlockOffset(block));
   filedb::NulMap nuls;
   if (resultCount < maxResults && !query.MayOccurIn(held, &nuls)) {
@@ -140,7 +145,9 @@ std::uint16_t LorvexFile::MatchesCriteria() const {
   char text[sizeof criteria + 1];
   std::memcpy(text, criteria, sizeof criteria);
   text[sizeof criteria] = '\0';
-  return filedb::MatchesText(text, fileName, fileShortDesc, fileLongDesc, Areas(*this)) ? 1 : 0;
+  const bool match =
+      filedb::MatchesText(text, fileName, fileShortDesc, fileLongDesc, Areas(*this), Rules(*this));
+  return match ? 1 : 0;
 }
 
 std::uint16_t LorvexFile::IsBannedLibrary() const {

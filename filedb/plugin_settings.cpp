@@ -40,6 +40,27 @@ std::int32_t ParseSignedDecimal(std::string_view text) {
   return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
 }
 
+std::optional<bool> ParseSwitch(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  const auto is = [text](std::string_view word) {
+    if (text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if ((text[i] | 0x20) != word[i]) return false;
+    }
+    return true;
+  };
+  if (text.empty() || is("no") || is("off") || is("false")) return false;
+  if (is("yes") || is("on") || is("true")) return true;
+  std::size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return std::nullopt;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  }
+  return ParseSignedDecimal(text) != 0;
+}
+
 std::optional<std::int32_t> ReadLibraryId(std::string_view text) {
   const Decimal d = ScanDecimal(text);
   std::int32_t id = 0;

@@ -42,6 +42,8 @@ inline constexpr ProfileSetting kResultsHelp{kPluginProfile, kPluginSection, "Se
                                              "lffhelp2.txt", 256};
 inline constexpr ProfileSetting kMaxResults{kPluginProfile, kPluginSection, "MaxResults", "100",
                                             256};
+inline constexpr ProfileSetting kSmartSearch{kPluginProfile, kPluginSection, "SmartSearch", "0",
+                                             256};
 inline constexpr ProfileSetting kBannedLibs{kPluginProfile, kPluginSection, "BannedLibs", "", 1024};
 inline constexpr ProfileSetting kDataDir{kHostProfile, kHostSection, "DATA", "c:\\zavez\\data",
                                          1024};
@@ -57,6 +59,13 @@ inline constexpr int kBannedSlots = 100;          // the banned libraries stored
 // allowed, conversion stops at the first other character, no digits give 0. Values beyond
 // the 32-bit range give the nearest end of it.
 std::int32_t ParseSignedDecimal(std::string_view text);
+
+// An on/off setting as the settings read it, ignoring the case of letters and the blanks
+// around it: on for yes, on, true or a decimal number other than 0 (read as MaxResults is);
+// off for no, off, false, 0 and an empty value; nothing for any other text (which counts as
+// off, so that only a value written to turn it on turns it on).
+std::optional<bool> ParseSwitch(std::string_view text);
+inline bool ReadSwitch(std::string_view text) { return ParseSwitch(text).value_or(false); }
 
 // The mark of an empty slot of the banned libraries; a slot holding it ends the list.
 inline constexpr std::int32_t kNoBannedLibrary = INT32_MIN;

@@ -3,8 +3,9 @@
 // bytes read, and the access rules and the text test over those strings stay within them.
 // The walk over the bytes held with strings from a NUL map, and the pass over a block by its
 // length words, take the same steps as the plain walk; the case-ignoring block search agrees
-// with its definition. The first input byte picks the file kind (and how much of a block is
-// held); the rest follows a first block of zeros.
+// with its definition, for one text and for two looked for together. The first input byte
+// picks the file kind (and how much of a block is held); the rest follows a first block of
+// zeros.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     filedb::MatchesText(ev.String(0), ev.String(0), ev.String(1), ev.String(2),
                         {true, true, true, (ev.length & 1) != 0});
+    filedb::MatchesText(ev.String(1), ev.String(0), ev.String(1), ev.String(2),
+                        {(ev.length & 2) != 0, true, true, (ev.length & 1) != 0},
+                        filedb::MatchRules::kSmart);
   }
 
   CompareHeldWalks(layout, file, 4096);
@@ -132,6 +136,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < nuls.size; ++i) {
       if (((nuls.words[i / 64] >> (i % 64)) & 1) != (text[i] == 0 ? 1u : 0u)) std::abort();
     }
+  }
+  // Two texts in one pass, the second made of the input bytes after the first.
+  std::string second;
+  for (std::size_t i = needle.size() + 2; i < size && second.size() < 1u + data[0] % 7u; ++i) {
+    if (data[i] == 0) break;
+    second.push_back(static_cast<char>(data[i]));
+  }
+  const std::string_view both[] = {needle, second};
+  if (filedb::AllOccurIgnoringCase(text, both, &nuls) !=
+      (found && reference::OccursIgnoringCase(text, second)))
+    std::abort();
+  for (std::size_t i = 0; i < nuls.size; ++i) {
+    if (((nuls.words[i / 64] >> (i % 64)) & 1) != (text[i] == 0 ? 1u : 0u)) std::abort();
   }
 
   // Re-reading a record at any offset reads only within the file.

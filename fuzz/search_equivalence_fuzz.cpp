@@ -1,6 +1,7 @@
 // The fast search scan against the straightforward one (tests/perf/reference_scan.h) over
 // arbitrary file.hgd, library.hgd and conf.hgd bytes with arbitrary options, keys, banned
-// libraries and cap, run the way the state machine runs a search, until it ends.
+// libraries and cap, by the standard or the smart rules (a bit of the options), run the way
+// the state machine runs a search, until it ends.
 //   input: options (see SearchOptions) #LVX# file.hgd #LVX# library.hgd #LVX# conf.hgd
 // Checked, for the lookups from a kept index, from an index per call and by walks: every
 // step returns the reference's block and leaves the same fields in the object, and the

@@ -98,6 +98,9 @@ class LorvexFile : public Plugin {
   // Set when a match could not be appended to the result file: the search stops there and
   // its status line says that it was cut short.
   bool resultsCutShort = false;
+  // The sysop's choice of the smart search (SmartSearch): words, phrases and wildcards, and
+  // letters compared by the code page's case mapping in every area (filedb::WordQuery).
+  bool smartSearch = false;
   char progDir[kPathSize] = {};
   char dataDir[filedb::kDataDirSize] = {};
   // A path that would not fit its 128 bytes is stored empty, which no file service opens:

@@ -145,6 +145,10 @@ void LoadPluginSettings(LorvexFile& self) {
   Read(setting::kMaxResults, value);
   self.maxResults = ParseSignedDecimal(value);
 
+  static_assert(setting::kSmartSearch.bufferSize == sizeof value);
+  Read(setting::kSmartSearch, value);
+  self.smartSearch = filedb::ReadSwitch(value);
+
   LoadBannedLibraries(self);
 }
 

@@ -120,16 +120,19 @@ bool ContainsFolded(const char* text, std::size_t limit, std::string_view needle
 }
 
 bool MatchesText(const char* criteria, const char* name, const char* shortDesc,
-                 const char* longDesc, const MatchAreas& areas) {
+                 const char* longDesc, const MatchAreas& areas, MatchRules rules) {
   auto view = [](const char* text) { return std::string_view(OrEmpty(text)); };
-  return TextQuery(criteria, areas).Matches(view(name), view(shortDesc), view(longDesc));
+  return TextQuery(criteria, areas, rules).Matches(view(name), view(shortDesc), view(longDesc));
 }
 
-TextQuery::TextQuery(const char* criteria, const MatchAreas& areas)
-    : criteria_(OrEmpty(criteria)), needle_(criteria_), areas_(areas) {}
+TextQuery::TextQuery(const char* criteria, const MatchAreas& areas, MatchRules rules)
+    : criteria_(OrEmpty(criteria)), needle_(criteria_), areas_(areas) {
+  if (rules == MatchRules::kSmart) words_.emplace(needle_, areas_);
+}
 
 bool TextQuery::Matches(std::string_view name, std::string_view shortDesc,
                         std::string_view longDesc, const char* limit) const {
+  if (words_) return words_->Matches(name, shortDesc, longDesc);
   const auto readable = [limit](std::string_view text, std::size_t n) {
     return limit != nullptr && limit >= text.data() + n
                ? static_cast<std::size_t>(limit - text.data())
@@ -156,6 +159,7 @@ bool TextQuery::Matches(std::string_view name, std::string_view shortDesc,
 }
 
 bool TextQuery::MayOccurIn(std::span<const std::uint8_t> bytes, NulMap* nuls) const {
+  if (words_) return words_->MayOccurIn(bytes, nuls);
   return OccursIgnoringCase(bytes, needle_, nuls);
 }
 

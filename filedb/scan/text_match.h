@@ -3,19 +3,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "filedb/scan/match_areas.h"
 #include "filedb/scan/nul_map.h"
+#include "filedb/scan/word_query.h"
 
 namespace filedb {
 
-struct MatchAreas {
-  bool fileName = false;
-  bool shortDesc = false;
-  bool longDesc = false;
-  bool caseSensitive = false;
-};
+// Which rules the text test follows: the standard ones below, or the smart search's
+// (WordQuery), which the sysop may choose.
+enum class MatchRules { kStandard, kSmart };
 
 // With case ignored, only this many characters of a short description are searched.
 inline constexpr std::size_t kShortDescSearchLength = 61;
@@ -35,15 +35,18 @@ bool ContainsFolded(const char* text, std::size_t limit, std::string_view needle
 // - short description: a substring; with case ignored, of its first 61 characters with
 //   A..Z lowered;
 // - long description: the same over the whole text.
-// Each area is tried only while there is no match yet.
+// Each area is tried only while there is no match yet. With MatchRules::kSmart, WordQuery's
+// test instead.
 bool MatchesText(const char* criteria, const char* name, const char* shortDesc,
-                 const char* longDesc, const MatchAreas& areas);
+                 const char* longDesc, const MatchAreas& areas,
+                 MatchRules rules = MatchRules::kStandard);
 
 // The same test, with the search text and areas prepared once for the records of a search.
 class TextQuery {
  public:
   // criteria: NUL-terminated, kept by reference (it must outlive the query); null is empty.
-  TextQuery(const char* criteria, const MatchAreas& areas);
+  TextQuery(const char* criteria, const MatchAreas& areas,
+            MatchRules rules = MatchRules::kStandard);
   // The strings of one record with their lengths; each must be followed by its NUL. When
   // `limit` is given, the bytes from each string up to it may be read (the record's end), so
   // that the search reads whole windows; the result is the same.
@@ -54,13 +57,15 @@ class TextQuery {
   // occurs nowhere in them with each letter taken in either case of the code page's case
   // mapping, which holds wherever any of the tests above holds (substring, A..Z folded,
   // whole name ignoring case). True otherwise, and for an empty text. Either way `nuls` (if
-  // given) maps the NULs of the bytes, found in the same pass as far as it went.
+  // given) maps the NULs of the bytes, found in the same pass as far as it went. The smart
+  // rules: WordQuery::MayOccurIn.
   bool MayOccurIn(std::span<const std::uint8_t> bytes, NulMap* nuls = nullptr) const;
 
  private:
   const char* criteria_;
   std::string_view needle_;
   MatchAreas areas_;
+  std::optional<WordQuery> words_;  // the smart rules
 };
 
 }  // namespace filedb

@@ -100,6 +100,7 @@ void SearchOptions::ApplyTo(LorvexFile& o) const {
   o.optLongDesc = (flags >> 2) & 1;
   o.optIncludeCdrom = (flags >> 3) & 1;
   o.optCaseSensitive = (flags >> 4) & 1;
+  o.smartSearch = ((flags >> 5) & 1) != 0;
   o.maxResults = maxResults;
   o.defaultAccessDownload = AccessFromBits(defaults);
   o.defaultAccessList = AccessFromBits(defaults >> 2);

@@ -22,11 +22,11 @@ using testutil::SetKeys;
 
 // Search options as an options part holds them:
 //   flags (1 byte: bit 0 name, 1 short description, 2 long description, 3 CD-ROM,
-//   4 case sensitive), maxResults (1 byte, signed), the four system defaults (1 byte, two
-//   bits each in the order download, list, list new, download new: 0 refused, 1 granted,
-//   2 and 3 no rule), the search text (NUL-ended, at most 63 characters), a key count
-//   (1 byte, at most 8) and the keys (NUL-ended), a banned count (1 byte, at most 8) and the
-//   banned library ids (4 bytes each).
+//   4 case sensitive, 5 the smart search), maxResults (1 byte, signed), the four system
+//   defaults (1 byte, two bits each in the order download, list, list new, download new:
+//   0 refused, 1 granted, 2 and 3 no rule), the search text (NUL-ended, at most 63
+//   characters), a key count (1 byte, at most 8) and the keys (NUL-ended), a banned count
+//   (1 byte, at most 8) and the banned library ids (4 bytes each).
 struct SearchOptions {
   std::uint8_t flags = 0x07;
   std::int8_t maxResults = 100;

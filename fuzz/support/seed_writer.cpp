@@ -284,6 +284,14 @@ void SearchSeeds(const Samples& s, const hgd::DbImage& damaged) {
   SearchSeed("descriptions-large", descriptions, s.large.file, s.large);
   SearchSeed("capped-large", capped, s.large.file, s.large);
   SearchSeed("damaged", names, damaged, s.small);
+  // The smart search: a wildcard, words in any area, a phrase.
+  fuzz::SearchOptions smart = descriptions;
+  smart.criteria = "*.zip game \"the first\"";
+  smart.flags = 0x07 | 0x20;
+  SearchSeed("smart-large", smart, s.large.file, s.large);
+  smart.criteria = "GAME Zip";
+  smart.flags = 0x06 | 0x10 | 0x20;
+  SearchSeed("smart-case-damaged", smart, damaged, s.small);
 }
 
 // The block walk alone, the walks of libraries and conferences, the system defaults.

@@ -1,6 +1,7 @@
 // The fast paths of the block search against the plain ones they stand for: the walk over
 // the bytes held with strings found from a NUL map, the pass over a block by its length words,
-// the NUL map itself, and the search of a block for the text with case ignored.
+// the NUL map itself, and the search of a block for the text (or several at once) with case
+// ignored.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -293,6 +294,48 @@ TEST(CaseScanTest, AgreesWithTheDefinitionAndMapsTheNuls) {
     }
     EXPECT_TRUE(filedb::OccursIgnoringCase({}, ""));
     EXPECT_FALSE(filedb::OccursIgnoringCase({}, "a"));
+  });
+}
+
+// Several needles in one pass: found when each is, whatever their lengths and order; texts
+// from shorter than one window to longer than the map, with the NULs mapped either way.
+TEST(CaseScanTest, SeveralNeedlesAgreeWithTheDefinition) {
+  AtEveryVectorLevel([] {
+    const std::uint8_t alphabet[] = {'a', 'A', 'b', 'B', 0xC4, 0xE4, 0x9F, 0xFF, '1', 0};
+    Random random{9};
+    int found = 0;
+    for (int round = 0; round < 20000; ++round) {
+      std::vector<std::string> needles(random.Below(filedb::kMaxScanNeedles + 1));
+      for (std::string& needle : needles) {
+        needle.assign(random.Below(8), 'a');  // empty ones now and then
+        for (char& c : needle) c = static_cast<char>(alphabet[random.Below(sizeof alphabet - 1)]);
+      }
+      Bytes text(random.Below(round % 10 == 0 ? 9000 : 300));
+      for (auto& b : text) b = alphabet[random.Below(sizeof alphabet)];
+      // Most often every needle is planted, in either case, so that the pass must find them
+      // all; sometimes one of them is left out.
+      for (std::size_t k = 0; k < needles.size(); ++k) {
+        if (text.size() < needles[k].size() || random.Below(5) == 0) continue;
+        const std::size_t at = random.Below(text.size() - needles[k].size() + 1);
+        for (std::size_t i = 0; i < needles[k].size(); ++i)
+          text[at + i] = random.Below(2) ? static_cast<std::uint8_t>(needles[k][i]) : 'A';
+      }
+      const std::vector<std::string_view> views(needles.begin(), needles.end());
+      bool expected = true;
+      for (const std::string& needle : needles)
+        expected = expected && reference::OccursIgnoringCase(text, needle);
+      NulMap map;
+      map.words.fill(~std::uint64_t{0});
+      ASSERT_EQ(filedb::AllOccurIgnoringCase(text, views, &map), expected) << "round " << round;
+      found += expected ? 1 : 0;
+      ASSERT_EQ(map.size, std::min(text.size(), NulMap::kBytes));
+      for (std::size_t i = 0; i < map.size; ++i) {
+        ASSERT_EQ((map.words[i / 64] >> (i % 64)) & 1, text[i] == 0 ? 1u : 0u) << i;
+      }
+    }
+    // Both outcomes were tried often.
+    EXPECT_GT(found, 2000);
+    EXPECT_LT(found, 18000);
   });
 }
 

@@ -145,6 +145,45 @@ std::vector<reference::Setup> Searches(const std::string& dir) {
   return out;
 }
 
+// The smart rules: words, phrases, wildcards, both cases, more words than the block scan
+// looks for at once, and words of which one is in no record (the scan passes over every
+// block although the others are common).
+std::vector<reference::Setup> SmartSearches(const std::string& dir) {
+  const auto& validated = benchdb::kValidatedKeys;
+  const std::vector<std::string> sysop = {"SYSOP", "VALIDATED", "PAID"};
+  const std::int32_t all = INT32_MAX;
+  std::vector<reference::Setup> out = {
+      {.criteria = "*.zip", .keys = validated, .maxResults = all},
+      {.criteria = "game *.zip", .shortDesc = true, .keys = validated, .maxResults = all},
+      {.criteria = "ZIP", .caseSensitive = true, .keys = sysop, .maxResults = all},
+      {.criteria = "?????.*", .includeCdrom = true, .keys = sysop, .maxResults = all},
+      {.criteria = "the \"of the\" a", .shortDesc = true, .longDesc = true, .keys = sysop},
+      {.criteria = "the and of for a e",
+       .fileName = false,
+       .longDesc = true,
+       .keys = sysop,
+       .maxResults = all},
+      {.criteria = "game nrt", .shortDesc = true, .longDesc = true, .keys = sysop},
+      {.criteria = "*.txt The",
+       .shortDesc = true,
+       .longDesc = true,
+       .caseSensitive = true,
+       .keys = sysop,
+       .maxResults = all},
+      {.criteria = "*e*.zip", .fileName = false, .shortDesc = true, .keys = sysop},
+      {.criteria = "*e*.zip",
+       .fileName = true,
+       .shortDesc = true,
+       .keys = sysop,
+       .maxResults = all},
+  };
+  for (auto& s : out) {
+    s.dir = dir;
+    s.smartSearch = true;
+  }
+  return out;
+}
+
 TEST(SearchEquivalenceTest, GeneratedDatabases) {
   for (std::uint64_t seed : {1u, 2u, 3u}) {
     TempDir dir;
@@ -158,7 +197,9 @@ TEST(SearchEquivalenceTest, GeneratedDatabases) {
     model.newcomerLibraries = 80;
     ASSERT_EQ(benchdb::Generate(model, dir.path()), "");
     int row = 0;
-    for (const reference::Setup& setup : Searches(dir.path())) {
+    std::vector<reference::Setup> searches = Searches(dir.path());
+    for (const reference::Setup& smart : SmartSearches(dir.path())) searches.push_back(smart);
+    for (const reference::Setup& setup : searches) {
       ExpectSameAsReference(setup, "seed " + std::to_string(seed) + " search " +
                                        std::to_string(row++) + " \"" + setup.criteria + "\"");
     }

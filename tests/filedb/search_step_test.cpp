@@ -371,6 +371,62 @@ TEST_F(SearchStepTest, MatchesCriteria) {
   obj_->fileName = nullptr;
 }
 
+// The callers' searches that the standard rules miss, through the object, by both rules:
+// the results, in the order of the database, over two blocks (the second of which holds
+// only some of the words, so that the block scan must look for them all).
+TEST_F(SearchStepTest, SmartSearchBothWays) {
+  const std::string past61 = std::string(62, '-') + " Zmodem";
+  hgd::DbImage image(filedb::kFileLayout);
+  image.Add(hgd::EncodeFile(File(1, 5, "FAXIT.ZIP", "Send faxes")));
+  image.Add(hgd::EncodeFile(File(2, 5, "pkz204g.exe", "PKZIP 2.04g archiver")));
+  image.Add(hgd::EncodeFile(File(3, 5, "dsz.zip", "Protocol driver", "Zmodem for DOS")));
+  image.Add(hgd::EncodeFile(File(4, 5, "de.txt",
+                                 "\xDC"
+                                 "bersetzer")));
+  image.EndBlock();
+  image.Add(hgd::EncodeFile(File(5, 5, "zmodem.doc", "The Zmodem protocol described")));
+  image.Add(hgd::EncodeFile(File(6, 5, "long.txt", past61)));
+  Write(image.EndBlock());
+  struct Case {
+    const char* criteria;
+    std::int16_t shortDesc, longDesc, caseSensitive;
+    Names standard, smart;
+  };
+  const Case cases[] = {
+      {"fax", 0, 0, 0, {}, {"FAXIT.ZIP"}},
+      {"faxit.zip", 0, 0, 0, {"FAXIT.ZIP"}, {"FAXIT.ZIP"}},
+      {"faxit.zip", 0, 0, 1, {"FAXIT.ZIP"}, {}},
+      {"*.zip", 0, 0, 0, {}, {"FAXIT.ZIP", "dsz.zip"}},
+      {"pk?204*", 0, 0, 0, {}, {"pkz204g.exe"}},
+      {"zmodem protocol", 1, 1, 0, {"zmodem.doc"}, {"dsz.zip", "zmodem.doc"}},
+      {"\"zmodem protocol\"", 1, 1, 0, {}, {"zmodem.doc"}},
+      {"zmodem *.doc", 1, 0, 0, {}, {"zmodem.doc"}},
+      {"\xFC"
+       "bersetzer",
+       1,
+       0,
+       0,
+       {},
+       {"de.txt"}},
+      {"zmodem", 1, 0, 0, {"zmodem.doc"}, {"zmodem.doc", "long.txt"}},
+      {"zmodem", 1, 0, 1, {"zmodem.doc"}, {"zmodem.doc"}},
+      {"Zmodem", 1, 0, 1, {"zmodem.doc", "long.txt"}, {"zmodem.doc", "long.txt"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool smart : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.criteria << (smart ? " smart" : " standard"));
+      std::filesystem::remove(Path("lfresult.tmp"));
+      platform::CopyText(obj_->criteria, c.criteria);
+      obj_->optShortDesc = c.shortDesc;
+      obj_->optLongDesc = c.longDesc;
+      obj_->optCaseSensitive = c.caseSensitive;
+      obj_->smartSearch = smart;
+      RunSearch();
+      EXPECT_EQ(ResultNames(), smart ? c.smart : c.standard);
+    }
+  }
+}
+
 TEST_F(SearchStepTest, AppendResultFillsEveryField) {
   const std::string name32(32, 'N'), desc60(60, 'S');
   struct Case {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "filedb/plugin_settings.h"
 #include "host/files/module_profiles.h"
 #include "lorvexfile/lorvex_file.h"
 #include "support/fake_host.h"
@@ -112,6 +114,36 @@ TEST_F(SettingsTest, MaxResults) {
   for (const Case& c : cases) {
     Load((std::string("MaxResults=") + c.value + "\r\n").c_str(), nullptr);
     EXPECT_EQ(file_.maxResults, c.expected) << '"' << c.value << '"';
+  }
+}
+
+// The smart search is off unless the value turns it on; a text that is no switch is off.
+TEST_F(SettingsTest, SmartSearch) {
+  struct Case {
+    const char* profile;
+    bool on;
+    std::optional<bool> parsed;     // ParseSwitch of the value, for the setup check's warning
+  } cases[] = {{"", false, false},  // no key
+               {"SmartSearch=1\r\n", true, true},
+               {"SmartSearch=0\r\n", false, false},
+               {"SmartSearch=\r\n", false, false},
+               {"smartsearch = Yes \r\n", true, true},
+               {"SmartSearch=ON\r\n", true, true},
+               {"SmartSearch=true\r\n", true, true},
+               {"SmartSearch=off\r\n", false, false},
+               {"SmartSearch=No\r\n", false, false},
+               {"SmartSearch=-2\r\n", true, true},
+               {"SmartSearch=+0\r\n", false, false},
+               {"SmartSearch=maybe\r\n", false, std::nullopt},
+               {"SmartSearch=1x\r\n", false, std::nullopt},
+               {"SmartSearch=yess\r\n", false, std::nullopt},
+               {"SmartSearch=-\r\n", false, std::nullopt}};
+  for (const Case& c : cases) {
+    file_.smartSearch = !c.on;
+    Load(c.profile, nullptr);
+    EXPECT_EQ(file_.smartSearch, c.on) << c.profile;
+    const std::string value = c.profile[0] == '\0' ? "" : std::strchr(c.profile, '=') + 1;
+    EXPECT_EQ(filedb::ParseSwitch(value.substr(0, value.find('\r'))), c.parsed) << c.profile;
   }
 }
 

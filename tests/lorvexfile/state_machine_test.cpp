@@ -119,6 +119,8 @@ TEST_F(FlowTest, SearchDialogAnswers) {
        state::kMessage,
        message::kTooObscure},                                                        // too short
       {"a b", {{control::kSearchFileName, 1}}, control::kOk, state::kSearching, 0},  // blanks count
+      {"\"a\"", {{control::kSearchFileName, 1}}, control::kOk, state::kSearching, 0},  // quotes too
+      {"*?", {{control::kSearchFileName, 1}}, control::kOk, state::kMessage, message::kTooObscure},
       {"  x", {{control::kSearchShortDesc, 1}}, control::kOk, state::kSearching, 0},  //
       {"abc", {{control::kSearchLongDesc, 1}}, control::kOk, state::kSearching, 0},   //
       {"abc",
@@ -135,26 +137,31 @@ TEST_F(FlowTest, SearchDialogAnswers) {
        state::kQueuePrompt,
        0},  // a control with no meaning here
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.answer));
-    StartIn(state::kSearchDialog);
-    plugin->scanBlock = 5;
-    host.itemTexts[control::kCriteria] = c.text;
-    host.checkedItems = c.ticked;
-    Answer(c.answer);
-    EXPECT_EQ(Calls(), kReadSearchDialog);
-    EXPECT_EQ(plugin->state, c.state);
-    EXPECT_STREQ(plugin->criteria, c.text);
-    EXPECT_EQ(plugin->scanBlock, 0);
-    EXPECT_EQ(plugin->optFileName, c.ticked.contains(control::kSearchFileName) ? 1 : 0);
-    if (c.state == state::kMessage) {
-      EXPECT_EQ(plugin->messageIndex, c.message);
-      EXPECT_EQ(plugin->messageFlags, message::kStyleStop);
-      EXPECT_EQ(plugin->returnState, state::kSearchDialog);
-    }
-    if (c.state == state::kHelp) {
-      EXPECT_EQ(plugin->returnState, state::kSearchDialog);
-      EXPECT_EQ(plugin->helpDialogId, dialog::kHelp);
+  // The same by the smart rules: the length still counts the whole text.
+  for (const bool smart : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.answer) +
+                   (smart ? " smart" : ""));
+      StartIn(state::kSearchDialog);
+      plugin->smartSearch = smart;
+      plugin->scanBlock = 5;
+      host.itemTexts[control::kCriteria] = c.text;
+      host.checkedItems = c.ticked;
+      Answer(c.answer);
+      EXPECT_EQ(Calls(), kReadSearchDialog);
+      EXPECT_EQ(plugin->state, c.state);
+      EXPECT_STREQ(plugin->criteria, c.text);
+      EXPECT_EQ(plugin->scanBlock, 0);
+      EXPECT_EQ(plugin->optFileName, c.ticked.contains(control::kSearchFileName) ? 1 : 0);
+      if (c.state == state::kMessage) {
+        EXPECT_EQ(plugin->messageIndex, c.message);
+        EXPECT_EQ(plugin->messageFlags, message::kStyleStop);
+        EXPECT_EQ(plugin->returnState, state::kSearchDialog);
+      }
+      if (c.state == state::kHelp) {
+        EXPECT_EQ(plugin->returnState, state::kSearchDialog);
+        EXPECT_EQ(plugin->helpDialogId, dialog::kHelp);
+      }
     }
   }
 }

@@ -154,6 +154,9 @@ mv eight/bbs/DATA eight/bbs/DATA.real
 mkdir eight/bbs/DATA
 expect "check: MaxResults" 1 "warning: VINTREL.INI: MaxResults=abc is read as 0; write the number alone" -- \
   "$plughost" check --config eight/plughost.ini
+sed -i 's/^SmartSearch=0/SmartSearch=maybe/' eight/etc/VINTREL.INI
+expect "check: SmartSearch" 1 "warning: VINTREL.INI: SmartSearch=maybe is read as off" -- \
+  "$plughost" check --config eight/plughost.ini
 expect "check: empty DATA folder" 1 "problem: database $work/eight/bbs/DATA: file.hgd: cannot be read" -- \
   "$plughost" check --config eight/plughost.ini
 fresh nine

@@ -2,6 +2,8 @@
 // length word and each record read from the file with a seek and a read of its own, lower-
 // cased copies of the descriptions, and one walk of library.hgd and conf.hgd (the object's
 // FindLibrary and FindConference) for every record that passes the banned and text tests.
+// The smart search's text test likewise: the words split off one character at a time,
+// lower-cased copies of every text, and the wildcards matched by a table of every prefix.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "filedb/block_walk.h"
 #include "filedb/records.h"
 #include "lorvexfile/lorvex_file.h"
+#include "platform/ansi.h"
 #include "platform/files.h"
 #include "support/object_setup.h"
 
@@ -31,6 +34,7 @@ struct Setup {
   bool longDesc = false;
   bool caseSensitive = false;
   bool includeCdrom = false;
+  bool smartSearch = false;
   std::vector<std::string> keys;
   std::vector<std::int32_t> banned;
   std::int32_t maxResults = 100;
@@ -58,6 +62,92 @@ inline std::string Lowered(const char* text, std::size_t limit) {
   return copy;
 }
 
+// Every character by the code page's lower-case mapping.
+inline std::string LoweredAnsi(std::string text) {
+  for (char& c : text) c = static_cast<char>(platform::ToLowerAnsi(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The words and phrases of a smart search text, each with whether it is a word with a
+// wildcard.
+struct Term {
+  std::string text;
+  bool wild = false;
+};
+inline std::vector<Term> Terms(const std::string& text) {
+  std::vector<Term> terms;
+  std::string current;
+  bool quoted = false;
+  const auto end = [&] {
+    if (!current.empty())
+      terms.push_back({current, !quoted && current.find_first_of("*?") != std::string::npos});
+    current.clear();
+  };
+  for (const char c : text) {
+    if (c == '"') {
+      end();
+      quoted = !quoted;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      end();
+    } else {
+      current += c;
+    }
+  }
+  end();
+  return terms;
+}
+
+// Whether the whole text fits the pattern (* any run, ? one character): fit[j] says whether
+// the pattern's characters so far fit the text's first j.
+inline bool Wild(const std::string& pattern, const std::string& text) {
+  std::vector<bool> fit(text.size() + 1, false);
+  fit[0] = true;
+  for (const char p : pattern) {
+    std::vector<bool> next(text.size() + 1, false);
+    bool any = false;
+    for (std::size_t j = 0; j <= text.size(); ++j) {
+      if (p == '*') {
+        any = any || fit[j];
+        next[j] = any;
+      } else if (j > 0) {
+        next[j] = fit[j - 1] && (p == '?' || p == text[j - 1]);
+      }
+    }
+    fit = std::move(next);
+  }
+  return fit[text.size()];
+}
+
+// The smart search's test: every term in a chosen area; a word with a wildcard, when the name
+// is chosen, fits the whole name (or, ending in ".*", a name without a dot by the rest).
+inline bool MatchesSmart(const LorvexFile& self, const std::string& criteria) {
+  const bool fold = self.optCaseSensitive == 0;
+  const auto prepare = [fold](const char* t) {
+    const std::string copy = t != nullptr ? t : "";
+    return fold ? LoweredAnsi(copy) : copy;
+  };
+  const std::string name = prepare(self.fileName);
+  const std::string shortDesc = prepare(self.fileShortDesc);
+  const std::string longDesc = prepare(self.fileLongDesc);
+  const std::vector<Term> terms = Terms(criteria);
+  if (terms.empty()) return false;
+  for (const Term& t : terms) {
+    const std::string term = fold ? LoweredAnsi(t.text) : t.text;
+    bool found = false;
+    if (t.wild && self.optFileName != 0) {
+      found = Wild(term, name) ||
+              (term.size() >= 2 && term.compare(term.size() - 2, 2, ".*") == 0 &&
+               name.find('.') == std::string::npos && Wild(term.substr(0, term.size() - 2), name));
+    } else {
+      found = (self.optFileName != 0 && name.find(term) != std::string::npos) ||
+              (self.optShortDesc != 0 && shortDesc.find(term) != std::string::npos) ||
+              (self.optLongDesc != 0 && longDesc.find(term) != std::string::npos);
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 template <std::size_t N>
 void SetText(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
@@ -68,6 +158,7 @@ void SetText(char (&field)[N], const std::string& text) {
 
 inline bool MatchesCriteria(const LorvexFile& self) {
   const std::string criteria(self.criteria, strnlen(self.criteria, sizeof self.criteria));
+  if (self.smartSearch) return detail::MatchesSmart(self, criteria);
   auto text = [](const char* t) { return t != nullptr ? t : ""; };
   if (self.optFileName != 0) {
     const std::string name = text(self.fileName);
@@ -173,6 +264,7 @@ inline void Prepare(LorvexFile& o, const Setup& s) {
   o.optLongDesc = s.longDesc ? 1 : 0;
   o.optCaseSensitive = s.caseSensitive ? 1 : 0;
   o.optIncludeCdrom = s.includeCdrom ? 1 : 0;
+  o.smartSearch = s.smartSearch;
   o.maxResults = s.maxResults;
   o.resultCount = 0;
   o.scanBlock = 0;

@@ -82,7 +82,8 @@ void CheckPluginKeys(const host::HostConfig& cfg, Findings& f) {
     const std::string key = list.substr(pos, end - pos);
     pos = end == std::string::npos ? list.size() : end + 1;
     bool known = false;
-    for (const char* k : {"ProgDir", "SearchHlpTxt1", "SearchHlpTxt2", "MaxResults", "BannedLibs"})
+    for (const char* k :
+         {"ProgDir", "SearchHlpTxt1", "SearchHlpTxt2", "MaxResults", "BannedLibs", "SmartSearch"})
       known = known || host::EqualsNoCase(key, k);
     if (!known && !key.empty())
       f.Warn(std::string(kPluginProfile) + ": " + Shown(key) +
@@ -140,6 +141,16 @@ void CheckMaxResults(const host::HostConfig& cfg, const std::optional<std::strin
   if (n <= 0)
     f.Warn(std::string(kPluginProfile) + ": MaxResults " + std::to_string(n) +
            " lets no search list a result; write a number above 0 (the default is 100)");
+}
+
+void CheckSmartSearch(const host::HostConfig& cfg, Findings& f) {
+  const std::string value = host::ModuleSetting(cfg.winDir, setting::kSmartSearch);
+  const bool on = filedb::ReadSwitch(value);
+  f.Ok(std::string(kPluginProfile) + ": SmartSearch = " +
+       (on ? "on (words, phrases and wildcards; letters in either case in every area)" : "off"));
+  if (!filedb::ParseSwitch(value))
+    f.Warn(std::string(kPluginProfile) + ": SmartSearch=" + Shown(value) +
+           " is read as off; write 1 to turn it on or 0 to leave it off");
 }
 
 void CheckBannedLibs(const host::HostConfig& cfg, const std::optional<std::string>& text,
@@ -254,6 +265,7 @@ std::vector<Finding> CheckSetup(const std::string& configPath) {
   if (plugin) CheckPluginKeys(cfg, f);
   CheckHelpFiles(cfg, f);
   CheckMaxResults(cfg, plugin, f);
+  CheckSmartSearch(cfg, f);
   CheckBannedLibs(cfg, plugin, f);
   ProfileText(cfg, kHostProfile, f);
   CheckDatabase(cfg, f);
