@@ -7,73 +7,31 @@
 
 #include <array>
 #include <ctime>
-#include <thread>
 
 #include "filedb/block_source.h"
 #include "filedb/find_record.h"
 #include "filedb/records.h"
 #include "platform/byte_reader.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "util/host_stamp.h"
 
 namespace host {
-namespace {
-
-// An exclusive flock on the lock file, held until destruction.
-class CountLock {
- public:
-  CountLock(const std::string& path, std::chrono::milliseconds wait) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0) return;
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (std::chrono::steady_clock::now() >= until) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    held_ = true;
-  }
-  ~CountLock() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
-  }
-  CountLock(const CountLock&) = delete;
-  CountLock& operator=(const CountLock&) = delete;
-  bool held() const { return held_; }
-  bool opened() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-  bool held_ = false;
-};
-
-}  // namespace
-
-const char* CountResultText(CountResult result) {
-  switch (result) {
-    case CountResult::kCounted:
-      return "counted";
-    case CountResult::kMissing:
-      return "no record with that id; nothing counted";
-    case CountResult::kNoDatabase:
-      return "file.hgd cannot be opened for writing";
-    case CountResult::kLockTimeout:
-      return "the count lock stayed taken";
-    case CountResult::kWriteFailed:
-      return "the count could not be written";
-  }
-  return "?";
-}
+namespace {}  // namespace
 
 std::string CountLockPath(const std::string& fileHgdPath) { return fileHgdPath + ".lock"; }
 
-CountResult CountDownload(const std::string& fileHgdPath, const CountTarget& target,
-                          std::int32_t stamp, std::chrono::milliseconds lockWait) {
-  CountLock lock(CountLockPath(fileHgdPath), lockWait);
-  if (!lock.opened()) return CountResult::kNoDatabase;
-  if (!lock.held()) return CountResult::kLockTimeout;
+platform::Status CountDownload(const std::string& fileHgdPath, const CountTarget& target,
+                               std::int32_t stamp, std::chrono::milliseconds lockWait) {
+  using platform::Failure;
+  const platform::Result<std::optional<platform::FileLock>> lock =
+      platform::FileLock::Acquire(CountLockPath(fileHgdPath), lockWait);
+  if (!lock) return Failure{"file.hgd cannot be opened for writing (" + lock.reason() + ")"};
+  if (!*lock) return Failure{"the count lock stayed taken"};
   platform::File file =
       platform::File::OpenHostPath(fileHgdPath.c_str(), platform::OpenMode::kReadWrite);
-  if (!file.IsOpen()) return CountResult::kNoDatabase;
+  if (!file.IsOpen()) return Failure{"file.hgd cannot be opened for writing"};
   std::array<std::uint8_t, FileRecordHeader::kSize> header{};
   const auto holdsId = [&](std::int64_t offset) {
     return file.ReadAt(offset, header.data(), header.size()) ==
@@ -90,8 +48,8 @@ CountResult CountDownload(const std::string& fileHgdPath, const CountTarget& tar
     filedb::BlockSource source(file);
     const std::optional<filedb::FoundRecord> found =
         filedb::FindRecordById(filedb::kFileLayout, source, target.fileId);
-    if (!found) return CountResult::kMissing;
-    if (!holdsId(found->offset)) return CountResult::kWriteFailed;
+    if (!found) return Failure{"no record with that id; nothing counted"};
+    if (!holdsId(found->offset)) return Failure{"the count could not be written"};
     offset = found->offset;
   }
   FileHostFields::Decode(header).Downloaded(stamp).Encode(header);
@@ -99,8 +57,8 @@ CountResult CountDownload(const std::string& fileHgdPath, const CountTarget& tar
   if (file.Seek(*offset + static_cast<std::int64_t>(first), platform::SeekOrigin::kBegin) !=
           *offset + static_cast<std::int64_t>(first) ||
       file.Write(header.data() + first, size) != static_cast<std::int64_t>(size))
-    return CountResult::kWriteFailed;
-  return CountResult::kCounted;
+    return Failure{"the count could not be written"};
+  return {};
 }
 
 std::optional<std::int32_t> NowHostStamp() {

@@ -14,17 +14,9 @@
 #include <string>
 
 #include "platform/file_identity.h"
+#include "platform/result.h"
 
 namespace host {
-
-enum class CountResult {
-  kCounted,
-  kMissing,      // no record with that id: nothing changed
-  kNoDatabase,   // file.hgd cannot be opened for writing
-  kLockTimeout,  // another node held the lock too long
-  kWriteFailed,
-};
-const char* CountResultText(CountResult result);
 
 // The lock file of the database file at fileHgdPath: "file.hgd.lock" in its folder.
 std::string CountLockPath(const std::string& fileHgdPath);
@@ -38,10 +30,10 @@ struct CountTarget {
 };
 
 // Counts a download in the file.hgd at fileHgdPath with last-download date `stamp` (a host
-// time stamp); waits up to lockWait for the lock.
-CountResult CountDownload(const std::string& fileHgdPath, const CountTarget& target,
-                          std::int32_t stamp,
-                          std::chrono::milliseconds lockWait = std::chrono::milliseconds(10000));
+// time stamp); waits up to lockWait for the lock. A failure says why nothing was counted.
+platform::Status CountDownload(
+    const std::string& fileHgdPath, const CountTarget& target, std::int32_t stamp,
+    std::chrono::milliseconds lockWait = std::chrono::milliseconds(10000));
 
 // Now as a host time stamp in this machine's local time (TZ); nothing when it does not fit.
 std::optional<std::int32_t> NowHostStamp();

@@ -33,8 +33,9 @@ std::ptrdiff_t Connection::ReadBytes(std::uint8_t* buffer, std::size_t size) {
 }
 
 std::ptrdiff_t Connection::WriteBytes(const std::uint8_t* bytes, std::size_t size) {
-  // A socket whose peer has gone must not raise SIGPIPE; other descriptors are written.
-  ssize_t n = send(out_, bytes, size, MSG_NOSIGNAL);
+  // A socket whose peer has gone must not raise SIGPIPE. Another descriptor (a pipe, a
+  // terminal) is written once the wait has found room for some bytes.
+  ssize_t n = send(out_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
   if (n < 0 && errno == ENOTSOCK) n = write(out_, bytes, size);
   return n;
 }
@@ -78,10 +79,19 @@ Connection::Wait Connection::Poll(std::chrono::milliseconds wait, bool watched) 
   }
 }
 
-bool Connection::WriteRaw(std::span<const std::uint8_t> bytes) {
+bool Connection::WriteRaw(std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait) {
+  const auto end = Clock::now() + wait;
   while (!closed_ && !bytes.empty()) {
     const std::ptrdiff_t n = WriteBytes(bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{out_, POLLOUT, 0};
+      const int r = poll(&p, 1, Millis(end));
+      if (r < 0 && errno == EINTR) continue;
+      if (r > 0 && !(p.revents & (POLLERR | POLLNVAL))) continue;
+      closed_ = true;  // the caller took nothing for the whole wait, or the descriptor failed
+      break;
+    }
     if (n <= 0) {
       closed_ = true;
       break;

@@ -50,14 +50,20 @@ class Connection : public TransferLink {
 
   // TransferLink: data bytes from the ones read.
   std::ptrdiff_t Receive(std::span<std::uint8_t> buffer, std::chrono::milliseconds wait) override;
+  int WaitDescriptor() const override { return in_; }
+  bool Pending() const override { return !data_.empty() || Buffered(); }
+
+  // A caller that reads nothing for this long while the host writes is gone.
+  static constexpr std::chrono::milliseconds kWriteWait{30000};
 
  protected:
   // The bytes just read, for the layer to take apart (Keep the data among them).
   virtual void Absorb(std::span<const std::uint8_t> bytes) = 0;
   // Keeps data for TakeData, bounded: a flood costs no more memory than the bound.
   void Keep(std::string_view data);
-  // Sends bytes as they are; false (and closed from then on) when the connection is gone.
-  bool WriteRaw(std::span<const std::uint8_t> bytes);
+  // Sends bytes as they are, waiting up to `wait` for the caller to take them; false (and
+  // closed from then on) when the connection is gone or the caller took nothing for the wait.
+  bool WriteRaw(std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait = kWriteWait);
   void MarkClosed() { closed_ = true; }
 
   // How the bytes cross: a plain descriptor by default; a channel kept by a library over the
@@ -65,7 +71,8 @@ class Connection : public TransferLink {
   // the socket, which a wait must take before it polls the descriptor.
   // Reads up to `size` bytes without waiting: the count, 0 at the end, -1 with errno.
   virtual std::ptrdiff_t ReadBytes(std::uint8_t* buffer, std::size_t size);
-  // Writes some of the bytes: the count, or -1 with errno.
+  // Writes some of the bytes without waiting: the count, or -1 with errno (EAGAIN: none
+  // could be written now).
   virtual std::ptrdiff_t WriteBytes(const std::uint8_t* bytes, std::size_t size);
   // Bytes wait inside the library: readable now, whatever the descriptor says.
   virtual bool Buffered() const { return false; }

@@ -19,8 +19,8 @@ class RawConnection : public Connection {
   }
   bool EnterBinary(std::chrono::milliseconds) override { return !closed(); }
   void LeaveBinary() override {}
-  bool Send(std::span<const std::uint8_t> data, std::chrono::milliseconds) override {
-    return WriteRaw(data);
+  bool Send(std::span<const std::uint8_t> data, std::chrono::milliseconds wait) override {
+    return WriteRaw(data, wait);
   }
 
  protected:

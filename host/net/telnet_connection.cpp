@@ -22,11 +22,7 @@ int Millis(Clock::time_point end) {
 
 }  // namespace
 
-TelnetConnection::TelnetConnection(int fd) : Connection(fd, fd) {
-  // A caller that stops reading blocks a write for at most this long; then it is gone.
-  timeval tv{30, 0};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
+TelnetConnection::TelnetConnection(int fd) : Connection(fd, fd) {}
 
 // Input left unread when the socket closes makes the system reset the connection, and a
 // reset can destroy the last text sent before the client has read it (a client answers the
@@ -82,10 +78,10 @@ void TelnetConnection::LeaveBinary() {
   if (!binaryBefore_) WriteRaw(parser_.RequestBinary(false));
 }
 
-bool TelnetConnection::Send(std::span<const std::uint8_t> data, std::chrono::milliseconds) {
+bool TelnetConnection::Send(std::span<const std::uint8_t> data, std::chrono::milliseconds wait) {
   std::vector<std::uint8_t> out;
   TelnetParser::Escape(data, out);
-  return WriteRaw(out);
+  return WriteRaw(out, wait);
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,8 @@ constexpr int kCancelRun = 5;               // sz gives up after five CAN bytes 
 constexpr milliseconds kCancelGrace{2000};  // sz has this long to stop after a cancel
 constexpr std::size_t kLineLimit = 1024;    // longer report lines are cut
 constexpr milliseconds kSendWait{30000};    // a caller that reads nothing for this long is gone
-constexpr int kIdleWait = 2;                // ms the relay waits for sz when nothing moved
+constexpr int kIdleWait = 2;                // ms the relay waits when the link has nothing to poll
+constexpr int kLongestWait = 1000;          // ms of one wait, so that sz's end is seen within it
 constexpr std::size_t kTailSize = 32;       // sz's last bytes kept, to see how a session ended
 constexpr std::string_view kZfinHeader =
     "**\x18"
@@ -357,6 +359,9 @@ class Relay {
   // One round: sz's output to the caller, its report lines, the caller's bytes to sz.
   // False when the connection is gone.
   bool Step(bool& moved);
+  // Nothing moved: waits for the next thing that can, on sz's pty, its report and the
+  // caller's link in one poll (bytes to sz that the pty did not take wait for room in it).
+  void Wait(Clock::time_point lastMove);
   bool FromSender(bool& moved, bool& senderClosed);
   void FromReport();
   bool FromCaller(bool& moved);
@@ -488,6 +493,25 @@ bool Relay::FromCaller(bool& moved) {
   return true;
 }
 
+void Relay::Wait(Clock::time_point lastMove) {
+  if (link_.Pending()) return;  // the caller's bytes are there already
+  const int linkFd = link_.WaitDescriptor();
+  pollfd p[3];
+  nfds_t n = 0;
+  const bool toSender = pendingStart_ < pendingEnd_;
+  p[n++] = {s_.master, static_cast<short>(POLLIN | (toSender ? POLLOUT : 0)), 0};
+  if (!errClosed_) p[n++] = {s_.err, POLLIN, 0};
+  // The caller's bytes are read only once sz has taken the ones before them.
+  if (linkFd >= 0 && !toSender) p[n++] = {linkFd, POLLIN, 0};
+  int wait = kIdleWait;
+  if (linkFd >= 0) {
+    const auto idleLeft =
+        std::chrono::duration_cast<milliseconds>(o_.idleLimit - (Clock::now() - lastMove));
+    wait = static_cast<int>(std::clamp<std::int64_t>(idleLeft.count() + 1, 1, kLongestWait));
+  }
+  poll(p, n, wait);
+}
+
 bool Relay::Run(int& status) {
   Clock::time_point lastMove = Clock::now();
   for (;;) {
@@ -502,12 +526,7 @@ bool Relay::Run(int& status) {
     }
     const Clock::time_point now = Clock::now();
     if (moved) lastMove = now;
-    if (!moved) {
-      // Nothing moved: wait a little for sz (the link offers nothing to wait on together
-      // with it, so the caller's next bytes wait up to this long).
-      struct pollfd p[2] = {{s_.master, POLLIN, 0}, {s_.err, POLLIN, 0}};
-      poll(p, errClosed_ ? 1 : 2, kIdleWait);
-    }
+    if (!moved) Wait(lastMove);
     if (now - lastMove > o_.idleLimit) return false;
     if (!moved && waitpid(s_.pid, &status, WNOHANG) == s_.pid) {
       // sz ended; its last output (the "OO" that ends the session) may still be on its way

@@ -29,6 +29,13 @@ class TransferLink {
   // number of bytes, 0 when none came within `wait`, -1 when the connection is gone.
   virtual std::ptrdiff_t Receive(std::span<std::uint8_t> buffer,
                                  std::chrono::milliseconds wait) = 0;
+
+  // For a relay that waits on the caller and other descriptors at once: a descriptor that
+  // becomes readable when the caller's bytes may have come (-1: none, and the relay looks
+  // again after a short while), and whether bytes are there already, read off it but not yet
+  // received (kept by the link or inside a library), so that a wait must not poll.
+  virtual int WaitDescriptor() const { return -1; }
+  virtual bool Pending() const { return false; }
 };
 
 }  // namespace host

@@ -14,13 +14,13 @@ TransferReport DeliverDownloads(TransferLink& link, const FileAccess& access,
   for (std::size_t i = 0; i < report.files.size() && i < downloads.size(); ++i) {
     if (report.files[i].outcome != TransferOutcome::kArrived) continue;
     const HandOver& h = downloads[i];
-    CountResult counted = CountResult::kNoDatabase;
     const std::optional<std::int32_t> now = NowHostStamp();
+    platform::Status counted = platform::Failure{"file.hgd cannot be opened for writing"};
     if (fileHgd && now)
       counted = CountDownload(*fileHgd, {h.fileId, h.recordOffset, h.database}, *now);
     if (options.log)
       options.log("transfer: download count of file " + std::to_string(h.fileId) + ": " +
-                  CountResultText(counted));
+                  (counted ? std::string("counted") : counted.reason()));
   }
   return report;
 }

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/unique_fd.h"
+
 namespace host {
 namespace {
 
@@ -31,68 +33,43 @@ bool WriteNode(int fd, std::uint16_t node) {
 
 UseLock::Result UseLock::TryAcquire(const std::string& folder, std::uint16_t node) {
   Result r;
-  std::string path = folder + "/" + kUseLockName;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) {
-    r.error = path + ": cannot be opened: " + std::strerror(errno);
+  const std::string path = folder + "/" + kUseLockName;
+  platform::Result<std::optional<platform::FileLock>> lock =
+      platform::FileLock::Acquire(path, std::chrono::milliseconds(0), 0600);
+  if (!lock) {
+    r.error = lock.reason();
     return r;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    r.error = path + ": is not a regular file";
+  if (!*lock) {
+    r.outcome = Outcome::kHeld;
+    platform::UniqueFd peek(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (peek) r.heldByNode = ReadNode(peek.get());
     return r;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int e = errno;
-    if (e == EWOULDBLOCK) {
-      r.outcome = Outcome::kHeld;
-      r.heldByNode = ReadNode(fd);
-    } else {
-      r.error = path + ": cannot be locked: " + std::strerror(e);
-    }
-    close(fd);
-    return r;
-  }
-  if (!WriteNode(fd, node)) {
+  if (!WriteNode((*lock)->fd(), node)) {
     r.error = path + ": cannot be written: " + std::strerror(errno);
-    close(fd);
     return r;
   }
   r.outcome = Outcome::kAcquired;
-  r.lock.emplace(UseLock(fd));
+  r.lock.emplace(UseLock(std::move(**lock)));
   return r;
 }
 
 std::optional<std::uint16_t> UseLock::HeldBy(const std::string& folder) {
   const std::string path = folder + "/" + kUseLockName;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  const platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return std::nullopt;
   std::optional<std::uint16_t> node;
   struct stat st;
   // A shared lock is refused while another open file holds the exclusive one.
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) node = ReadNode(fd);
+  if (fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) node = ReadNode(fd.get());
     } else {
-      flock(fd, LOCK_UN);
+      flock(fd.get(), LOCK_UN);
     }
   }
-  close(fd);
   return node;
-}
-
-UseLock& UseLock::operator=(UseLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-UseLock::~UseLock() {
-  if (fd_ >= 0) close(fd_);  // closing the last descriptor releases the flock
 }
 
 }  // namespace host

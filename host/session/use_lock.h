@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_lock.h"
+
 namespace host {
 
 // The lock file's name in a work folder. The module's own files there have other names.
@@ -27,15 +29,9 @@ class UseLock {
   // folder is free.
   static std::optional<std::uint16_t> HeldBy(const std::string& folder);
 
-  UseLock(UseLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  UseLock& operator=(UseLock&& other) noexcept;
-  UseLock(const UseLock&) = delete;
-  UseLock& operator=(const UseLock&) = delete;
-  ~UseLock();
-
  private:
-  explicit UseLock(int fd) : fd_(fd) {}
-  int fd_ = -1;  // open with O_CLOEXEC, so programs the host starts never hold the lock
+  explicit UseLock(platform::FileLock lock) : lock_(std::move(lock)) {}
+  platform::FileLock lock_;  // open with O_CLOEXEC, so programs the host starts never hold it
 };
 
 struct UseLock::Result {

@@ -125,6 +125,7 @@ class SocketLink final : public host::TransferLink {
       wait = std::chrono::milliseconds(0);
     }
   }
+  int WaitDescriptor() const override { return fd_; }
   int enterCalls = 0, leaveCalls = 0;
 
  private:

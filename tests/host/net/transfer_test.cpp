@@ -332,21 +332,21 @@ TEST_F(TransferBbs, CountsAreWrittenInPlaceUnderTheLock) {
   const std::string fileHgd = dir_.File("bbs/zavez/data/file.hgd");
   const std::vector<std::uint8_t> before = dir_.ReadBytes("bbs/zavez/data/file.hgd");
   // A missing id changes nothing.
-  EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{99, 0, {}}, 1000),
-            host::CountResult::kMissing);
+  EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{99, 0, {}}, 1000).reason(),
+            "no record with that id; nothing counted");
   EXPECT_EQ(dir_.ReadBytes("bbs/zavez/data/file.hgd"), before);
   // Another node holding the lock: this one waits, then gives up without writing.
   {
     const int held = open(host::CountLockPath(fileHgd).c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{2, 0, {}}, 1000, milliseconds(50)),
-              host::CountResult::kLockTimeout);
+    EXPECT_EQ(
+        host::CountDownload(fileHgd, host::CountTarget{2, 0, {}}, 1000, milliseconds(50)).reason(),
+        "the count lock stayed taken");
     close(held);
   }
   EXPECT_EQ(dir_.ReadBytes("bbs/zavez/data/file.hgd"), before);
   const std::int32_t stamp = 739000 * 1440 + 61;
-  EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{2, 0, {}}, stamp),
-            host::CountResult::kCounted);
+  EXPECT_TRUE(host::CountDownload(fileHgd, host::CountTarget{2, 0, {}}, stamp));
   const std::vector<std::uint8_t> after = dir_.ReadBytes("bbs/zavez/data/file.hgd");
   ASSERT_EQ(after.size(), before.size());
   std::size_t changed = 0;
@@ -355,8 +355,10 @@ TEST_F(TransferBbs, CountsAreWrittenInPlaceUnderTheLock) {
   EXPECT_EQ(Record(2)->downloadCount, counts_[1] + 1);
   EXPECT_EQ(LastDownload(2), stamp);
   EXPECT_EQ(Record(1)->downloadCount, counts_[0]);
-  EXPECT_EQ(host::CountDownload(dir_.File("nothing/file.hgd"), host::CountTarget{2, 0, {}}, stamp),
-            host::CountResult::kNoDatabase);
+  EXPECT_NE(host::CountDownload(dir_.File("nothing/file.hgd"), host::CountTarget{2, 0, {}}, stamp)
+                .reason()
+                .find("file.hgd cannot be opened for writing"),
+            std::string::npos);
   ExpectDatabaseChecks();
 }
 
@@ -472,13 +474,11 @@ TEST_F(TransferBbs, TheCountWritesAtTheRecordsPlaceInTheFileWalked) {
   };
   const std::int64_t first = queued_[0].recordOffset;
   const std::uint16_t firstBefore = countAt(first), secondBefore = countAt(second);
-  EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{1, second, now}, 1000),
-            host::CountResult::kCounted);
+  EXPECT_TRUE(host::CountDownload(fileHgd, host::CountTarget{1, second, now}, 1000));
   EXPECT_EQ(countAt(second), secondBefore + 1);
   EXPECT_EQ(countAt(first), firstBefore);
   // Another database (no identity, or another inode): the id is looked up.
-  EXPECT_EQ(host::CountDownload(fileHgd, host::CountTarget{1, second, {}}, 1000),
-            host::CountResult::kCounted);
+  EXPECT_TRUE(host::CountDownload(fileHgd, host::CountTarget{1, second, {}}, 1000));
   EXPECT_EQ(countAt(first), firstBefore + 1);
   EXPECT_EQ(countAt(second), secondBefore + 1);
 }
