@@ -11,15 +11,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const host::DialogTemplateResult result = host::ParseDialogTemplate({data, size});
-  fuzz::Check(result.dialog.has_value() != !result.error.empty(),
-              "either a dialog or an error text");
-  if (result.dialog) {
-    (void)host::Utf8FromUtf16(result.dialog->caption);
-    for (const host::DialogItem& item : result.dialog->items) {
+  fuzz::Check(result.ok() != !result.reason().empty(), "either a dialog or an error text");
+  if (result) {
+    (void)host::Utf8FromUtf16(result->caption);
+    for (const host::DialogItem& item : result->items) {
       (void)item.ClassName();
       (void)host::Utf8FromUtf16(item.title.name);
     }
-    host::Dialog d = host::DialogFromTemplate(*result.dialog, 100);
+    host::Dialog d = host::DialogFromTemplate(*result, 100);
     for (auto& c : d.controls)
       if (c.kind == host::ControlKind::kListBox) host::AddListItem(c, "line\twith\ttabs");
     for (auto [w, h] : {std::pair{0, 0}, std::pair{80, 25}, std::pair{3, 3}}) {

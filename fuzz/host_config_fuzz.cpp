@@ -13,20 +13,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string script(parts[1].begin(), parts[1].end());
 
   const host::IniResult ini = host::ParseIni(config, "h.ini");
-  fuzz::Check(ini.document.has_value() == ini.error.empty(), "an INI gives a document or an error");
+  fuzz::Check(ini.ok() == ini.reason().empty(), "an INI gives a document or an error");
 
   const host::HostConfigResult c = host::ParseHostConfig(config, "h.ini", "/srv");
-  fuzz::Check(c.config.has_value() == c.error.empty(), "a configuration or an error");
-  if (!c.error.empty()) fuzz::Check(c.error.rfind("h.ini", 0) == 0, "the error names the file");
-  if (c.config) {
-    for (const host::HostUser& user : c.config->users) {
+  fuzz::Check(c.ok() == c.reason().empty(), "a configuration or an error");
+  if (!c.reason().empty())
+    fuzz::Check(c.reason().rfind("h.ini", 0) == 0, "the error names the file");
+  if (c) {
+    for (const host::HostUser& user : c->users) {
       fuzz::Check(user.keys.size() <= host::kMaxKeys, "at most kMaxKeys keys");
       for (const std::string& key : user.keys) {
         fuzz::Check(key.size() <= host::kMaxKeyLength, "keys within kMaxKeyLength");
       }
     }
-    for (const host::HostUser& user : c.config->users)
-      (void)c.config->HostPathOf(user.workDirectory);
+    for (const host::HostUser& user : c->users) (void)c->HostPathOf(user.workDirectory);
   }
 
   const host::ScriptResult s = host::ParseScript(script, "s.txt");

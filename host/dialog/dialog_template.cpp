@@ -170,23 +170,23 @@ DialogTemplateResult ParseDialogTemplate(std::span<const std::uint8_t> bytes) {
   d.extended =
       bytes.size() >= 4 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0xFF && bytes[3] == 0xFF;
   std::uint16_t count = 0;
-  if (!ReadHeader(r, d, count)) return {std::nullopt, r.error()};
+  if (!ReadHeader(r, d, count)) return platform::Failure{r.error()};
   // Each item takes at least 18 (classic) or 24 (extended) bytes and its alignment: a count
   // the bytes cannot hold is damage, found before anything is reserved for it.
   std::size_t smallest = d.extended ? 30 : 24;
   if (count > r.remaining() / smallest + 1) {
-    return {std::nullopt, "item count " + std::to_string(count) + " exceeds the template's " +
-                              std::to_string(bytes.size()) + " bytes"};
+    return platform::Failure{"item count " + std::to_string(count) + " exceeds the template's " +
+                             std::to_string(bytes.size()) + " bytes"};
   }
   d.items.reserve(count);
   for (std::uint16_t i = 0; i < count; ++i) {
     DialogItem item;
     if (!ReadItem(r, d.extended, item)) {
-      return {std::nullopt, "item " + std::to_string(i) + ": " + r.error()};
+      return platform::Failure{"item " + std::to_string(i) + ": " + r.error()};
     }
     d.items.push_back(std::move(item));
   }
-  return {std::move(d), {}};
+  return d;
 }
 
 ControlClass DialogItem::Class() const {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace host {
 
 // A name or a 16-bit ordinal, as templates store the menu, the classes and control titles.
@@ -59,10 +61,8 @@ struct DialogTemplate {
   std::vector<DialogItem> items;
 };
 
-struct DialogTemplateResult {
-  std::optional<DialogTemplate> dialog;
-  std::string error;  // set when dialog is empty: what is damaged and at which offset
-};
+// The template, or what is damaged and at which offset.
+using DialogTemplateResult = platform::Result<DialogTemplate>;
 
 DialogTemplateResult ParseDialogTemplate(std::span<const std::uint8_t> bytes);
 

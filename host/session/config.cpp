@@ -263,11 +263,11 @@ std::string_view ConfiguredDrives::Folder(char letter) const {
 HostConfigResult ParseHostConfig(std::string_view text, std::string_view fileName,
                                  std::string_view baseDir) {
   IniResult ini = ParseIni(text, fileName);
-  if (!ini.document) return {std::nullopt, ini.error};
+  if (!ini) return platform::Failure{ini.reason()};
   try {
-    return {Parse(*ini.document, Checker(fileName, baseDir)), {}};
+    return Parse(*ini, Checker(fileName, baseDir));
   } catch (const Failure& f) {
-    return {std::nullopt, f.text};
+    return platform::Failure{f.text};
   }
 }
 
@@ -297,13 +297,13 @@ std::vector<std::string> CheckHostFolders(const HostConfig& config, std::string_
 
 HostConfigResult LoadHostConfig(const std::string& path) {
   const platform::WholeFile text = platform::ReadWholeFile(path);
-  if (!text.bytes) return {std::nullopt, text.error};
+  if (!text.bytes) return platform::Failure{text.error};
   std::error_code ec;
   fs::path base = fs::absolute(fs::path(path), ec).parent_path();
   HostConfigResult r = ParseHostConfig(*text.bytes, path, base.string());
-  if (r.config) {
-    const std::vector<std::string> problems = CheckHostFolders(*r.config, path);
-    if (!problems.empty()) return {std::nullopt, problems.front()};
+  if (r) {
+    const std::vector<std::string> problems = CheckHostFolders(*r, path);
+    if (!problems.empty()) return platform::Failure{problems.front()};
   }
   return r;
 }

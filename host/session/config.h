@@ -11,6 +11,7 @@
 
 #include "lorvexf/host_services.h"
 #include "platform/dos_path.h"
+#include "platform/result.h"
 
 namespace host {
 
@@ -84,10 +85,8 @@ class ConfiguredDrives : public platform::DriveFolders {
   const std::vector<DriveMapping>& drives_;
 };
 
-struct HostConfigResult {
-  std::optional<HostConfig> config;
-  std::string error;  // "FILE:LINE: what"
-};
+// The configuration, or its first problem as "FILE:LINE: what".
+using HostConfigResult = platform::Result<HostConfig>;
 
 // Limits on the keys the host hands out, so that the module's key store takes every one: its
 // 51 slots, and its 1024-byte pool whose last byte stays NUL, so the keys with their NULs

@@ -39,8 +39,7 @@ const IniSection* IniDocument::Find(std::string_view name) const {
 IniResult ParseIni(std::string_view text, std::string_view fileName) {
   IniDocument doc;
   auto fail = [&](int line, const std::string& what) {
-    return IniResult{std::nullopt,
-                     std::string(fileName) + ":" + std::to_string(line) + ": " + what};
+    return platform::Failure{std::string(fileName) + ":" + std::to_string(line) + ": " + what};
   };
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int lineNo = 0;
@@ -87,7 +86,7 @@ IniResult ParseIni(std::string_view text, std::string_view fileName) {
     }
     if (end == text.size()) break;
   }
-  return {std::move(doc), {}};
+  return doc;
 }
 
 }  // namespace host

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace host {
 
 struct IniEntry {
@@ -31,10 +33,8 @@ struct IniDocument {
   const IniSection* Find(std::string_view name) const;
 };
 
-struct IniResult {
-  std::optional<IniDocument> document;
-  std::string error;  // "NAME:LINE: what"
-};
+// The document, or its first problem as "NAME:LINE: what".
+using IniResult = platform::Result<IniDocument>;
 
 // Duplicate sections and duplicate keys within a section are errors, as are entries before
 // the first section and lines of no known form.

@@ -20,7 +20,7 @@ bool Bind(void* handle, const char* name, F& out, std::string& missing) {
 
 }  // namespace
 
-std::optional<Module> Module::Load(const std::string& path, std::string& error) {
+platform::Result<Module> Module::Load(const std::string& path) {
   Module m;
   m.path_ = path;
   // A path without a slash would be searched for on the library path; name it as a file.
@@ -28,8 +28,8 @@ std::optional<Module> Module::Load(const std::string& path, std::string& error) 
   m.handle_ = dlopen(open.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m.handle_) {
     const char* why = dlerror();
-    error = "cannot load the module " + path + ": " + (why ? why : "unknown reason");
-    return std::nullopt;
+    return platform::Failure{"cannot load the module " + path + ": " +
+                             (why ? why : "unknown reason")};
   }
   std::string missing;
   Bind(m.handle_, "PLUGTYPE", m.entry_.type, missing);
@@ -38,8 +38,7 @@ std::optional<Module> Module::Load(const std::string& path, std::string& error) 
   Bind(m.handle_, "PLUGDIALOG", m.entry_.dialog, missing);
   Bind(m.handle_, "PLUGBROADCAST", m.entry_.broadcast, missing);
   if (!missing.empty()) {
-    error = "the module " + path + " lacks the entry points " + missing;
-    return std::nullopt;
+    return platform::Failure{"the module " + path + " lacks the entry points " + missing};
   }
   auto resources = platform::ReadModuleResources(open.c_str());
   if (resources) {
@@ -66,18 +65,20 @@ DialogTemplateResult Module::Template(std::uint32_t number, void* instance) cons
   // The instance names the module: its load address, as dladdr reports it.
   Dl_info info{};
   if (!instance || dladdr(instance, &info) == 0 || info.dli_fbase != instance) {
-    return {std::nullopt, "the module instance passed is not the load address of a loaded module"};
+    return platform::Failure{
+        "the module instance passed is not the load address of a loaded module"};
   }
   void* own = nullptr;
   if (Dl_info mine{}; dladdr(reinterpret_cast<void*>(entry_.type), &mine) != 0)
     own = mine.dli_fbase;
   if (own != instance)
-    return {std::nullopt, std::string("the instance names another module: ") + info.dli_fname};
-  if (!resourcesOk_) return {std::nullopt, "the module's resources (.rsrc) are missing or damaged"};
+    return platform::Failure{std::string("the instance names another module: ") + info.dli_fname};
+  if (!resourcesOk_)
+    return platform::Failure{"the module's resources (.rsrc) are missing or damaged"};
   const platform::Resource* r = platform::FindResource(
       resources_, platform::ResourceId::Number(platform::kResourceTypeDialog),
       platform::ResourceId::Number(static_cast<std::uint16_t>(number)));
-  if (!r) return {std::nullopt, "the module has no dialog " + std::to_string(number)};
+  if (!r) return platform::Failure{"the module has no dialog " + std::to_string(number)};
   return ParseDialogTemplate(r->data);
 }
 

@@ -11,6 +11,7 @@
 #include "host/session/config.h"
 #include "lorvexf/entry_points.h"
 #include "platform/resources.h"
+#include "platform/result.h"
 
 namespace host {
 
@@ -24,8 +25,8 @@ struct EntryPoints {
 
 class Module {
  public:
-  // Loads the module (RTLD_NOW) and reads its resources; an error text on failure.
-  static std::optional<Module> Load(const std::string& path, std::string& error);
+  // Loads the module (RTLD_NOW) and reads its resources; a failure says why not.
+  static platform::Result<Module> Load(const std::string& path);
   Module(Module&& other) noexcept;
   Module& operator=(Module&&) = delete;
   ~Module();

@@ -114,11 +114,11 @@ void HostCore::CreateDialog(std::uint32_t h, std::uint32_t dialogTemplate, void*
     return;
   }
   DialogTemplateResult t = templates_(dialogTemplate, instance);
-  if (!t.dialog) {
-    s->fault = "dialog " + std::to_string(dialogTemplate) + " of the module: " + t.error;
+  if (!t) {
+    s->fault = "dialog " + std::to_string(dialogTemplate) + " of the module: " + t.reason();
     return;
   }
-  s->dialog = DialogFromTemplate(*t.dialog, static_cast<int>(dialogTemplate));
+  s->dialog = DialogFromTemplate(*t, static_cast<int>(dialogTemplate));
 }
 
 void HostCore::SetItemText(std::uint32_t h, std::int16_t control, const char* text) {

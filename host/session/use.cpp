@@ -137,36 +137,29 @@ class Use {
 
 // The user's work folder made where the module will look for it (the configuration resolved
 // it through the drives, as the module resolves it), and the lock that keeps a second use of
-// it out for as long as this one runs; nothing, with the reason in `error` and `end`, when
-// either fails.
-std::optional<UseLock> BeginUse(const HostUser& user, std::string& error, UseEnd& end) {
+// it out for as long as this one runs; a failure says why, and `end` how the use ends then
+// (another node's use, or a folder that cannot be used).
+platform::Result<UseLock> BeginUse(const HostUser& user, UseEnd& end) {
+  using platform::Failure;
   end = UseEnd::kWorkFolder;
   const std::string& folder = user.workDirectoryHostPath;
   std::error_code ec;
   if (std::error_code probe; !std::filesystem::exists(folder, probe))
     std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    error = "cannot create the work directory " + folder + ": " + ec.message();
-    return std::nullopt;
-  }
-  if (std::error_code probe; !std::filesystem::is_directory(folder, probe)) {
-    error = "the work directory " + folder + " is not a folder";
-    return std::nullopt;
-  }
+  if (ec) return Failure{"cannot create the work directory " + folder + ": " + ec.message()};
+  if (std::error_code probe; !std::filesystem::is_directory(folder, probe))
+    return Failure{"the work directory " + folder + " is not a folder"};
   UseLock::Result r = UseLock::TryAcquire(folder, user.node);
   if (r.outcome == UseLock::Outcome::kHeld) {
     end = UseEnd::kInUse;
-    error = "user " + (user.section.empty() ? user.name : user.section) +
-            " is already using the plug-in" +
-            (r.heldByNode != 0 ? " on node " + std::to_string(r.heldByNode) : std::string()) +
-            " (its work directory " + folder + " is locked); one use per user at a time";
-    return std::nullopt;
+    return Failure{
+        "user " + (user.section.empty() ? user.name : user.section) +
+        " is already using the plug-in" +
+        (r.heldByNode != 0 ? " on node " + std::to_string(r.heldByNode) : std::string()) +
+        " (its work directory " + folder + " is locked); one use per user at a time"};
   }
-  if (r.outcome != UseLock::Outcome::kAcquired) {
-    error = r.error;
-    return std::nullopt;
-  }
-  return std::move(r.lock);
+  if (r.outcome != UseLock::Outcome::kAcquired) return Failure{r.error};
+  return std::move(*r.lock);
 }
 
 }  // namespace
@@ -174,10 +167,9 @@ std::optional<UseLock> BeginUse(const HostUser& user, std::string& error, UseEnd
 UseResult RunUse(const Module& m, HostCore& core, std::uint32_t handle, const HostUser& user,
                  const std::vector<OnlineUser>& online, FrontEnd& front) {
   UseResult result;
-  std::string error;
-  std::optional<UseLock> lock = BeginUse(user, error, result.end);
+  const platform::Result<UseLock> lock = BeginUse(user, result.end);
   if (!lock) {
-    front.Error(error);
+    front.Error(lock.reason());
     return result;
   }
   HostSession& session = core.Open(handle, user);

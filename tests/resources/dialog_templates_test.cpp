@@ -208,8 +208,8 @@ TEST_F(ModuleResourcesTest, DialogTemplatesMatchTheirTables) {
         Find(platform::kResourceTypeDialog, static_cast<std::uint16_t>(want.number));
     ASSERT_NE(res, nullptr);
     const host::DialogTemplateResult parsed = host::ParseDialogTemplate(res->data);
-    ASSERT_TRUE(parsed.dialog.has_value()) << parsed.error;
-    const DialogTemplate& got = *parsed.dialog;
+    ASSERT_TRUE(parsed) << parsed.reason();
+    const DialogTemplate& got = *parsed;
     EXPECT_FALSE(got.extended);
     EXPECT_EQ(got.style, kDialogStyle);
     EXPECT_EQ(got.exStyle, 0u);
@@ -249,8 +249,8 @@ TEST_F(ModuleResourcesTest, StandardClassesAreStoredAsAtoms) {
         Find(platform::kResourceTypeDialog, static_cast<std::uint16_t>(want.number));
     ASSERT_NE(res, nullptr);
     const auto parsed = host::ParseDialogTemplate(res->data);
-    ASSERT_TRUE(parsed.dialog.has_value());
-    for (const host::DialogItem& item : parsed.dialog->items) {
+    ASSERT_TRUE(parsed);
+    for (const host::DialogItem& item : parsed->items) {
       const bool standard = item.Class() != host::ControlClass::kOther;
       EXPECT_EQ(item.windowClass.isOrdinal, standard) << want.number << " control " << item.id;
     }

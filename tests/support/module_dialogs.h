@@ -35,8 +35,11 @@ inline std::optional<host::DialogTemplate> ModuleDialogTemplate(
     return std::nullopt;
   }
   auto t = host::ParseDialogTemplate(r->data);
-  if (!t.dialog) ADD_FAILURE() << "dialog " << number << ": " << t.error;
-  return t.dialog;
+  if (!t) {
+    ADD_FAILURE() << "dialog " << number << ": " << t.reason();
+    return std::nullopt;
+  }
+  return *t;
 }
 
 }  // namespace testutil

@@ -131,11 +131,11 @@ int main(int argc, char** argv) {
   const std::string& userName = o.userName;
 
   host::HostConfigResult config = host::LoadHostConfig(configPath);
-  if (!config.config) {
-    std::cerr << "plughost: " << config.error << "\n";
+  if (!config) {
+    std::cerr << "plughost: " << config.reason() << "\n";
     return 1;
   }
-  const host::HostConfig& cfg = *config.config;
+  const host::HostConfig& cfg = *config;
   // With debug on, what the sysop's check would point out goes to standard error first.
   if (cfg.debug) {
     for (const auto& f : plughost::CheckSetup(configPath))
@@ -157,10 +157,9 @@ int main(int argc, char** argv) {
   }
 
   SetEnvironment(cfg);
-  std::string error;
-  std::optional<host::Module> module = host::Module::Load(o.modulePath, error);
+  platform::Result<host::Module> module = host::Module::Load(o.modulePath);
   if (!module) {
-    std::cerr << "plughost: " << error << "\n";
+    std::cerr << "plughost: " << module.reason() << "\n";
     return 1;
   }
   bool ok;

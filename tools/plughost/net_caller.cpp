@@ -260,10 +260,9 @@ void Call::Deliver(const std::vector<host::HandOver>& downloads, const host::Hos
 
 // The use of the module, its dialogs on the caller's screen; then the downloads handed over.
 bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
-  std::string error;
-  std::optional<host::Module> module = host::Module::Load(c_.modulePath, error);
+  platform::Result<host::Module> module = host::Module::Load(c_.modulePath);
   if (!module) {
-    c_.log(error);
+    c_.log(module.reason());
     Goodbye("The file search cannot start just now.");
     return false;
   }

@@ -81,16 +81,16 @@ int ServeCommand(int argc, char** argv) {
     return 2;
   }
   host::HostConfigResult config = host::LoadHostConfig(configPath);
-  if (!config.config) {
-    std::cerr << "plughost: " << config.error << "\n";
+  if (!config) {
+    std::cerr << "plughost: " << config.reason() << "\n";
     return 1;
   }
   if (access(module.c_str(), R_OK) != 0) {
     std::cerr << "plughost: the module " << module << " cannot be read\n";
     return 1;
   }
-  config.config->ExportEnvironment();
-  return RunServer(module, *config.config, listen.empty() ? config.config->server.listen : listen);
+  config->ExportEnvironment();
+  return RunServer(module, *config, listen.empty() ? config->server.listen : listen);
 }
 
 int PasswdCommand(int argc, char** argv) {
@@ -100,11 +100,11 @@ int PasswdCommand(int argc, char** argv) {
     return 2;
   }
   host::HostConfigResult config = host::LoadHostConfig(configPath);
-  if (!config.config) {
-    std::cerr << "plughost: " << config.error << "\n";
+  if (!config) {
+    std::cerr << "plughost: " << config.reason() << "\n";
     return 1;
   }
-  const host::HostUser* user = config.config->FindUser(name);
+  const host::HostUser* user = config->FindUser(name);
   if (!user) {
     std::cerr << "plughost: " << configPath << " has no [user " << name << "]\n";
     return 1;

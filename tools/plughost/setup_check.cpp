@@ -250,11 +250,11 @@ std::vector<Finding> CheckSetup(const std::string& configPath) {
   std::error_code ec;
   const std::string base = fs::absolute(fs::path(configPath), ec).parent_path().string();
   const host::HostConfigResult parsed = host::ParseHostConfig(*bytes.bytes, configPath, base);
-  if (!parsed.config) {
-    f.Problem(parsed.error);
+  if (!parsed) {
+    f.Problem(parsed.reason());
     return f.Take();
   }
-  const host::HostConfig& cfg = *parsed.config;
+  const host::HostConfig& cfg = *parsed;
   cfg.ExportEnvironment();
   const std::vector<std::string> folders = host::CheckHostFolders(cfg, configPath);
   for (const auto& p : folders) f.Problem(p);

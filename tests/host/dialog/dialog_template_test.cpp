@@ -131,8 +131,8 @@ std::vector<std::uint8_t> ExtendedTemplate() {
 TEST(DialogTemplate, ReadsClassicTemplate) {
   auto bytes = ClassicTemplate();
   auto r = ParseDialogTemplate(bytes);
-  ASSERT_TRUE(r.dialog) << r.error;
-  const auto& d = *r.dialog;
+  ASSERT_TRUE(r) << r.reason();
+  const auto& d = *r;
   EXPECT_FALSE(d.extended);
   EXPECT_EQ(d.style, 0x90C800C0u);
   EXPECT_EQ(d.x, 100);
@@ -179,8 +179,8 @@ TEST(DialogTemplate, ReadsClassicTemplate) {
 TEST(DialogTemplate, ReadsExtendedTemplate) {
   auto bytes = ExtendedTemplate();
   auto r = ParseDialogTemplate(bytes);
-  ASSERT_TRUE(r.dialog) << r.error;
-  const auto& d = *r.dialog;
+  ASSERT_TRUE(r) << r.reason();
+  const auto& d = *r;
   EXPECT_TRUE(d.extended);
   EXPECT_EQ(d.helpId, 7u);
   EXPECT_EQ(d.style, 0x90C800C0u);
@@ -205,8 +205,8 @@ TEST(DialogTemplate, EveryTruncationIsAnError) {
     for (std::size_t n = 0; n < full.size(); ++n) {
       std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
       auto r = ParseDialogTemplate(cut);
-      EXPECT_FALSE(r.dialog) << "cut at " << n;
-      EXPECT_FALSE(r.error.empty()) << "cut at " << n;
+      EXPECT_FALSE(r) << "cut at " << n;
+      EXPECT_FALSE(r.reason().empty()) << "cut at " << n;
     }
   }
 }
@@ -251,8 +251,8 @@ TEST(DialogTemplate, SingleFieldDamages) {
   }
   for (const auto& c : cases) {
     auto r = ParseDialogTemplate(c.bytes);
-    EXPECT_FALSE(r.dialog) << c.what;
-    EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.what << ": " << r.error;
+    EXPECT_FALSE(r) << c.what;
+    EXPECT_NE(r.reason().find(c.errorPart), std::string::npos) << c.what << ": " << r.reason();
   }
 }
 

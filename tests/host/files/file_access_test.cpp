@@ -44,8 +44,8 @@ class HostBbs {
         "[host]\nwindir = etc\n[drives]\nC = bbs\n[user ann]\nname = Ann\nkeys = USER\n"
         "workdir = C:\\WORK\\ANN\n",
         "h.ini", dir_.path().string());
-    EXPECT_TRUE(r.config) << r.error;
-    config_ = r.config.value_or(host::HostConfig{});
+    EXPECT_TRUE(r) << r.reason();
+    if (r) config_ = *r;
     // The module's way to the database: the drives in the environment.
     for (const auto& [name, value] : config_.EnvironmentVariables())
       env_.emplace_back(name.c_str(), value.c_str());
@@ -213,8 +213,11 @@ TEST(FileAccess, ASpecialFileNeitherHangsNorSwampsThePreview) {
 
 TEST(FileAccess, TheHandOverTakesOnlyWhatTheUserMayDownload) {
   HostBbs bbs;
-  host::HostCore core([](std::uint32_t, void*) { return host::DialogTemplateResult{}; },
-                      [](const std::string&) {});
+  host::HostCore core(
+      [](std::uint32_t, void*) {
+        return host::DialogTemplateResult(platform::Failure{"no dialogs"});
+      },
+      [](const std::string&) {});
   core.SetDownloadGate(host::DownloadGateFor(bbs.config()));
   host::HostSession& s = core.Open(1, bbs.user());
   for (std::uint32_t id : {10u, 0u, 4294967295u, 18u, 19u, 20u, 14u, 16u, 10u})

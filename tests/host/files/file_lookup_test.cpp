@@ -19,8 +19,8 @@ host::HostConfig Config(const testutil::TempDir& dir) {
       "[host]\nwindir = etc\n[drives]\nc = bbs\n[user ann]\n"
       "workdir = C:\\WORK\n",
       "h.ini", dir.path().string());
-  EXPECT_TRUE(r.config) << r.error;
-  return r.config.value_or(host::HostConfig{});
+  EXPECT_TRUE(r) << r.reason();
+  return r ? *r : host::HostConfig{};
 }
 
 // What the module reads for DATA: its call, through the platform with LORVEXF_WINDIR.
@@ -63,7 +63,7 @@ TEST(ModuleProfiles, ZovudIniIsReadAsTheModuleReadsIt) {
     }
     if (row.strictDiffers) {
       const host::IniResult strict = host::ParseIni(text, "ZOVUD.INI");
-      const host::IniSection* s = strict.document ? strict.document->Find("ZOVUD") : nullptr;
+      const host::IniSection* s = strict ? strict->Find("ZOVUD") : nullptr;
       const host::IniEntry* e = s ? s->Find("DATA") : nullptr;
       EXPECT_TRUE(e == nullptr || e->value != *row.data) << "row " << i;
     }

@@ -16,8 +16,8 @@ HostConfig Config(const std::string& annHash) {
   std::string text = kConfig;
   text.replace(text.find("PLACEHOLDER"), 11, annHash);
   HostConfigResult r = ParseHostConfig(text, "t.ini", "/etc/bbs");
-  EXPECT_TRUE(r.config) << r.error;
-  return *r.config;
+  EXPECT_TRUE(r) << r.reason();
+  return *r;
 }
 
 TEST(Login, PasswordsAreCheckedAgainstYescryptHashes) {
@@ -76,7 +76,7 @@ TEST(Login, ServerSectionAndGuestsOfTheConfiguration) {
   for (const char* bad : {"[server]\nnodes = 5-2\n", "[server]\nnodes = 0-3\n",
                           "[server]\nlisten = 2323\n", "[server]\nport = 1\n"}) {
     std::string text = std::string(bad) + "[user a]\nworkdir = /tmp/a\n";
-    EXPECT_FALSE(ParseHostConfig(text, "t.ini", "/").config) << bad;
+    EXPECT_FALSE(ParseHostConfig(text, "t.ini", "/")) << bad;
   }
 }
 

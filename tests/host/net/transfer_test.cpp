@@ -104,8 +104,8 @@ class TransferBbs : public ::testing::Test {
     auto r = host::ParseHostConfig(
         "[host]\nwindir = etc\n[drives]\nc = bbs\n[user ann]\nworkdir = C:\\WORK\n", "h.ini",
         dir_.path().string());
-    ASSERT_TRUE(r.config) << r.error;
-    config_ = *r.config;
+    ASSERT_TRUE(r) << r.reason();
+    config_ = *r;
     hgd::Database db;
     hgd::ConferenceEntry conference;
     conference.conferenceId = 1;
@@ -505,7 +505,11 @@ TEST_F(TransferBbs, FileHgdIsReadOncePerFileFromTheGateToTheCount) {
   testutil::ScopedEnv winDirEnv("LORVEXF_WINDIR", winDir.c_str());
   CountingOpens opens;
   platform::SetFileFaults(&opens);
-  host::HostCore core([](std::uint32_t, void*) { return host::DialogTemplateResult{}; }, nullptr);
+  host::HostCore core(
+      [](std::uint32_t, void*) {
+        return host::DialogTemplateResult(platform::Failure{"no dialogs"});
+      },
+      nullptr);
   core.SetDownloadGate(host::DownloadGateFor(config_));
   host::HostSession& s = core.Open(1, config_.users.front());
   for (std::uint32_t id : ids_) core.QueueDownload(1, id);

@@ -31,8 +31,8 @@ const char kGood[] =
 
 TEST(HostConfig, ReadsEverySection) {
   auto r = host::ParseHostConfig(kGood, "host.ini", "/srv");
-  ASSERT_TRUE(r.config) << r.error;
-  const auto& c = *r.config;
+  ASSERT_TRUE(r) << r.reason();
+  const auto& c = *r;
   EXPECT_EQ(c.winDir, "/srv/etc");
   ASSERT_EQ(c.drives.size(), 2u);
   EXPECT_EQ(c.drives[0].letter, 'C');
@@ -92,8 +92,8 @@ TEST(HostConfig, DamageNamesTheLine) {
   };
   for (const auto& row : rows) {
     auto r = host::ParseHostConfig(row.text, "h.ini", "/srv");
-    EXPECT_FALSE(r.config) << row.text;
-    EXPECT_EQ(r.error, row.error) << row.text;
+    EXPECT_FALSE(r) << row.text;
+    EXPECT_EQ(r.reason(), row.error) << row.text;
   }
 }
 
@@ -189,11 +189,11 @@ TEST(HostConfig, KeysAreHeldToTheModulesKeyStore) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     auto r = host::ParseHostConfig(rows[i].text, "h.ini", "/srv");
     if (rows[i].keys == 0) {
-      EXPECT_FALSE(r.config) << "row " << i;
-      EXPECT_EQ(r.error, rows[i].error) << "row " << i;
+      EXPECT_FALSE(r) << "row " << i;
+      EXPECT_EQ(r.reason(), rows[i].error) << "row " << i;
     } else {
-      ASSERT_TRUE(r.config) << "row " << i << ": " << r.error;
-      EXPECT_EQ(r.config->users[0].keys.size(), rows[i].keys) << "row " << i;
+      ASSERT_TRUE(r) << "row " << i << ": " << r.reason();
+      EXPECT_EQ(r->users[0].keys.size(), rows[i].keys) << "row " << i;
     }
   }
 }
@@ -204,14 +204,14 @@ TEST(HostConfig, LinesEndWithLfCrLfOrCrAlone) {
     std::string text;
     for (char c : lf) text += c == '\n' ? std::string(end) : std::string(1, c);
     auto r = host::ParseHostConfig(text, "host.ini", "/srv");
-    ASSERT_TRUE(r.config) << r.error;
-    EXPECT_EQ(r.config->users.size(), 2u);
-    EXPECT_EQ(r.config->users[0].keys, (std::vector<std::string>{"USER", "sysop", "VIP"}));
-    EXPECT_EQ(r.config->online.size(), 1u);
+    ASSERT_TRUE(r) << r.reason();
+    EXPECT_EQ(r->users.size(), 2u);
+    EXPECT_EQ(r->users[0].keys, (std::vector<std::string>{"USER", "sysop", "VIP"}));
+    EXPECT_EQ(r->online.size(), 1u);
   }
   // Lines are counted the same way.
   auto r = host::ParseHostConfig("[user a]\r\rworkdir = w\rnode = 300\r", "h.ini", "/srv");
-  EXPECT_EQ(r.error, "h.ini:4: 'node' is larger than 255");
+  EXPECT_EQ(r.reason(), "h.ini:4: 'node' is larger than 255");
 }
 
 TEST(HostConfig, TheFoldersItNamesMustBeThere) {
@@ -244,8 +244,8 @@ TEST(HostConfig, TheFoldersItNamesMustBeThere) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     dir.Write("h.ini", rows[i].text);
     auto r = host::LoadHostConfig(d + "/h.ini");
-    EXPECT_EQ(r.error, rows[i].error.empty() ? "" : d + "/" + rows[i].error) << "row " << i;
-    EXPECT_EQ(r.config.has_value(), rows[i].error.empty()) << "row " << i;
+    EXPECT_EQ(r.reason(), rows[i].error.empty() ? "" : d + "/" + rows[i].error) << "row " << i;
+    EXPECT_EQ(r.ok(), rows[i].error.empty()) << "row " << i;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "nosuch"));  // never created
 
@@ -255,7 +255,7 @@ TEST(HostConfig, TheFoldersItNamesMustBeThere) {
       {d + "/etc", d + "/etc: is a folder, not a file"},
       {d + "/fifo.ini", d + "/fifo.ini: is a FIFO, not a regular file"},
       {"/dev/zero", "/dev/zero: is a device, not a regular file"}};
-  for (const auto& [path, error] : special) EXPECT_EQ(host::LoadHostConfig(path).error, error);
+  for (const auto& [path, error] : special) EXPECT_EQ(host::LoadHostConfig(path).reason(), error);
 }
 
 }  // namespace

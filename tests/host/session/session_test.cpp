@@ -28,8 +28,8 @@ host::DialogTemplate OneEdit() {
 struct Fixture : ::testing::Test {
   std::vector<std::string> log;
   host::HostCore core{[](std::uint32_t n, void*) -> host::DialogTemplateResult {
-                        if (n == 100) return {OneEdit(), {}};
-                        return {std::nullopt, "no dialog " + std::to_string(n)};
+                        if (n == 100) return OneEdit();
+                        return platform::Failure{"no dialog " + std::to_string(n)};
                       },
                       [this](const std::string& l) { log.push_back(l); }};
   host::HostUser user;
