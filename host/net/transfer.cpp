@@ -146,8 +146,8 @@ std::string FindProgram(const std::string& name) {
 
 struct Sender {
   pid_t pid = -1;
-  int master = -1;  // the pty's master side: sz's standard input and output
-  int err = -1;     // the read end of sz's standard error
+  platform::UniqueFd master;  // the pty's master side: sz's standard input and output
+  platform::UniqueFd err;     // the read end of sz's standard error
 };
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -199,21 +199,21 @@ bool StartSender(const std::string& program, const std::vector<std::string>& arg
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int master = -1, slave = -1, errPipe[2];
+  int masterFd = -1, slaveFd = -1, errFds[2];
   struct termios raw;
   std::memset(&raw, 0, sizeof raw);
   cfmakeraw(&raw);
-  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+  if (openpty(&masterFd, &slaveFd, nullptr, &raw, nullptr) != 0) {
     error = std::string("no pty: ") + std::strerror(errno);
     return false;
   }
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+  platform::UniqueFd master(masterFd), slave(slaveFd);
+  if (pipe2(errFds, O_CLOEXEC) != 0) {
     error = std::string("no pipe: ") + std::strerror(errno);
-    close(master);
-    close(slave);
     return false;
   }
-  fcntl(master, F_SETFD, FD_CLOEXEC);
+  platform::UniqueFd errRead(errFds[0]), errWrite(errFds[1]);
+  fcntl(master.get(), F_SETFD, FD_CLOEXEC);
   // Copies of the files' descriptors above every number the child gives them.
   std::vector<platform::UniqueFd> above;
   std::vector<int> fds;
@@ -222,29 +222,25 @@ bool StartSender(const std::string& program, const std::vector<std::string>& arg
     above.emplace_back(fcntl(f.file->get(), F_DUPFD_CLOEXEC, floor));
     if (!above.back()) {
       error = std::string("cannot pass the files to sz: ") + std::strerror(errno);
-      close(master);
-      close(slave);
-      close(errPipe[0]);
-      close(errPipe[1]);
       return false;
     }
     fds.push_back(above.back().get());
   }
   const pid_t pid = fork();
   if (pid == 0)
-    ExecSender(program.c_str(), argv.data(), envp.data(), slave, errPipe[1], fds.data(),
+    ExecSender(program.c_str(), argv.data(), envp.data(), slave.get(), errWrite.get(), fds.data(),
                static_cast<int>(fds.size()));
-  close(slave);
-  close(errPipe[1]);
+  slave.reset();
+  errWrite.reset();
   if (pid < 0) {
     error = std::string("cannot start sz: ") + std::strerror(errno);
-    close(master);
-    close(errPipe[0]);
     return false;
   }
-  SetNonBlocking(master);
-  SetNonBlocking(errPipe[0]);
-  s = Sender{pid, master, errPipe[0]};
+  SetNonBlocking(master.get());
+  SetNonBlocking(errRead.get());
+  s.pid = pid;
+  s.master = std::move(master);
+  s.err = std::move(errRead);
   return true;
 }
 
@@ -391,7 +387,7 @@ bool Relay::FromSender(bool& moved, bool& senderClosed) {
   // A pty gives about 4 KB a read: gather what is there into one Send.
   std::size_t held = 0;
   while (held < out_.size()) {
-    const ssize_t n = read(s_.master, out_.data() + held, out_.size() - held);
+    const ssize_t n = read(s_.master.get(), out_.data() + held, out_.size() - held);
     if (n > 0) {
       held += static_cast<std::size_t>(n);
       continue;
@@ -425,7 +421,7 @@ bool Relay::FinishSession(int status) {
 void Relay::FromReport() {
   std::uint8_t buffer[4096];
   for (;;) {
-    const ssize_t n = read(s_.err, buffer, sizeof buffer);
+    const ssize_t n = read(s_.err.get(), buffer, sizeof buffer);
     if (n > 0) {
       report_.Feed(std::span(buffer, static_cast<std::size_t>(n)), Clock::now(),
                    [&](const std::string& line) {
@@ -449,7 +445,7 @@ bool Relay::EnforceCancel(int& status) {
     cancelAt_ = now;
     static constexpr std::uint8_t kAbort[] = {kCan, kCan, kCan, kCan, kCan, kCan, kCan, kCan,
                                               8,    8,    8,    8,    8,    8,    8,    8};
-    if (write(s_.master, kAbort, sizeof kAbort) < 0 && o_.log)
+    if (write(s_.master.get(), kAbort, sizeof kAbort) < 0 && o_.log)
       o_.log("transfer: the abort sequence could not be passed to sz");
     return false;
   }
@@ -479,7 +475,8 @@ bool Relay::FromCaller(bool& moved) {
     NoteCancel(std::span(in_.data(), pendingEnd_));
   }
   while (pendingStart_ < pendingEnd_) {
-    const ssize_t w = write(s_.master, in_.data() + pendingStart_, pendingEnd_ - pendingStart_);
+    const ssize_t w =
+        write(s_.master.get(), in_.data() + pendingStart_, pendingEnd_ - pendingStart_);
     if (w > 0) {
       pendingStart_ += static_cast<std::size_t>(w);
       moved = true;
@@ -499,8 +496,8 @@ void Relay::Wait(Clock::time_point lastMove) {
   pollfd p[3];
   nfds_t n = 0;
   const bool toSender = pendingStart_ < pendingEnd_;
-  p[n++] = {s_.master, static_cast<short>(POLLIN | (toSender ? POLLOUT : 0)), 0};
-  if (!errClosed_) p[n++] = {s_.err, POLLIN, 0};
+  p[n++] = {s_.master.get(), static_cast<short>(POLLIN | (toSender ? POLLOUT : 0)), 0};
+  if (!errClosed_) p[n++] = {s_.err.get(), POLLIN, 0};
   // The caller's bytes are read only once sz has taken the ones before them.
   if (linkFd >= 0 && !toSender) p[n++] = {linkFd, POLLIN, 0};
   int wait = kIdleWait;
@@ -543,7 +540,7 @@ bool Relay::Run(int& status) {
 bool Relay::Flush() {
   const Clock::time_point until = Clock::now() + milliseconds(1000);
   while ((!senderClosed_ || !errClosed_) && Clock::now() < until) {
-    struct pollfd p[2] = {{s_.err, POLLIN, 0}, {s_.master, POLLIN, 0}};
+    struct pollfd p[2] = {{s_.err.get(), POLLIN, 0}, {s_.master.get(), POLLIN, 0}};
     poll(p, senderClosed_ ? 1 : 2, 100);
     bool moved = false;
     if (!senderClosed_ && !FromSender(moved, senderClosed_)) return false;
@@ -613,12 +610,11 @@ bool RunSender(TransferLink& link, std::span<const TransferFile> files, const Tr
   if (!relay.Run(status)) {
     report.dropped = true;
     // Closed first, so that sz's cancel on SIGHUP cannot block on a full pty.
-    close(s.master);
-    s.master = -1;
+    s.master.reset();
     if (!relay.reaped()) EndSender(s.pid, o.hangupGrace, &status);
   }
-  if (s.master >= 0) close(s.master);
-  close(s.err);
+  s.master.reset();
+  s.err.reset();
   report.cancelled = relay.cancelled();
   const Clock::time_point now = Clock::now();
   for (std::size_t i = 0; i < files.size(); ++i) {
