@@ -95,4 +95,23 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+std::string LogText(std::string_view bytes, std::size_t cap) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == cap) return out + "...";
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == '\\') {
+      out += "\\\\";
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace platform

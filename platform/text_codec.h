@@ -30,6 +30,11 @@ std::string EncodeUtf8(std::u32string_view text);
 // LF, tab, the quote and the backslash escaped, other control characters as \xNN.
 std::string Quote(std::string_view cp1252);
 
+// Text from outside (a caller, a client) as a log line may hold it: printable ASCII as it is,
+// every other byte as \xHH and a backslash as \\, so that it cannot start a line or move a
+// terminal's cursor; at most `cap` bytes of it, "..." marking a cut.
+std::string LogText(std::string_view bytes, std::size_t cap = 80);
+
 // The lines of a text split at CR LF, CR or LF; a text without breaks is one line.
 std::vector<std::string> SplitLines(std::string_view text);
 

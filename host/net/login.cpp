@@ -2,8 +2,10 @@
 
 #include <crypt.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,11 +14,22 @@
 namespace host {
 namespace {
 
+std::atomic<std::uint64_t> g_hashChecks{0};
+std::string g_decoy;  // set once, before the server's first fork
+
 // A hash of a password nobody has, checked in place of an unknown user's, so that a wrong
 // name takes as long as a wrong password.
 const std::string& DecoyHash() {
-  static const std::string hash = HashPassword("a password nobody has");
-  return hash;
+  if (g_decoy.empty()) g_decoy = HashPassword("a password nobody has");
+  return g_decoy;
+}
+
+// The setting part of a crypt(3) hash: everything before its last '$'.
+std::string SettingOf(const std::string& hash) {
+  const std::size_t last = hash.rfind('$');
+  return hash.size() > 1 && hash[0] == '$' && last != std::string::npos && last > 0
+             ? hash.substr(0, last)
+             : std::string();
 }
 
 std::string Trimmed(std::string_view s) {
@@ -45,11 +58,42 @@ std::chrono::milliseconds FailureDelay(int failures) {
   return std::chrono::milliseconds(1000 << std::min(std::max(failures - 1, 0), 4));
 }
 
+std::uint64_t HashChecks() { return g_hashChecks.load(); }
+
+std::string DecoySetting(const HostConfig& config) {
+  std::map<std::string, int> shared;
+  std::string first;
+  for (const HostUser& u : config.users) {
+    const std::string s = SettingOf(u.passwordHash);
+    if (s.empty()) continue;
+    if (first.empty()) first = s;
+    ++shared[s];
+  }
+  std::string best = first;
+  for (const auto& [s, n] : shared)
+    if (n > shared[best]) best = s;
+  return best;
+}
+
+void PrepareDecoy(const HostConfig& config) {
+  const std::string setting = DecoySetting(config);
+  if (setting.empty()) {
+    DecoyHash();
+    return;
+  }
+  auto data = std::make_unique<crypt_data>();
+  ++g_hashChecks;
+  const char* hash = crypt_r("a password nobody has", setting.c_str(), data.get());
+  g_decoy = hash != nullptr && hash[0] == '$' ? hash : std::string();
+  DecoyHash();  // the defaults' hash when the setting could not be used
+}
+
 std::string HashPassword(std::string_view password) {
   char* salt = crypt_gensalt_ra("$y$", 0, nullptr, 0);
   if (!salt) return {};
   auto data = std::make_unique<crypt_data>();
   const std::string pw(password);
+  ++g_hashChecks;
   const char* hash = crypt_r(pw.c_str(), salt, data.get());
   std::free(salt);
   if (!hash || hash[0] == '*') return {};
@@ -60,6 +104,7 @@ bool PasswordMatches(std::string_view password, const std::string& hash) {
   if (hash.empty() || hash[0] != '$') return false;
   auto data = std::make_unique<crypt_data>();
   const std::string pw(password);
+  ++g_hashChecks;
   const char* again = crypt_r(pw.c_str(), hash.c_str(), data.get());
   if (!again || again[0] == '*') return false;
   const std::size_t n = std::strlen(again);

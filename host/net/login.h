@@ -17,6 +17,19 @@ inline constexpr int kLoginTries = 3;
 // The wait after the n-th failed try (1-based): it grows, so guessing is slow.
 std::chrono::milliseconds FailureDelay(int failures);
 
+// The hash an unknown name's password is checked against, so that it costs what a known
+// name's check costs: a hash of a password nobody has, made with the setting (method, cost
+// and salt) of the configured hashes, the setting most of them share (the first user's when
+// none is shared more). The server makes it once, before it starts a caller's process, so
+// that every caller runs exactly one hash check per try whatever the name; without it the
+// first unknown name makes one with yescrypt's defaults.
+void PrepareDecoy(const HostConfig& config);
+// The setting a decoy for the configuration is made with ("$y$j9T$SALT"); empty when no
+// user has a hash.
+std::string DecoySetting(const HostConfig& config);
+// The hash checks this process has run (PasswordMatches and the decoy's making), for tests.
+std::uint64_t HashChecks();
+
 // A new yescrypt hash of password ("$y$..."); empty when the system cannot make one.
 std::string HashPassword(std::string_view password);
 // True when password is the one hash was made from. An empty or damaged hash matches

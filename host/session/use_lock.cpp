@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/unique_fd.h"
 
@@ -70,6 +71,15 @@ std::optional<std::uint16_t> UseLock::HeldBy(const std::string& folder) {
     }
   }
   return node;
+}
+
+bool UseLock::EmptyUnlessHeld(const std::string& folder) {
+  if (HeldBy(folder)) return false;
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) return true;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    std::filesystem::remove_all(entry.path(), ec);
+  return !ec && std::filesystem::is_empty(folder, ec);
 }
 
 }  // namespace host

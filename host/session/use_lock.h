@@ -29,6 +29,11 @@ class UseLock {
   // folder is free.
   static std::optional<std::uint16_t> HeldBy(const std::string& folder);
 
+  // Empties the work folder `folder` (a guest's, whose results and queue belong to no one
+  // after the call) unless a use holds its lock; false when a use holds it or it cannot be
+  // emptied whole.
+  static bool EmptyUnlessHeld(const std::string& folder);
+
  private:
   explicit UseLock(platform::FileLock lock) : lock_(std::move(lock)) {}
   platform::FileLock lock_;  // open with O_CLOEXEC, so programs the host starts never hold it

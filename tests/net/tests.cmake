@@ -10,6 +10,14 @@ foreach(group ansi xterm raw login callers lifecycle)
   set_tests_properties(net.serve.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 endforeach()
 
+# What a hostile or unlucky caller leaves behind (safety_test.py).
+foreach(group guests logtext)
+  add_test(NAME net.safety.${group}
+           COMMAND /usr/bin/python3 ${NET_TEST_DIR}/safety_test.py ${group} $<TARGET_FILE:plughost>
+                   $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample)
+  set_tests_properties(net.safety.${group} PROPERTIES TIMEOUT 120)
+endforeach()
+
 # Load, faults and hostile input (load_test.py): many callers, a killed node, a stop, floods,
 # a connection storm, a caller that reads nothing. Each group a server of its own.
 foreach(group crowd stop flood subneg credentials storm stall)

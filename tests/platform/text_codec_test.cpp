@@ -61,3 +61,11 @@ TEST(TextCodecTest, ToUtf8) {
 }
 
 }  // namespace
+
+TEST(TextCodecTest, LogTextEscapesWhatCouldForgeALineAndCutsLongText) {
+  EXPECT_EQ(platform::LogText("vt100"), "vt100");
+  EXPECT_EQ(platform::LogText(std::string_view("a\r\nb\x1b[2J\\\x00\xff", 11)),
+            "a\\x0d\\x0ab\\x1b[2J\\\\\\x00\\xff");
+  EXPECT_EQ(platform::LogText(std::string(100, 'x'), 8), "xxxxxxxx...");
+  EXPECT_EQ(platform::LogText(std::string(8, 'x'), 8), "xxxxxxxx");
+}

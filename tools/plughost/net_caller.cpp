@@ -310,7 +310,7 @@ int Call::Run() {
   const host::TerminalShape shape = host::DecideTerminal(facts);
   shape_.cols = shape.cols, shape_.rows = shape.rows;
   SetEncoding(shape.encoding);
-  c_.log("terminal " + type_ + ", " + std::to_string(shape_.cols) + " x " +
+  c_.log("terminal " + platform::LogText(type_) + ", " + std::to_string(shape_.cols) + " x " +
          std::to_string(shape_.rows) + ", " + host::EncodingName(shape_.encoding));
   std::optional<host::HostUser> user = Login();
   if (!user) {
@@ -319,6 +319,10 @@ int Call::Run() {
     return 0;
   }
   host::HostUser u = user->guest ? host::GuestOnNode(*user, c_.node) : *user;
+  // A guest starts with an empty folder, whatever an earlier call left (a crash of the server
+  // leaves it as it was); a folder a use still holds is left to the lock's refusal below.
+  if (u.guest && !host::UseLock::EmptyUnlessHeld(u.workDirectoryHostPath))
+    c_.log("the guest folder of node " + std::to_string(c_.node) + " could not be emptied");
   u.node = c_.node;
   std::error_code ec;
   std::filesystem::create_directories(u.workDirectoryHostPath, ec);

@@ -18,6 +18,7 @@
 
 #include "host/net/login.h"
 #include "host/session/online.h"
+#include "host/session/use_lock.h"
 #include "tools/plughost/net_caller.h"
 #include "tools/plughost/net_nodes.h"
 
@@ -334,6 +335,20 @@ int RunServer(const std::string& modulePath, const host::HostConfig& config,
   Log("plughost serve: listening on " + listen + ", nodes " +
       std::to_string(config.server.firstNode) + "-" + std::to_string(config.server.lastNode) +
       ", module " + modulePath);
+  // Every guest's folder on every node starts empty: a server that ended without ending its
+  // calls (killed, crashed) left them as they were.
+  for (const host::HostUser& u : config.users) {
+    if (!u.guest) continue;
+    for (unsigned n = config.server.firstNode; n <= config.server.lastNode; ++n) {
+      const std::string folder =
+          host::GuestOnNode(u, static_cast<std::uint16_t>(n)).workDirectoryHostPath;
+      if (!host::UseLock::EmptyUnlessHeld(folder))
+        Log("plughost serve: the guest folder " + folder + " is in use or cannot be emptied");
+    }
+  }
+  // The decoy hash before the first caller's process: each of them checks an unknown name's
+  // password against it, one hash check as for a known name.
+  host::PrepareDecoy(config);
   Server server(modulePath, config);
   return server.Run(fd, wake[0]);
 }

@@ -62,6 +62,38 @@ TEST(Login, PasswordsAreCheckedAgainstYescryptHashes) {
   }
 }
 
+// The decoy an unknown name is checked against is made once, with the configured hashes'
+// setting, before any caller's check; then every try runs exactly one hash check, whatever
+// the name, and a guest none.
+TEST(Login, EveryNameCostsOneHashCheckAgainstADecoyOfTheConfiguredCost) {
+  const std::string hash = HashPassword("s3cret pw");
+  const HostConfig cfg = Config(hash);
+  const std::string setting = DecoySetting(cfg);
+  EXPECT_EQ(setting, hash.substr(0, hash.rfind('$')));
+  EXPECT_TRUE(setting.starts_with("$y$"));
+  PrepareDecoy(cfg);
+  struct Case {
+    const char* name;
+    std::uint64_t checks;
+  } cases[] = {{"ann", 1}, {"bob", 1}, {"nopass", 1}, {"", 1}, {"guest", 0}};
+  for (const auto& c : cases) {
+    const std::uint64_t before = HashChecks();
+    const HostUser* u = CheckPassword(CheckName(cfg, c.name), "wrong");
+    EXPECT_EQ(u != nullptr, c.checks == 0) << c.name;  // only the guest is let in
+    EXPECT_EQ(HashChecks() - before, c.checks) << c.name;
+  }
+  // With hashes of two settings, the one most users share.
+  HostConfig mixed = cfg;
+  for (int i = 0; i < 2; ++i) {
+    HostUser u = cfg.users.front();
+    u.section = "other" + std::to_string(i);
+    u.passwordHash = "$y$j75$abcdefghijklmnop$0123456789012345678901234567890123456789012";
+    mixed.users.push_back(u);
+  }
+  EXPECT_EQ(DecoySetting(mixed), "$y$j75$abcdefghijklmnop");
+  EXPECT_EQ(DecoySetting(Config("")), "");
+}
+
 TEST(Login, ServerSectionAndGuestsOfTheConfiguration) {
   const HostConfig cfg = Config("$y$x");
   EXPECT_EQ(cfg.server.listen, "127.0.0.1:2424");
