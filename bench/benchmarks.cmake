@@ -64,3 +64,9 @@ set_target_properties(net_step_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE
 if(BUILD_TESTING)
   add_test(NAME net_step_bench_smoke COMMAND net_step_bench --smoke)
 endif()
+
+# One login try by the kind of name (bench/README.md, "Logins").
+add_executable(login_bench ${CMAKE_CURRENT_LIST_DIR}/login_bench.cpp)
+target_link_libraries(login_bench PRIVATE lorvexf_host benchmark::benchmark)
+target_include_directories(login_bench PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(login_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
