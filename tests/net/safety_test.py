@@ -1,9 +1,15 @@
 """plughost serve against what a hostile or unlucky caller leaves behind, over the loopback.
   safety_test.py GROUP PLUGHOST MODULE SAMPLE_DIR
 GROUP: guests (a guest's folder is emptied when the server starts and when a guest's call
-starts), logtext (what a caller sends reaches the log escaped and bounded)."""
+starts), logtext (what a caller sends reaches the log escaped and bounded), budget (ten
+connections guess a password from three addresses for 60 s: the account gets a few checks a
+minute, the real user from another address logs in within seconds; a long test)."""
 import os
+import re
+import socket
 import sys
+import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from netclient import IAC, WILL, RawCaller, Server  # noqa: E402
@@ -65,6 +71,96 @@ def group_logtext(plughost, module, sample):
         line = [l for l in log.splitlines() if "terminal vt100" in l]
         assert line and "\\x0d\\x0anode 9: login: user sysop\\x1b[2j" in line[0], log  # types are kept in lower case
         assert "x..." in line[0] and len(line[0]) < 200, "the terminal type was not cut: %r" % line[0]
+    except BaseException:
+        print("server log:\n" + s.log())
+        raise
+    finally:
+        s.close()
+
+
+def group_budget(plughost, module, sample):
+    # More nodes than attackers: this test is of the password checks, not of the nodes.
+    s = Server(plughost, module, sample, nodes="1-16")
+    checks, stop, lock = [], threading.Event(), threading.Lock()
+
+    def attacker(i):
+        source = "127.0.0.%d" % (2 + i % 3)
+        while not stop.is_set():
+            try:
+                c = socket.create_connection(("127.0.0.1", s.port), timeout=5,
+                                             source_address=(source, 0))
+            except OSError:
+                time.sleep(0.2)
+                continue
+            c.settimeout(0.2)
+            got = bytearray()
+            sent_name = sent_password = 0
+            try:
+                while not stop.is_set():
+                    try:
+                        d = c.recv(65536)
+                    except socket.timeout:
+                        continue
+                    if not d:
+                        break
+                    got.extend(d)
+                    if got.count(b"User name: ") > sent_name:
+                        sent_name += 1
+                        c.sendall(b"ann\r")
+                    if got.count(b"Password: ") > sent_password:
+                        sent_password += 1
+                        c.sendall(b"guess%d\r" % sent_password)
+                    while b"Login incorrect." in got:
+                        with lock:
+                            checks.append(time.time())
+                        got = got.replace(b"Login incorrect.", b"", 1)
+            except OSError:
+                pass
+            finally:
+                c.close()
+
+    threads = [threading.Thread(target=attacker, args=(i,), daemon=True) for i in range(10)]
+    start = time.time()
+    try:
+        for t in threads:
+            t.start()
+        time.sleep(20)
+        # The real user, from an address with no failures, during the attack.
+        c = socket.create_connection(("127.0.0.1", s.port), timeout=5, source_address=("127.0.0.9", 0))
+        c.settimeout(0.2)
+        got, t0 = bytearray(), time.time()
+        step = 0
+        while time.time() - t0 < 30 and b"search criteria" not in got:
+            try:
+                got.extend(c.recv(65536))
+            except socket.timeout:
+                pass
+            if step == 0 and b"User name: " in got:
+                c.sendall(b"ann\r")
+                step = 1
+            if step == 1 and b"Password: " in got:
+                sent = time.time()
+                c.sendall(b"baker\r")
+                step = 2
+        assert b"search criteria" in got, "the real user did not get in: %r" % bytes(got[-300:])
+        took = time.time() - sent
+        assert took < 10, "the real user waited %.1f s" % took
+        c.close()
+        time.sleep(max(0, 60 - (time.time() - start)))
+    finally:
+        stop.set()
+        for t in threads:
+            t.join(10)
+    try:
+        late = [t for t in checks if t - start > 20]
+        assert len(checks) <= 24, "%d password checks in 60 s" % len(checks)
+        assert len(late) <= 8, "%d password checks in the last 40 s" % len(late)
+        log = s.log()
+        assert "login failed" not in log, "a line per try reached the log"
+        summaries = re.findall(r"logins: (\d+) failed from", log)
+        assert 1 <= len(summaries) <= 3, log
+        print("checks: %d in 60 s, %d after the first 20 s; the real user got in after %.1f s" %
+              (len(checks), len(late), took))
     except BaseException:
         print("server log:\n" + s.log())
         raise

@@ -134,7 +134,7 @@ def group_login(server):
     log = server.log()
     for secret in ("wrong", "baker", "$y$"):
         assert secret not in log, "the log shows %r" % secret
-    server.wait_log("node 1: login failed (try 3)")
+    server.wait_log("logins: 1 failed from 1 address (127.0.0.1) against 1 account (known: ann)")
     server.wait_log("node 1: the call ends without a login")
     r.close()
 

@@ -17,6 +17,11 @@ foreach(group guests logtext)
                    $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample)
   set_tests_properties(net.safety.${group} PROPERTIES TIMEOUT 120)
 endforeach()
+# Attacks that take long run after ./test, in .ci/run (ctest -L attack).
+add_test(NAME net.attack.budget
+         COMMAND /usr/bin/python3 ${NET_TEST_DIR}/safety_test.py budget $<TARGET_FILE:plughost>
+                 $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample)
+set_tests_properties(net.attack.budget PROPERTIES TIMEOUT 240 LABELS attack)
 
 # Load, faults and hostile input (load_test.py): many callers, a killed node, a stop, floods,
 # a connection storm, a caller that reads nothing. Each group a server of its own.

@@ -66,6 +66,10 @@ class Call {
   enum class Line { kDone, kSwitch, kGone };
   Line ReadLine(std::string& text, bool echo, bool canSwitch);
   std::optional<host::HostUser> Login();
+  std::optional<std::chrono::milliseconds> AskToCheck(const std::string& name,
+                                                      const std::string& known);
+  bool Pause(std::chrono::milliseconds wait);
+  void Report(const std::string& name, const std::string& known, bool ok);
   std::optional<NetMessage> Welcome(const host::HostUser& u);
   bool Use(const host::HostUser& u, const NetMessage& welcome);
   void Deliver(const std::vector<host::HandOver>& downloads, const host::HostUser& u,
@@ -189,21 +193,85 @@ std::optional<host::HostUser> Call::Login() {
     }
     if (name.empty()) continue;
     const host::LoginCheck check = host::CheckName(*c_.config, name);
+    const std::string known = check.user ? check.user->section : std::string();
     if (check.needsPassword) {
       Say("Password: ");
       if (ReadLine(password, false, false) == Line::kGone) return std::nullopt;
+      // The server's failure budget says when this check may run.
+      const std::optional<std::chrono::milliseconds> wait = AskToCheck(name, known);
+      if (!wait) {
+        c_.log("login refused: too many failures from the caller's address");
+        Say("Too many failed logins from your address; please call again later.\r\n");
+        return std::nullopt;
+      }
+      if (!Pause(*wait)) return std::nullopt;
     }
-    if (const host::HostUser* u = host::CheckPassword(check, password)) {
+    const host::HostUser* u = host::CheckPassword(check, password);
+    if (check.needsPassword) Report(name, known, u != nullptr);
+    if (u) {
       c_.log("login: user " + u->section + " (number " + std::to_string(u->number) + ")");
       return *u;
     }
+    // The server sums up the failures in its log, a line a minute under an attack.
     ++failures;
-    c_.log("login failed (try " + std::to_string(failures) + ")");
     std::this_thread::sleep_for(host::FailureDelay(failures));
     Say("Login incorrect.\r\n\r\n");
   }
   Say("Too many tries.\r\n");
   return std::nullopt;
+}
+
+// Asks the server whether a password check may run now: the wait first, or nothing when the
+// server refuses it. Without an answer within 10 s the server is gone: refused.
+std::optional<std::chrono::milliseconds> Call::AskToCheck(const std::string& name,
+                                                          const std::string& known) {
+  if (c_.control < 0) return 0ms;
+  NetMessage ask;
+  ask.kind = NetMessage::Kind::kCheck;
+  ask.name = name;
+  ask.known = known;
+  const auto bytes = EncodeMessage(ask);
+  if (send(c_.control, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return std::nullopt;
+  std::vector<std::uint8_t> buffer(4096);
+  const auto end = Clock::now() + 10s;
+  while (Left(end) > 0ms) {
+    pollfd fd{c_.control, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(Left(end).count())) <= 0) break;
+    const ssize_t n = recv(c_.control, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n <= 0) break;
+    const auto m = DecodeMessage(std::span(buffer.data(), static_cast<std::size_t>(n)));
+    if (!m || m->kind != NetMessage::Kind::kAnswer) continue;
+    if (m->number == NetMessage::kRefused) return std::nullopt;
+    return std::chrono::milliseconds(m->number);
+  }
+  return std::nullopt;
+}
+
+// Waits before a check the budget delayed; false when the login's time or the server's stop
+// comes first.
+bool Call::Pause(std::chrono::milliseconds wait) {
+  if (wait <= 0ms) return true;
+  if (Clock::now() + wait > loginEnd_) {
+    c_.log("the login's time is up (a check was delayed past it)");
+    Say("\r\nToo many failed logins; please call again later.\r\n");
+    return false;
+  }
+  pollfd fd{c_.wake, POLLIN, 0};
+  if (c_.wake >= 0 && poll(&fd, 1, static_cast<int>(wait.count())) > 0 && input_.stopping())
+    return false;
+  if (c_.wake < 0) std::this_thread::sleep_for(wait);
+  return !input_.stopping();
+}
+
+void Call::Report(const std::string& name, const std::string& known, bool ok) {
+  if (c_.control < 0) return;
+  NetMessage outcome;
+  outcome.kind = NetMessage::Kind::kOutcome;
+  outcome.number = ok ? 1 : 0;
+  outcome.name = name;
+  outcome.known = known;
+  const auto bytes = EncodeMessage(outcome);
+  (void)!send(c_.control, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
 // The server's answer to the login: the login's id and the list of the others online.

@@ -69,10 +69,12 @@ std::vector<host::OnlineUser> OnlineCallers::Others(std::uint16_t node) const {
 std::vector<std::uint8_t> EncodeMessage(const NetMessage& m) {
   std::vector<std::uint8_t> out{static_cast<std::uint8_t>(m.kind)};
   PutU32(out, m.number);
-  if (m.kind == NetMessage::Kind::kLogin) {
+  if (m.kind == NetMessage::Kind::kLogin || m.kind == NetMessage::Kind::kCheck ||
+      m.kind == NetMessage::Kind::kOutcome) {
+    const std::string& second = m.kind == NetMessage::Kind::kLogin ? m.guestFolder : m.known;
     out.insert(out.end(), m.name.begin(), m.name.end());
     out.push_back(0);
-    out.insert(out.end(), m.guestFolder.begin(), m.guestFolder.end());
+    out.insert(out.end(), second.begin(), second.end());
   } else {
     out.insert(out.end(), m.broadcast.begin(), m.broadcast.end());
   }
@@ -86,13 +88,16 @@ std::optional<NetMessage> DecodeMessage(std::span<const std::uint8_t> bytes) {
   m.number = GetU32(bytes, 1);
   const auto rest = bytes.subspan(5);
   switch (m.kind) {
-    case NetMessage::Kind::kLogin: {
+    case NetMessage::Kind::kLogin:
+    case NetMessage::Kind::kCheck:
+    case NetMessage::Kind::kOutcome: {
       const auto nul = std::find(rest.begin(), rest.end(), 0);
       if (nul == rest.end()) return std::nullopt;
       m.name.assign(rest.begin(), nul);
-      m.guestFolder.assign(nul + 1, rest.end());
+      (m.kind == NetMessage::Kind::kLogin ? m.guestFolder : m.known).assign(nul + 1, rest.end());
       return m;
     }
+    case NetMessage::Kind::kAnswer:
     case NetMessage::Kind::kWelcome:
     case NetMessage::Kind::kBroadcast:
       m.broadcast.assign(rest.begin(), rest.end());

@@ -46,11 +46,16 @@ struct NetMessage {
     kLogin = 'L',      // caller -> server: userNumber, name, guestFolder (to empty at the end)
     kWelcome = 'W',    // server -> caller: id, broadcast (the kind-1 list of the others)
     kBroadcast = 'B',  // server -> caller: broadcast (an arrival or a departure)
+    kCheck = 'C',      // caller -> server: may a password check of `name` run?
+    kAnswer = 'A',     // server -> caller: number = the wait in ms first, or kRefused
+    kOutcome = 'O',    // caller -> server: number = 1 (logged in) or 0, name, known
   };
+  static constexpr std::uint32_t kRefused = 0xFFFFFFFF;
   Kind kind = Kind::kLogin;
   std::uint32_t number = 0;  // kLogin: the user number; kWelcome: the login's id
   std::string name;          // kLogin: the user's name (UTF-8)
   std::string guestFolder;   // kLogin: a path of this system, or empty
+  std::string known;         // kCheck, kOutcome: the configured account the name is, or empty
   std::vector<std::uint8_t> broadcast;
 };
 

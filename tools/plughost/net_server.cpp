@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include "host/net/login.h"
 #include "host/session/online.h"
 #include "host/session/use_lock.h"
+#include "tools/plughost/net_budget.h"
 #include "tools/plughost/net_caller.h"
 #include "tools/plughost/net_nodes.h"
 
@@ -91,7 +93,20 @@ struct Child {
   int control = -1;
   bool loggedIn = false;
   std::string guestFolder;  // emptied when the call ends
+  std::string address;      // the caller's, for the failure budget
 };
+
+// The connection's peer address, "a.b.c.d"; "unknown" when it cannot be told.
+std::string PeerAddress(int fd) {
+  sockaddr_in peer{};
+  socklen_t size = sizeof peer;
+  char text[INET_ADDRSTRLEN] = {};
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+      peer.sin_family != AF_INET ||
+      inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) == nullptr)
+    return "unknown";
+  return text;
+}
 
 class Server {
  public:
@@ -103,6 +118,7 @@ class Server {
   void Accept();
   void StartCall(int fd, std::uint16_t node);
   void OnMessage(pid_t pid, Child& c);
+  void OnLoginTry(const NetMessage& m, Child& c);
   void Send(Child& to, const NetMessage& m);
   void Reap();
   void Ended(pid_t pid, int status);
@@ -114,6 +130,7 @@ class Server {
   NodeTable nodes_;
   OnlineCallers online_;
   std::map<pid_t, Child> children_;
+  LoginBudget budget_;
   int listen_ = -1, wakeRead_ = -1;
 };
 
@@ -172,6 +189,7 @@ void Server::StartCall(int fd, std::uint16_t node) {
     _exit(RunCaller(fd, c));
   }
   close(pair[1]);
+  const std::string address = PeerAddress(fd);
   close(fd);
   if (pid < 0) {
     close(pair[0]);
@@ -179,7 +197,7 @@ void Server::StartCall(int fd, std::uint16_t node) {
     Log("a caller was turned away: cannot fork (" + std::string(std::strerror(errno)) + ")");
     return;
   }
-  children_[pid] = Child{node, pair[0], false, {}};
+  children_[pid] = Child{node, pair[0], false, {}, address};
   Log(NodeText(node) + "a caller connected (process " + std::to_string(pid) + ")");
 }
 
@@ -202,6 +220,11 @@ void Server::OnMessage(pid_t pid, Child& c) {
   const ssize_t n = recv(c.control, buffer.data(), buffer.size(), MSG_DONTWAIT);
   if (n <= 0) return;
   const auto m = DecodeMessage(std::span(buffer.data(), static_cast<std::size_t>(n)));
+  if (m && !c.loggedIn &&
+      (m->kind == NetMessage::Kind::kCheck || m->kind == NetMessage::Kind::kOutcome)) {
+    OnLoginTry(*m, c);
+    return;
+  }
   if (!m || m->kind != NetMessage::Kind::kLogin || c.loggedIn) {
     Log(NodeText(c.node) + "an unexpected message from process " + std::to_string(pid));
     return;
@@ -223,6 +246,24 @@ void Server::OnMessage(pid_t pid, Child& c) {
   arrival.broadcast = host::ArrivalBroadcast(arrived);
   for (auto& [p, other] : children_)
     if (p != pid && other.loggedIn) Send(other, arrival);
+}
+
+// A caller's password check: asked before it runs (the answer is the wait, or a refusal), and
+// its outcome, which the budget keeps across calls.
+void Server::OnLoginTry(const NetMessage& m, Child& c) {
+  const auto now = LoginBudget::Clock::now();
+  if (m.kind == NetMessage::Kind::kOutcome) {
+    budget_.Outcome(c.address, m.name, m.number == 1, m.known, now);
+    return;
+  }
+  const std::optional<std::chrono::milliseconds> wait = budget_.Ask(c.address, m.name, now);
+  NetMessage answer;
+  answer.kind = NetMessage::Kind::kAnswer;
+  answer.number =
+      wait ? static_cast<std::uint32_t>(std::min<std::int64_t>(wait->count(), 0xFFFFFFFE))
+           : NetMessage::kRefused;
+  const auto bytes = EncodeMessage(answer);
+  (void)!send(c.control, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void Server::Ended(pid_t pid, int status) {
@@ -298,6 +339,8 @@ int Server::Run(int listenFd, int wakeRead) {
     while (read(wakeRead_, drain, sizeof drain) > 0) {
     }
     Reap();
+    if (std::optional<std::string> summary = budget_.Summary(LoginBudget::Clock::now()))
+      Log(*summary);
     if (r <= 0) continue;
     for (std::size_t i = 0; i < order.size(); ++i) {
       auto it = children_.find(order[i]);
