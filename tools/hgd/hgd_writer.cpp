@@ -43,28 +43,7 @@ void PutField(std::vector<std::uint8_t>& out, std::size_t at, std::size_t width,
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeFile(const FileEntry& e) {
-  std::vector<std::uint8_t> out(FileRecordHeader::kSize, 0);
-  FileRecordHeader h;
-  h.fileId = e.fileId;
-  h.libraryId = e.libraryId;
-  h.downloadCount = e.downloadCount;
-  h.fileDate = e.fileDate;
-  h.uploadDate = e.uploadDate;
-  h.fileSize = e.fileSize;
-  h.isNewUpload = e.isNewUpload ? 1 : 0;
-  h.isFree = e.isFree ? 1 : 0;
-  h.extraValue = e.extraValue;
-  h.Encode(std::span(out).first<FileRecordHeader::kSize>());
-  platform::StoreU32(out, 10, e.uploaderNumber);
-  platform::StoreU32(out, kLastDownloadOffset, static_cast<std::uint32_t>(e.lastDownloadDate));
-  AppendString(out, e.name);
-  AppendString(out, e.shortDesc);
-  AppendString(out, e.imageSize);
-  AppendString(out, e.longDesc);
-  PadTo(out, filedb::kFileLayout.minLength);
-  return out;
-}
+std::vector<std::uint8_t> EncodeFile(const FileEntry& e) { return e.Encode(); }
 
 std::vector<std::uint8_t> EncodeLibrary(const LibraryEntry& e) {
   std::vector<std::uint8_t> out(LibraryRecordHeader::kSize, 0);
