@@ -227,7 +227,7 @@ Database DecodeDatabase(const DatabaseFiles& files) {
   });
   if (files.system) {
     const std::string_view s = *files.system;
-    db.system.name = Field(s, 0, kSystemNameSize);
+    db.system.name = Field(s, 0, filedb::kSystemNameSize);
     const auto at = [&](filedb::Expression e) {
       return Field(s, static_cast<std::size_t>(filedb::SystemFieldOffset(e)),
                    static_cast<std::size_t>(filedb::kSystemFieldSize));

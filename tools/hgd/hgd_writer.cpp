@@ -73,7 +73,7 @@ std::vector<std::uint8_t> EncodeConference(const ConferenceEntry& e) {
 
 std::vector<std::uint8_t> EncodeSystem(const SystemEntry& e) {
   std::vector<std::uint8_t> out(filedb::kSystemFileSize, 0);
-  PutField(out, 0, kSystemNameSize, e.name);
+  PutField(out, 0, filedb::kSystemNameSize, e.name);
   auto put = [&](filedb::Expression which, const std::string& text) {
     PutField(out, static_cast<std::size_t>(filedb::SystemFieldOffset(which)),
              filedb::kSystemFieldSize, text);

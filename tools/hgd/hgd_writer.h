@@ -62,8 +62,6 @@ struct SystemEntry {
   Expressions access;
 };
 
-inline constexpr std::size_t kSystemNameSize = 80;
-
 // The L bytes of a record: its fixed part, its strings with their NULs, then zeros up to the
 // file's smallest length. Strings are written as they are (a NUL inside one splits it).
 std::vector<std::uint8_t> EncodeFile(const FileEntry& entry);
