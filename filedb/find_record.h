@@ -1,6 +1,7 @@
-// Find-by-id over one of the block-structured database files, walking the blocks as the
-// module does: damage that ends a block there hides the rest of the block, damage that ends
-// the file the rest of the file. The one such lookup the host and the database tool use.
+// Find-by-id over one of the block-structured database files, and the walk of all its
+// records, walking the blocks as the module does: damage that ends a block there hides the
+// rest of the block, damage that ends the file the rest of the file. The one such lookup and
+// walk the host and the database tool use.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "filedb/block_source.h"
+#include "filedb/block_walk.h"
 #include "filedb/records.h"
 
 namespace filedb {
@@ -28,5 +30,16 @@ struct FoundRecord {
 // The first record whose id (its first 4 bytes, as every header begins) is `id`.
 std::optional<FoundRecord> FindRecordById(const DbLayout& layout, ByteSource& source,
                                           std::uint32_t id);
+
+// Each record of the file, in file order, to f(event) (the event's bytes valid during the
+// call).
+template <class F>
+void ForEachRecord(const DbLayout& layout, ByteSource& source, F&& f) {
+  BlockWalk walk(layout, source);
+  walk.StartBlock(0);
+  for (WalkEvent ev = walk.NextInFile(); ev.kind == WalkEvent::Kind::kRecord;
+       ev = walk.NextInFile())
+    f(ev);
+}
 
 }  // namespace filedb

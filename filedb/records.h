@@ -174,8 +174,10 @@ constexpr std::size_t ConferenceString(Expression e) {
   return kConferenceFirstExpression + static_cast<std::size_t>(e);
 }
 
-// system.hgd: five 256-byte fields, each one NUL-terminated expression; the file is at
-// least kSystemFileSize bytes.
+// system.hgd: the system's name (the host's own, kSystemNameSize bytes at offset 0), then five
+// 256-byte fields, each one NUL-terminated expression; the file is at least kSystemFileSize
+// bytes.
+inline constexpr std::size_t kSystemNameSize = 80;
 inline constexpr std::int64_t kSystemFieldSize = 256;
 inline constexpr std::int64_t kSystemFileSize = 4237;
 constexpr std::int64_t SystemFieldOffset(Expression e) {

@@ -1,10 +1,14 @@
-// hgd dump and check: the inspection of a whole database over arbitrary file.hgd,
-// library.hgd, conf.hgd, system.hgd and hgd.ids bytes, read from a folder as the tool reads
-// it.
+// hgd dump and check, and the database check under them (filedb/db_check.h) that plughost
+// check runs: the inspection of a whole database over arbitrary file.hgd, library.hgd,
+// conf.hgd, system.hgd and hgd.ids bytes, read from a folder as the tool reads it.
 //   input: present (1 byte: bit i set when file i is there) #LVX# file.hgd #LVX#
 //          library.hgd #LVX# conf.hgd #LVX# system.hgd #LVX# hgd.ids
 // Checked: every problem is a text that names its file; the dump of bytes and the dump of
-// the folder agree.
+// the folder agree; the check without its dump finds the database's problems the dump shows
+// (hgd.ids' come after them).
+#include <algorithm>
+
+#include "filedb/db_check.h"
 #include "fuzz/support/fuzz_support.h"
 #include "tools/hgd/hgd_inspect.h"
 
@@ -26,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const hgd::Inspection inspection = hgd::Inspect(files);
+  const filedb::DatabaseCheck plain = filedb::CheckDatabase(files);
+  fuzz::Check(
+      plain.dump.empty() && plain.problems.size() <= inspection.problems.size() &&
+          std::equal(plain.problems.begin(), plain.problems.end(), inspection.problems.begin()),
+      "the check without its dump finds the same problems");
   for (const std::string& problem : inspection.problems) {
     fuzz::Check(
         problem.find(".hgd") != std::string::npos || problem.find("hgd.ids") != std::string::npos,

@@ -8,6 +8,7 @@
 // Checked against a walk of the same bytes in memory: the first record with the id decides;
 // a found record sets the id; an access value of 1 is never lowered; files are closed.
 #include "filedb/block_walk.h"
+#include "filedb/find_record.h"
 #include "fuzz/support/object_setup.h"
 #include "support/fake_host.h"
 
@@ -15,18 +16,15 @@ namespace {
 
 using filedb::WalkEvent;
 
-// The fixed part of the first record with the id, in a walk over the bytes in memory.
+// The fixed part of the first record with the id, found by the tools' find-by-id over the
+// bytes in memory.
 template <class Header>
 std::optional<Header> FirstWithId(const filedb::DbLayout& layout, fuzz::Bytes bytes,
-                                  std::uint32_t id, std::uint32_t Header::*field) {
+                                  std::uint32_t id) {
   filedb::SpanSource source(bytes);
-  filedb::BlockWalk walk(layout, source);
-  walk.StartBlock(0);
-  for (auto ev = walk.NextInFile(); ev.kind == WalkEvent::Kind::kRecord; ev = walk.NextInFile()) {
-    const Header h = Header::Decode(ev.bytes.template first<Header::kSize>());
-    if (h.*field == id) return h;
-  }
-  return std::nullopt;
+  const std::optional<filedb::FoundRecord> found = filedb::FindRecordById(layout, source, id);
+  if (!found) return std::nullopt;
+  return Header::Decode(std::span(found->bytes).template first<Header::kSize>());
 }
 
 std::uint32_t PickId(fuzz::OptionReader& r, const filedb::DbLayout& layout, fuzz::Bytes bytes) {
@@ -81,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int descriptors = fuzz::OpenDescriptors();
 
   const auto library =
-      FirstWithId(filedb::kLibraryLayout, parts[1], libraryId, &LibraryRecordHeader::libraryId);
+      FirstWithId<LibraryRecordHeader>(filedb::kLibraryLayout, parts[1], libraryId);
   const bool libraryExpected = library && (library->isCdrom == 0 || includeCdrom);
   ResultRecord before = object.currentResult;
   const std::uint16_t foundLibrary = object.FindLibrary();
@@ -91,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(object.currentResult.libraryId == libraryId, "the library id is recorded");
     const std::uint32_t conferenceId = object.libraryHeader.conferenceId;
     fuzz::Check(conferenceId == library->conferenceId, "the library record is kept");
-    const auto conference = FirstWithId(filedb::kConferenceLayout, parts[2], conferenceId,
-                                        &ConferenceRecordHeader::conferenceId);
+    const auto conference =
+        FirstWithId<ConferenceRecordHeader>(filedb::kConferenceLayout, parts[2], conferenceId);
     before = object.currentResult;
     const std::uint16_t foundConference = object.FindConference();
     fuzz::Check(foundConference == (conference ? 1 : 0), "the first conference record decides");

@@ -17,8 +17,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/targets_common.cmake)
 add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests/support)
 
 # Every library of the project carries the fuzzer's coverage and the sanitizers.
+# (The host's rooms one by one: lorvexf_host is their interface, with no code of its own.)
 set(LORVEXF_LAYERS lorvexf_platform lorvexf_util lorvexf_filedb lorvexf_results lorvexf_plugin
-    lorvexf_object lorvexf_entry lorvexf_host lorvexf_hgd lorvexf_plughost)
+    lorvexf_object lorvexf_entry lorvexf_host_config lorvexf_host_dialog lorvexf_host_files
+    lorvexf_host_net lorvexf_host_session lorvexf_hgd lorvexf_plughost)
 foreach(library ${LORVEXF_LAYERS} lorvexf_fakehost lorvexf_fuzz_support
                 ${LORVEXF_FUZZ_EXTRA_LIBRARIES})
   target_compile_options(${library} PRIVATE ${LORVEXF_FUZZ_FLAGS})

@@ -9,35 +9,11 @@
 #include "platform/files.h"
 
 namespace host {
-namespace {
-
-FileInfo FileInfoOf(const filedb::FoundRecord& r) {
-  const FileRecordHeader h =
-      FileRecordHeader::Decode(std::span(r.bytes).first<FileRecordHeader::kSize>());
-  FileInfo f;
-  f.fileId = h.fileId;
-  f.libraryId = h.libraryId;
-  f.downloadCount =
-      FileHostFields::Decode(std::span(r.bytes).first<FileRecordHeader::kSize>()).downloadCount;
-  f.fileDate = h.fileDate;
-  f.uploadDate = h.uploadDate;
-  f.fileSize = h.fileSize;
-  f.isNewUpload = h.isNewUpload != 0;
-  f.isFree = h.isFree != 0;
-  f.name = r.String(0);
-  f.shortDesc = r.String(1);
-  f.imageSize = r.String(2);
-  f.longDesc = r.String(3);
-  return f;
-}
-
-}  // namespace
-
 std::optional<FileInfo> FindFileRecord(filedb::ByteSource& fileHgd, std::uint32_t fileId) {
   const std::optional<filedb::FoundRecord> r =
       filedb::FindRecordById(filedb::kFileLayout, fileHgd, fileId);
   if (!r) return std::nullopt;
-  return FileInfoOf(*r);
+  return FileInfo::Decode(r->bytes, r->strings);
 }
 
 std::optional<FileInfo> FindFileRecord(std::span<const std::uint8_t> fileHgd,
@@ -100,7 +76,9 @@ std::optional<LocatedFile> FileLookup::Locate(std::uint32_t fileId) const {
   const std::optional<filedb::FoundRecord> r =
       filedb::FindRecordById(filedb::kFileLayout, source, fileId);
   if (!r) return std::nullopt;
-  out.info = FileInfoOf(*r);
+  std::optional<FileInfo> info = FileInfo::Decode(r->bytes, r->strings);
+  if (!info) return std::nullopt;
+  out.info = std::move(*info);
   out.offset = r->offset;
   return out;
 }

@@ -9,23 +9,15 @@
 #include <string>
 
 #include "filedb/block_walk.h"
+#include "filedb/file_fields.h"
 #include "host/session/config.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace host {
 
-struct FileInfo {
-  std::uint32_t fileId = 0;
-  std::uint32_t libraryId = 0;
-  std::uint16_t downloadCount = 0;
-  std::int32_t fileDate = 0;
-  std::int32_t uploadDate = 0;
-  std::uint32_t fileSize = 0;
-  bool isNewUpload = false;
-  bool isFree = false;
-  std::string name, shortDesc, imageSize, longDesc;  // code page 1252
-};
+// A file record's fields: the struct the database tool writes records from.
+using FileInfo = filedb::FileFields;
 
 struct LibraryInfo {
   std::uint32_t libraryId = 0;

@@ -11,41 +11,9 @@ std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
          (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-TEST(HgdWriterTest, FileRecordLayout) {
-  hgd::FileEntry e;
-  e.fileId = 0x01020304;
-  e.libraryId = 0x05060708;
-  e.downloadCount = 0x090A;
-  e.uploaderNumber = 0x11121314;
-  e.lastDownloadDate = 0x21222324;
-  e.fileDate = 0x31323334;
-  e.uploadDate = 0x41424344;
-  e.fileSize = 0x51525354;
-  e.isNewUpload = true;
-  e.isFree = true;
-  e.extraValue = 0x61626364;
-  e.name = "N";
-  e.shortDesc = "S";
-  e.imageSize = "I";
-  e.longDesc = "L";
-  const auto r = hgd::EncodeFile(e);
-  ASSERT_EQ(r.size(), 55u);  // 47 + four one-letter strings with their NULs
-  EXPECT_EQ(U32At(r, 0), 0x01020304u);
-  EXPECT_EQ(U32At(r, 4), 0x05060708u);
-  EXPECT_EQ(r[8] | (r[9] << 8), 0x090A);
-  EXPECT_EQ(U32At(r, 10), 0x11121314u);
-  EXPECT_EQ(U32At(r, 14), 0x21222324u);
-  for (std::size_t i = 18; i < 24; ++i) EXPECT_EQ(r[i], 0) << i;
-  EXPECT_EQ(U32At(r, 24), 0x31323334u);
-  EXPECT_EQ(U32At(r, 28), 0x41424344u);
-  EXPECT_EQ(U32At(r, 32), 0x51525354u);
-  EXPECT_EQ(r[36], 1);
-  EXPECT_EQ(r[37], 1);
-  EXPECT_EQ(U32At(r, 38), 0x61626364u);
-  for (std::size_t i = 42; i < 47; ++i) EXPECT_EQ(r[i], 0) << i;
-  EXPECT_EQ(std::string(r.begin() + 47, r.end()), std::string("N\0S\0I\0L\0", 8));
-
-  // Short records are padded to the smallest length of their file.
+// Short records are padded to the smallest length of their file (a file record's layout is
+// FileFieldsTest's).
+TEST(HgdWriterTest, ShortRecordsArePadded) {
   EXPECT_EQ(hgd::EncodeFile({}).size(), 52u);
   EXPECT_EQ(hgd::EncodeLibrary({}).size(), 19u);
   EXPECT_EQ(hgd::EncodeConference({}).size(), 12u);

@@ -19,7 +19,7 @@ rules=(
   "host/net: host/net/ host/dialog/ host/files/ host/session/config.h host/session/ini_file.h platform/"
   "host/session: host/ filedb/ results/ util/ platform/ lorvexf/"
   "tools/hgd: tools/hgd/ filedb/ util/ platform/"
-  "tools/plughost: tools/plughost/ tools/hgd/ host/ filedb/ results/ util/ platform/ lorvexf/"
+  "tools/plughost: tools/plughost/ host/ filedb/ results/ util/ platform/ lorvexf/"
 )
 # Files with a narrower rule than their folder's: the configuration, which the rooms below
 # the session read, uses none of the host.

@@ -82,6 +82,10 @@ lorvexf_check_links(lorvexf_host_session "nothing in host/ reaches tools/"
                     ${LORVEXF_TOOL_LIBRARIES})
 lorvexf_check_links(lorvexf_hgd "no tool links another tool's library" lorvexf_plughost
                     lorvexf_host_session lorvexf_host_net lorvexf_host_dialog)
+lorvexf_check_links(hgd "no tool links another tool's library" lorvexf_plughost)
+foreach(target plughost lorvexf_plughost)
+  lorvexf_check_links(${target} "no tool links another tool's library" lorvexf_hgd)
+endforeach()
 
 add_test(NAME host_programs.no_object_code
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_symbols_test.sh ${CMAKE_NM}

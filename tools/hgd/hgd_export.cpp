@@ -5,8 +5,7 @@
 #include <map>
 #include <set>
 
-#include "filedb/block_walk.h"
-#include "platform/byte_reader.h"
+#include "filedb/find_record.h"
 #include "platform/text_codec.h"
 #include "tools/hgd/hgd_source.h"
 #include "util/host_stamp.h"
@@ -22,15 +21,8 @@ std::span<const std::uint8_t> Bytes(const std::optional<std::string>& s) {
 // Each record of a block file, in file order.
 template <typename F>
 void ForEachRecord(const filedb::DbLayout& layout, const std::optional<std::string>& file, F&& f) {
-  const auto data = Bytes(file);
-  if (data.size() < filedb::kBlockSize) return;
-  filedb::SpanSource source(data);
-  filedb::BlockWalk walk(layout, source);
-  for (std::int32_t block = 0; walk.StartBlock(block); ++block) {
-    filedb::WalkEvent ev;
-    while ((ev = walk.Next()).kind == filedb::WalkEvent::Kind::kRecord) f(ev);
-    if (ev.kind == filedb::WalkEvent::Kind::kFileEnd) break;
-  }
+  filedb::SpanSource source(Bytes(file));
+  filedb::ForEachRecord(layout, source, f);
 }
 
 std::string String(const filedb::WalkEvent& ev, std::size_t i) {
@@ -210,24 +202,8 @@ void Verify(ExportedSource& source, const DatabaseFiles& files) {
 Database DecodeDatabase(const DatabaseFiles& files) {
   Database db;
   ForEachRecord(filedb::kFileLayout, files.file, [&](const filedb::WalkEvent& ev) {
-    const auto h = FileRecordHeader::Decode(ev.bytes.first<FileRecordHeader::kSize>());
-    FileEntry f;
-    f.fileId = h.fileId;
-    f.libraryId = h.libraryId;
-    f.downloadCount = h.downloadCount;
-    f.uploaderNumber = platform::LoadU32(ev.bytes, 10).value_or(0);
-    f.lastDownloadDate = static_cast<std::int32_t>(platform::LoadU32(ev.bytes, 14).value_or(0));
-    f.fileDate = h.fileDate;
-    f.uploadDate = h.uploadDate;
-    f.fileSize = h.fileSize;
-    f.isNewUpload = h.isNewUpload != 0;
-    f.isFree = h.isFree != 0;
-    f.extraValue = h.extraValue;
-    f.name = String(ev, 0);
-    f.shortDesc = String(ev, 1);
-    f.imageSize = String(ev, 2);
-    f.longDesc = String(ev, 3);
-    db.files.push_back(std::move(f));
+    if (std::optional<FileEntry> f = FileEntry::Decode(ev.bytes, ev.strings))
+      db.files.push_back(std::move(*f));
   });
   ForEachRecord(filedb::kLibraryLayout, files.library, [&](const filedb::WalkEvent& ev) {
     const auto h = LibraryRecordHeader::Decode(ev.bytes.first<LibraryRecordHeader::kSize>());
@@ -251,7 +227,7 @@ Database DecodeDatabase(const DatabaseFiles& files) {
   });
   if (files.system) {
     const std::string_view s = *files.system;
-    db.system.name = Field(s, 0, kSystemNameSize);
+    db.system.name = Field(s, 0, filedb::kSystemNameSize);
     const auto at = [&](filedb::Expression e) {
       return Field(s, static_cast<std::size_t>(filedb::SystemFieldOffset(e)),
                    static_cast<std::size_t>(filedb::kSystemFieldSize));

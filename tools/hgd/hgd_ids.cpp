@@ -5,9 +5,8 @@
 #include <map>
 #include <set>
 
-#include "filedb/block_walk.h"
+#include "filedb/find_record.h"
 #include "platform/ansi.h"
-#include "platform/byte_reader.h"
 #include "platform/text_codec.h"
 #include "tools/hgd/hgd_text.h"
 
@@ -74,27 +73,22 @@ std::string FormatIdsFile(std::uint32_t highest) {
 
 std::vector<PreviousFile> PreviousFiles(std::span<const std::uint8_t> fileHgd) {
   std::vector<PreviousFile> out;
-  if (fileHgd.size() < filedb::kBlockSize) return out;
   std::set<std::uint32_t> seen;
   filedb::SpanSource source(fileHgd);
-  filedb::BlockWalk walk(filedb::kFileLayout, source);
-  for (std::int32_t block = 0; walk.StartBlock(block); ++block) {
-    filedb::WalkEvent ev;
-    while ((ev = walk.Next()).kind == filedb::WalkEvent::Kind::kRecord) {
-      const auto h = FileRecordHeader::Decode(ev.bytes.first<FileRecordHeader::kSize>());
-      if (!seen.insert(h.fileId).second) continue;
-      PreviousFile f;
-      f.fileId = h.fileId;
-      f.libraryId = h.libraryId;
-      f.name.assign(ev.String(0), ev.strings.length[0]);
-      f.downloadCount = h.downloadCount;
-      f.lastDownloadDate =
-          static_cast<std::int32_t>(platform::LoadU32(ev.bytes, kLastDownloadOffset).value_or(0));
-      f.offset = ev.offset();
-      out.push_back(std::move(f));
-    }
-    if (ev.kind == filedb::WalkEvent::Kind::kFileEnd) break;
-  }
+  filedb::ForEachRecord(filedb::kFileLayout, source, [&](const filedb::WalkEvent& ev) {
+    const auto fixed = ev.bytes.first<FileRecordHeader::kSize>();
+    const auto h = FileRecordHeader::Decode(fixed);
+    if (!seen.insert(h.fileId).second) return;
+    const FileHostFields host = FileHostFields::Decode(fixed);
+    PreviousFile f;
+    f.fileId = h.fileId;
+    f.libraryId = h.libraryId;
+    f.name.assign(ev.String(0), ev.strings.length[0]);
+    f.downloadCount = host.downloadCount;
+    f.lastDownloadDate = host.lastDownload;
+    f.offset = ev.offset();
+    out.push_back(std::move(f));
+  });
   return out;
 }
 

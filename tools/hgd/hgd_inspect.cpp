@@ -1,408 +1,53 @@
-// Dump and check of a host database, walked the way the plug-in walks it.
+// hgd dump and hgd check.
 #include "tools/hgd/hgd_inspect.h"
 
-#include <cctype>
-#include <cstdio>
-#include <map>
-#include <span>
-
-#include "filedb/access.h"
-#include "filedb/block_walk.h"
-#include "filedb/records.h"
-#include "platform/byte_reader.h"
-#include "platform/files.h"
-#include "platform/text_codec.h"
 #include "tools/hgd/hgd_ids.h"
-#include "tools/hgd/hgd_source.h"
-#include "tools/hgd/hgd_writer.h"
+#include "util/host_stamp.h"
 
 namespace hgd {
 namespace {
 
-// The bytes of database file `name` in `dir`, named through the platform's DOS path
-// resolver as the plug-in names it (so without regard to case).
-std::optional<std::string> ReadNamed(const std::string& dir, const char* name) {
-  const std::string path = platform::MapDosPathUnder(dir.empty() ? "." : dir, name);
-  platform::File file = platform::File::OpenHostPath(path.c_str(), platform::OpenMode::kRead);
-  if (!file.IsOpen()) return std::nullopt;
-  std::string bytes;
-  char chunk[65536];
-  for (std::int64_t n; (n = file.Read(chunk, sizeof chunk)) != 0;) {
-    if (n < 0) return std::nullopt;
-    bytes.append(chunk, static_cast<std::size_t>(n));
+// hgd.ids, when it is there: a mark below an id in use would let a build give that id to
+// another file, were it not for the build's own check of file.hgd.
+void CheckIds(const std::optional<std::string>& text, Inspection& out) {
+  if (!text) return;
+  const auto line = [&](int indent, const std::string& s) {
+    out.dump += std::string(static_cast<std::size_t>(indent) * 2, ' ') + s + "\n";
+  };
+  const IdsFile ids = ParseIdsFile(*text);
+  if (!ids.highest) {
+    line(0, std::string(kIdsFileName) + ":");
+    const std::string problem = ids.error + "; a build takes the highest id in file.hgd instead";
+    out.problems.push_back(problem);  // the error names the file and line itself
+    line(1, "PROBLEM: " + problem);
+    return;
   }
-  return bytes;
+  line(0, std::string(kIdsFileName) + ": highest file id given " + std::to_string(*ids.highest));
+  const auto& highest = out.highestFile;
+  if (highest && highest->fileId > *ids.highest) {
+    const std::string problem = "the highest file id given, " + std::to_string(*ids.highest) +
+                                ", is below file id " + std::to_string(highest->fileId) +
+                                " in use (file.hgd offset " + std::to_string(highest->offset) +
+                                "); ids between them may have named other files before";
+    out.problems.push_back(std::string(kIdsFileName) + ": " + problem);
+    line(1, "PROBLEM: " + problem);
+  }
 }
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%s%02X", out.empty() ? "" : " ", b);
-    out += hex;
-  }
-  return out;
-}
-
-std::string Stamp(std::int32_t stamp) {
-  return std::to_string(stamp) + " (" + FormatHostStamp(stamp) + ")";
-}
-
-// A host's own 32-bit field of a record whose fixed part has been read whole.
-std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-  return platform::LoadU32(b, at).value_or(0);
-}
-
-const char* const kFileStrings[] = {"name", "shortDesc", "imageSize", "longDesc"};
-const char* const kLibraryStrings[] = {"name", "path",    "download",   "upload",
-                                       "list", "listnew", "downloadnew"};
-const char* const kConferenceStrings[] = {"name", "download", "upload",
-                                          "list", "listnew",  "downloadnew"};
-const char* const kExpressionNames[] = {"download", "upload", "list", "listnew", "downloadnew"};
-
-struct Seen {
-  std::int64_t offset;
-  std::uint32_t id;
-  std::uint32_t ref;  // the library of a file, the conference of a library
-};
-
-class Inspector {
- public:
-  Inspection Run(const DatabaseFiles& files) {
-    Walk(files.file, filedb::kFileLayout, files_);
-    Walk(files.library, filedb::kLibraryLayout, libraries_);
-    Walk(files.conference, filedb::kConferenceLayout, conferences_);
-    System(files.system);
-    CrossCheck(files);
-    Ids(files.ids);
-    if (!out_.problems.empty()) {
-      Line(0, std::to_string(out_.problems.size()) + " problem" +
-                  (out_.problems.size() == 1 ? "" : "s"));
-    }
-    return std::move(out_);
-  }
-
- private:
-  void Line(int indent, const std::string& text) {
-    out_.dump += std::string(static_cast<std::size_t>(indent) * 2, ' ') + text + "\n";
-  }
-  void Problem(int indent, const std::string& where, const std::string& text) {
-    out_.problems.push_back(where + ": " + text);
-    Line(indent, "PROBLEM: " + text);
-  }
-  static std::string Where(const filedb::DbLayout& l, std::int64_t offset, std::int32_t block,
-                           std::uint32_t position) {
-    return std::string(l.fileName) + " offset " + std::to_string(offset) + " (block " +
-           std::to_string(block) + ", position " + std::to_string(position) + ")";
-  }
-
-  void Walk(const std::optional<std::string>& bytes, const filedb::DbLayout& l,
-            std::vector<Seen>& seen) {
-    if (!bytes) {
-      Line(0, std::string(l.fileName) + ":");
-      Problem(1, l.fileName, "cannot be read");
-      return;
-    }
-    const auto data =
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    const std::int64_t size = static_cast<std::int64_t>(data.size());
-    const std::int64_t blocks = size <= filedb::kBlockSize ? 0 : (size - 1) / filedb::kBlockSize;
-    Line(0, std::string(l.fileName) + ": " + std::to_string(size) + " bytes, " +
-                std::to_string(blocks) + " data block" + (blocks == 1 ? "" : "s"));
-    if (size < filedb::kBlockSize) {
-      Problem(1, l.fileName,
-              std::to_string(size) +
-                  " bytes, shorter than the 4096-byte first block: no record can be found");
-      return;
-    }
-    filedb::SpanSource source(data);
-    filedb::BlockWalk walk(l, source);
-    std::int32_t block = 0;
-    bool open = walk.StartBlock(0);
-    if (open) Line(1, "block 0 (offset 4096)");
-    for (;;) {
-      const filedb::WalkEvent ev = walk.Next();
-      const std::string where = Where(l, ev.offset(), ev.block, ev.position);
-      if (ev.kind == filedb::WalkEvent::Kind::kRecord) {
-        Record(ev, l, where, seen);
-        continue;
-      }
-      if (ev.kind == filedb::WalkEvent::Kind::kBlockEnd) {
-        BlockEnd(ev, l, data, where);
-        ++block;
-        open = walk.StartBlock(block);
-        if (open) {
-          Line(1, "block " + std::to_string(block) + " (offset " +
-                      std::to_string(filedb::BlockOffset(block)) + ")");
-        }
-        continue;
-      }
-      FileEnd(ev, l, size, where);
-      break;
-    }
-  }
-
-  void Record(const filedb::WalkEvent& ev, const filedb::DbLayout& l, const std::string& where,
-              std::vector<Seen>& seen) {
-    Line(2, "position " + std::to_string(ev.position) + " (offset " + std::to_string(ev.offset()) +
-                "), length " + std::to_string(ev.length));
-    const auto b = ev.bytes;
-    Seen s{ev.offset(), 0, 0};
-    const char* const* names = nullptr;
-    if (l.fixedSize == FileRecordHeader::kSize) {
-      const auto h = FileRecordHeader::Decode(b.first<FileRecordHeader::kSize>());
-      Line(3, "fileId " + std::to_string(h.fileId) + ", libraryId " + std::to_string(h.libraryId) +
-                  ", downloadCount " + std::to_string(h.downloadCount));
-      Line(3, "fileDate " + Stamp(h.fileDate) + ", uploadDate " + Stamp(h.uploadDate));
-      Line(3, "fileSize " + std::to_string(h.fileSize) + ", isNewUpload " +
-                  std::to_string(h.isNewUpload) + ", isFree " + std::to_string(h.isFree) +
-                  ", extraValue " + std::to_string(h.extraValue));
-      Line(3, "host's bytes: uploader " + std::to_string(U32(b, 10)) + ", last download " +
-                  Stamp(static_cast<std::int32_t>(U32(b, 14))) + ", 18..23 [" +
-                  Hex(b.subspan(18, 6)) + "], 42..46 [" + Hex(b.subspan(42, 5)) + "]");
-      s = {ev.offset(), h.fileId, h.libraryId};
-      names = kFileStrings;
-    } else if (l.fixedSize == LibraryRecordHeader::kSize) {
-      const auto h = LibraryRecordHeader::Decode(b.first<LibraryRecordHeader::kSize>());
-      Line(3, "libraryId " + std::to_string(h.libraryId) + ", conferenceId " +
-                  std::to_string(h.conferenceId) + ", flags " + std::to_string(b[8]) +
-                  ", isCdrom " + std::to_string(h.isCdrom));
-      s = {ev.offset(), h.libraryId, h.conferenceId};
-      names = kLibraryStrings;
-    } else {
-      const auto h = ConferenceRecordHeader::Decode(b.first<ConferenceRecordHeader::kSize>());
-      Line(3, "conferenceId " + std::to_string(h.conferenceId));
-      s = {ev.offset(), h.conferenceId, 0};
-      names = kConferenceStrings;
-    }
-    std::size_t end = l.fixedSize;
-    for (std::size_t i = 0; i < l.stringCount; ++i) {
-      const std::string_view text(ev.String(i), ev.strings.length[i]);
-      Line(3, std::string(names[i]) + " " + platform::Quote(text));
-      end = ev.strings.offset[i] + ev.strings.length[i] + 1;
-      const bool isExpression = l.fixedSize != FileRecordHeader::kSize &&
-                                i + 5 >= l.stringCount;  // the last five strings
-      if (isExpression && text.size() > filedb::kMaxExpressionLength) {
-        Problem(3, where,
-                std::string(names[i]) + " expression is " + std::to_string(text.size()) +
-                    " characters long; only the first 255 count");
-      }
-    }
-    if (end < b.size()) {
-      Line(3, std::to_string(b.size() - end) + " bytes after the last string (not read)");
-    }
-    if (ev.position + ev.length > filedb::kBlockSize) {
-      Problem(3, where,
-              "the record runs " + std::to_string(ev.position + ev.length - filedb::kBlockSize) +
-                  " bytes past the end of block " + std::to_string(ev.block) +
-                  " into the next block, which is walked from its own start");
-    }
-    seen.push_back(s);
-  }
-
-  void BlockEnd(const filedb::WalkEvent& ev, const filedb::DbLayout& l,
-                std::span<const std::uint8_t> data, const std::string& where) {
-    const std::string head = "position " + std::to_string(ev.position) + " (offset " +
-                             std::to_string(ev.offset()) + "): ";
-    const std::string word = "length word " + std::to_string(ev.length);
-    bool checkRest = false;
-    // A length word that starts past the largest record position ends the block whatever it
-    // holds: a block filled to within a byte of its end has its last length word run into
-    // the next block, and that is no damage.
-    const filedb::WalkStop stop =
-        ev.position > l.maxPosition ? filedb::WalkStop::kPositionPastBound : ev.stop;
-    switch (stop) {
-      case filedb::WalkStop::kLengthBelowMin:
-        if (ev.length == 0) {
-          Line(2, head + word + ": end of the block's records");
-          checkRest = true;
-        } else {
-          Line(2, head + word);
-          Problem(2, where,
-                  word + " is below the smallest accepted length " + std::to_string(l.minLength) +
-                      "; the rest of the block is skipped");
-        }
-        break;
-      case filedb::WalkStop::kLengthAboveMax:
-        Line(2, head + word);
-        Problem(2, where,
-                word + " is above the largest accepted length " + std::to_string(l.maxLength) +
-                    "; the rest of the block is skipped");
-        break;
-      case filedb::WalkStop::kPositionPastBound:
-        Line(2, head + "past the largest accepted record position " +
-                    std::to_string(l.maxPosition) + ": end of the block's records");
-        checkRest = true;
-        break;
-      case filedb::WalkStop::kStringsUnterminated:
-        Line(2, head + word);
-        Problem(2, where,
-                "the record's " + std::to_string(l.stringCount) +
-                    " strings do not all end within its " + std::to_string(ev.length) +
-                    " bytes; the record and the rest of the block are skipped");
-        break;
-      default:
-        break;
-    }
-    // Bytes between the end of the records and the end of the block are never read.
-    const std::int64_t from = ev.offset() - 2;
-    const std::int64_t to = std::min<std::int64_t>(filedb::BlockOffset(ev.block + 1),
-                                                   static_cast<std::int64_t>(data.size()));
-    if (checkRest && from < to) {
-      std::int64_t nonzero = 0;
-      for (std::int64_t i = from; i < to; ++i) nonzero += data[static_cast<std::size_t>(i)] != 0;
-      if (nonzero != 0) {
-        Problem(2, where,
-                std::to_string(nonzero) + " of the " + std::to_string(to - from) +
-                    " bytes after the block's last record are not zero; they are never read");
-      }
-    }
-  }
-
-  void FileEnd(const filedb::WalkEvent& ev, const filedb::DbLayout& l, std::int64_t size,
-               const std::string& where) {
-    if (ev.stop == filedb::WalkStop::kEndInRecord) {
-      Line(2, "position " + std::to_string(ev.position) + " (offset " +
-                  std::to_string(ev.offset()) + "): length word " + std::to_string(ev.length));
-      Problem(2, where,
-              "the file ends inside this record: " + std::to_string(ev.available) + " of its " +
-                  std::to_string(ev.length) + " bytes are there; the walk ends");
-      return;
-    }
-    // A length word cut by the end of the file (its position is where the word starts) whose
-    // record would lie past the largest record position is the end of a last block filled
-    // to within a byte of its end.
-    if (ev.available != 0 && ev.position + 2 <= l.maxPosition) {
-      Problem(2, where, "the file ends inside a length word; the walk ends");
-      return;
-    }
-    Line(1, "end of file at offset " + std::to_string(ev.offset()));
-    if (filedb::BlockOffset(ev.block + 1) < size) {
-      Problem(1, where,
-              "the walk ends here, past the end of the file, so block " +
-                  std::to_string(ev.block + 1) + " and later ones are never read");
-    }
-  }
-
-  void System(const std::optional<std::string>& bytes) {
-    if (!bytes) {
-      Line(0, "system.hgd:");
-      Problem(1, "system.hgd", "cannot be read; every default access value is 0");
-      return;
-    }
-    const std::int64_t size = static_cast<std::int64_t>(bytes->size());
-    Line(0, "system.hgd: " + std::to_string(size) + " bytes");
-    if (size < filedb::kSystemFileSize) {
-      Problem(1, "system.hgd",
-              std::to_string(size) +
-                  " bytes, shorter than 4237: a field that cannot be read "
-                  "whole gives the access value 0");
-    }
-    if (size >= static_cast<std::int64_t>(kSystemNameSize)) {
-      const std::string_view field(bytes->data(), kSystemNameSize);
-      Line(1, "name (offset 0, host's own) " + platform::Quote(field.substr(0, field.find('\0'))));
-    }
-    for (int i = 0; i < 5; ++i) {
-      const auto e = static_cast<filedb::Expression>(i);
-      const std::int64_t at = filedb::SystemFieldOffset(e);
-      const std::string label =
-          std::string(kExpressionNames[i]) + " (offset " + std::to_string(at) + ")";
-      if (at + filedb::kSystemFieldSize > size) {
-        Line(1, label + ": not in the file");
-        continue;
-      }
-      const std::string_view field(bytes->data() + at, filedb::kSystemFieldSize);
-      const std::size_t nul = field.find('\0');
-      Line(1, label + " " + platform::Quote(field.substr(0, nul)));
-      if (nul == std::string_view::npos) {
-        Problem(1, "system.hgd offset " + std::to_string(at),
-                std::string(kExpressionNames[i]) +
-                    " field has no NUL within its 256 bytes; only the first 255 characters count");
-      }
-    }
-  }
-
-  void Duplicates(const filedb::DbLayout& l, const std::vector<Seen>& seen, const char* what,
-                  const char* why) {
-    std::map<std::uint32_t, std::int64_t> first;
-    for (const Seen& s : seen) {
-      const auto [it, fresh] = first.emplace(s.id, s.offset);
-      if (!fresh) {
-        out_.problems.push_back(std::string(l.fileName) + " offset " + std::to_string(s.offset) +
-                                ": " + what + " " + std::to_string(s.id) +
-                                " again (first at offset " + std::to_string(it->second) + "); " +
-                                why);
-      }
-    }
-  }
-
-  void CrossCheck(const DatabaseFiles& files) {
-    Duplicates(filedb::kFileLayout, files_, "fileId",
-               "the host queues and previews files by their id");
-    Duplicates(filedb::kLibraryLayout, libraries_, "library", "only the first one counts");
-    Duplicates(filedb::kConferenceLayout, conferences_, "conference", "only the first one counts");
-    std::map<std::uint32_t, std::uint32_t> libraryConference;
-    for (const Seen& s : libraries_) libraryConference.emplace(s.id, s.ref);
-    std::map<std::uint32_t, bool> conference;
-    for (const Seen& s : conferences_) conference.emplace(s.id, true);
-    if (files.library) {
-      for (const Seen& s : files_) {
-        if (libraryConference.count(s.ref) == 0) {
-          out_.problems.push_back("file.hgd offset " + std::to_string(s.offset) + ": library " +
-                                  std::to_string(s.ref) + " of file " + std::to_string(s.id) +
-                                  " is not in library.hgd; the file is never found");
-        }
-      }
-    }
-    if (files.conference) {
-      for (const Seen& s : libraries_) {
-        if (conference.count(s.ref) == 0) {
-          out_.problems.push_back("library.hgd offset " + std::to_string(s.offset) +
-                                  ": conference " + std::to_string(s.ref) + " of library " +
-                                  std::to_string(s.id) +
-                                  " is not in conf.hgd; its files are never found");
-        }
-      }
-    }
-  }
-
-  // hgd.ids, when it is there: a mark below an id in use would let a build give that id to
-  // another file, were it not for the build's own check of file.hgd.
-  void Ids(const std::optional<std::string>& text) {
-    if (!text) return;
-    const IdsFile ids = ParseIdsFile(*text);
-    if (!ids.highest) {
-      Line(0, std::string(kIdsFileName) + ":");
-      const std::string text = ids.error + "; a build takes the highest id in file.hgd instead";
-      out_.problems.push_back(text);  // the error names the file and line itself
-      Line(1, "PROBLEM: " + text);
-      return;
-    }
-    Line(0, std::string(kIdsFileName) + ": highest file id given " + std::to_string(*ids.highest));
-    const Seen* highest = nullptr;
-    for (const Seen& s : files_) {
-      if (highest == nullptr || s.id > highest->id) highest = &s;
-    }
-    if (highest != nullptr && highest->id > *ids.highest) {
-      Problem(1, kIdsFileName,
-              "the highest file id given, " + std::to_string(*ids.highest) + ", is below file id " +
-                  std::to_string(highest->id) + " in use (file.hgd offset " +
-                  std::to_string(highest->offset) +
-                  "); ids between them may have named other files before");
-    }
-  }
-
-  Inspection out_;
-  std::vector<Seen> files_, libraries_, conferences_;
-};
 
 }  // namespace
 
 DatabaseFiles ReadDatabaseFiles(const std::string& dir) {
-  return {ReadNamed(dir, "file.hgd"), ReadNamed(dir, "library.hgd"), ReadNamed(dir, "conf.hgd"),
-          ReadNamed(dir, "system.hgd"), ReadNamed(dir, kIdsFileName)};
+  return {filedb::ReadDatabaseFiles(dir), filedb::ReadDatabaseFile(dir, kIdsFileName)};
 }
 
-Inspection Inspect(const DatabaseFiles& files) { return Inspector().Run(files); }
+Inspection Inspect(const DatabaseFiles& files) {
+  Inspection out = filedb::CheckDatabase(files, {.dump = true, .stampText = FormatHostStamp});
+  CheckIds(files.ids, out);
+  if (!out.problems.empty()) {
+    out.dump += std::to_string(out.problems.size()) + " problem" +
+                (out.problems.size() == 1 ? "" : "s") + "\n";
+  }
+  return out;
+}
 
 }  // namespace hgd

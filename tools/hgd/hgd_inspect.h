@@ -1,27 +1,25 @@
-// Dump and check of a host database: every record as the plug-in walks it, and every
-// structural problem, named by file, offset, block, position and the rule it breaks.
+// hgd dump and hgd check: the database check (filedb/db_check.h) with its dump, and the check
+// of hgd.ids, hgd's own file beside the database.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "filedb/db_check.h"
 
 namespace hgd {
 
-struct DatabaseFiles {
-  // The bytes of each file; nothing when it could not be read.
-  std::optional<std::string> file, library, conference, system;
-  std::optional<std::string> ids;  // hgd.ids, hgd's own: the highest file id given
+struct DatabaseFiles : filedb::DatabaseFiles {
+  std::optional<std::string> ids;  // hgd.ids: the highest file id given
 };
 
 // Reads file.hgd, library.hgd, conf.hgd, system.hgd and hgd.ids from `dir`; names match
 // without regard to case, as the platform's do.
 DatabaseFiles ReadDatabaseFiles(const std::string& dir);
 
-struct Inspection {
-  std::string dump;                   // every record and every block end, with problems
-  std::vector<std::string> problems;  // "file.hgd offset 8198 (block 1, position 6): ..."
-};
+// The dump and the problems: those of the database, then those of hgd.ids, then in the dump
+// their count.
+using Inspection = filedb::DatabaseCheck;
 
 Inspection Inspect(const DatabaseFiles& files);
 

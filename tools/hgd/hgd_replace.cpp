@@ -12,7 +12,7 @@
 #include <map>
 #include <thread>
 
-#include "platform/byte_reader.h"
+#include "filedb/records.h"
 #include "platform/dos_path.h"
 #include "platform/whole_file.h"
 
@@ -437,17 +437,17 @@ std::string DatabaseFolder::Replace(NewDatabase db, ReplaceReport& report,
       for (const auto& [offset, id] : db.carried) {
         const auto it = byId.find(id);
         const auto at = static_cast<std::size_t>(offset);
-        if (it == byId.end() || at + kLastDownloadOffset + 4 > image.size()) continue;
-        const std::uint16_t count = platform::LoadU16(image, at + kDownloadCountOffset).value_or(0);
-        const auto date = static_cast<std::int32_t>(
-            platform::LoadU32(image, at + kLastDownloadOffset).value_or(0));
-        if (count == it->second->downloadCount && date == it->second->lastDownloadDate) continue;
-        platform::StoreU16(image, at + kDownloadCountOffset, it->second->downloadCount);
-        platform::StoreU32(image, at + kLastDownloadOffset,
-                           static_cast<std::uint32_t>(it->second->lastDownloadDate));
-        // Bytes 8 to 17: the count, the uploader's number between, the date.
-        const std::size_t from = at + kDownloadCountOffset;
-        const std::size_t size = kLastDownloadOffset + 4 - kDownloadCountOffset;
+        if (it == byId.end() || at + FileRecordHeader::kSize > image.size()) continue;
+        const auto fixed = std::span(image).subspan(at).first<FileRecordHeader::kSize>();
+        const FileHostFields counted{it->second->downloadCount, it->second->lastDownloadDate};
+        const FileHostFields built = FileHostFields::Decode(fixed);
+        if (built.downloadCount == counted.downloadCount &&
+            built.lastDownload == counted.lastDownload)
+          continue;
+        counted.Encode(fixed);
+        // The host's fields and the bytes between them, at once.
+        const std::size_t from = at + FileHostFields::kFirst;
+        const std::size_t size = FileHostFields::kEnd - FileHostFields::kFirst;
         if (const int e = WriteAll(steps, file.fd, file.newPath, image.data() + from, size,
                                    static_cast<std::int64_t>(from));
             e != 0) {

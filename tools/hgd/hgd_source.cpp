@@ -272,7 +272,7 @@ class Parser {
     if (system == nullptr) {
       Error(manifestName_, 1, "no [system] section");
     } else {
-      db.system.name = Get(*system, "name", kSystemNameSize - 1);
+      db.system.name = Get(*system, "name", filedb::kSystemNameSize - 1);
       if (const std::string cp = Get(*system, "codepage"); !cp.empty()) {
         const auto codepage = CodepageByName(cp);
         if (!codepage) {

@@ -43,28 +43,7 @@ void PutField(std::vector<std::uint8_t>& out, std::size_t at, std::size_t width,
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeFile(const FileEntry& e) {
-  std::vector<std::uint8_t> out(FileRecordHeader::kSize, 0);
-  FileRecordHeader h;
-  h.fileId = e.fileId;
-  h.libraryId = e.libraryId;
-  h.downloadCount = e.downloadCount;
-  h.fileDate = e.fileDate;
-  h.uploadDate = e.uploadDate;
-  h.fileSize = e.fileSize;
-  h.isNewUpload = e.isNewUpload ? 1 : 0;
-  h.isFree = e.isFree ? 1 : 0;
-  h.extraValue = e.extraValue;
-  h.Encode(std::span(out).first<FileRecordHeader::kSize>());
-  platform::StoreU32(out, 10, e.uploaderNumber);
-  platform::StoreU32(out, kLastDownloadOffset, static_cast<std::uint32_t>(e.lastDownloadDate));
-  AppendString(out, e.name);
-  AppendString(out, e.shortDesc);
-  AppendString(out, e.imageSize);
-  AppendString(out, e.longDesc);
-  PadTo(out, filedb::kFileLayout.minLength);
-  return out;
-}
+std::vector<std::uint8_t> EncodeFile(const FileEntry& e) { return e.Encode(); }
 
 std::vector<std::uint8_t> EncodeLibrary(const LibraryEntry& e) {
   std::vector<std::uint8_t> out(LibraryRecordHeader::kSize, 0);
@@ -94,7 +73,7 @@ std::vector<std::uint8_t> EncodeConference(const ConferenceEntry& e) {
 
 std::vector<std::uint8_t> EncodeSystem(const SystemEntry& e) {
   std::vector<std::uint8_t> out(filedb::kSystemFileSize, 0);
-  PutField(out, 0, kSystemNameSize, e.name);
+  PutField(out, 0, filedb::kSystemNameSize, e.name);
   auto put = [&](filedb::Expression which, const std::string& text) {
     PutField(out, static_cast<std::size_t>(filedb::SystemFieldOffset(which)),
              filedb::kSystemFieldSize, text);

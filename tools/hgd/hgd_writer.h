@@ -18,34 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "filedb/file_fields.h"
 #include "filedb/records.h"
 #include "util/host_date.h"
 
 namespace hgd {
 
-// The host's own fields of a file.hgd record that stay with a file across builds: its
-// download count (16 bits) and the date of its last download (a host time stamp, 32 bits).
-inline constexpr std::size_t kDownloadCountOffset = 8;
-inline constexpr std::size_t kLastDownloadOffset = 14;
-
-// One file.hgd record.
-struct FileEntry {
-  std::uint32_t fileId = 0;
-  std::uint32_t libraryId = 0;
-  std::uint16_t downloadCount = 0;
-  std::uint32_t uploaderNumber = 0;         // host's own, bytes 10..13
-  std::int32_t lastDownloadDate = kNoDate;  // host's own, bytes 14..17
-  std::int32_t fileDate = kNoDate;
-  std::int32_t uploadDate = kNoDate;
-  std::uint32_t fileSize = 0;
-  bool isNewUpload = false;
-  bool isFree = false;
-  std::uint32_t extraValue = 0;
-  std::string name;
-  std::string shortDesc;
-  std::string imageSize;
-  std::string longDesc;
-};
+// One file.hgd record: the fields the host reads, and its own that stay with a file across
+// builds (its download count, the date of its last download, its uploader).
+using FileEntry = filedb::FileFields;
+static_assert(filedb::kNoStamp == kNoDate, "a new entry's dates carry no date");
 
 // The five expressions that the system, every library and every conference carry.
 struct Expressions {
@@ -79,8 +61,6 @@ struct SystemEntry {
   std::string name;  // host's own, 80 bytes at offset 0
   Expressions access;
 };
-
-inline constexpr std::size_t kSystemNameSize = 80;
 
 // The L bytes of a record: its fixed part, its strings with their NULs, then zeros up to the
 // file's smallest length. Strings are written as they are (a NUL inside one splits it).

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "filedb/db_check.h"
 #include "filedb/plugin_settings.h"
 #include "host/files/module_profiles.h"
 #include "host/session/config.h"
@@ -14,7 +15,6 @@
 #include "platform/profile.h"
 #include "platform/text_codec.h"
 #include "platform/whole_file.h"
-#include "tools/hgd/hgd_inspect.h"
 
 namespace plughost {
 namespace {
@@ -197,10 +197,11 @@ void CheckDatabase(const host::HostConfig& cfg, Findings& f) {
               "): every search says \"No matches\"; build the database there with hgd build");
     return;
   }
-  const hgd::Inspection inspection = hgd::Inspect(hgd::ReadDatabaseFiles(folder));
-  for (const auto& p : inspection.problems)
+  const filedb::DatabaseCheck check = filedb::CheckDatabase(filedb::ReadDatabaseFiles(folder));
+  for (const auto& p : check.problems)
     f.Problem("database " + folder + ": " + p + "; rebuild it with hgd build");
-  if (inspection.problems.empty()) f.Ok("database in " + folder + ": hgd check finds no problems");
+  if (check.problems.empty())
+    f.Ok("database in " + folder + ": the database check finds no problems");
 }
 
 // The nearest existing folder at or above path.

@@ -2,8 +2,8 @@
 // with what to do. It reads what the module and the host will read, the way they read it:
 // the host's configuration, VINTREL.INI and ZOVUD.INI through the platform's profile reader
 // (each key with the value the module takes, a warning where that differs from what is
-// written), the four database files through hgd's checker, the help files, each user's work
-// folder (there or can be made, writable, not in use) and the drives.
+// written), the four database files through the database check (filedb/db_check.h), the help
+// files, each user's work folder (there or can be made, writable, not in use) and the drives.
 #pragma once
 
 #include <ostream>

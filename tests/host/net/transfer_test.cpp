@@ -171,16 +171,8 @@ class TransferBbs : public ::testing::Test {
     return host::FindFileRecord(bytes, id);
   }
   std::int32_t LastDownload(std::uint32_t id) {
-    const std::vector<std::uint8_t> bytes = dir_.ReadBytes("bbs/zavez/data/file.hgd");
-    filedb::SpanSource source(bytes);
-    filedb::BlockWalk walk(filedb::kFileLayout, source);
-    walk.StartBlock(0);
-    for (;;) {
-      const filedb::WalkEvent ev = walk.NextInFile();
-      if (ev.kind != filedb::WalkEvent::Kind::kRecord) return -1;
-      if (platform::LoadU32(ev.bytes, 0) == id)
-        return static_cast<std::int32_t>(*platform::LoadU32(ev.bytes, 14));
-    }
+    const std::optional<host::FileInfo> record = Record(id);
+    return record ? record->lastDownloadDate : -1;
   }
   void ExpectDatabaseChecks() {
     const hgd::Inspection check = hgd::Inspect(hgd::ReadDatabaseFiles(dir_.File("bbs/zavez/data")));
