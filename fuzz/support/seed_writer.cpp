@@ -539,8 +539,15 @@ void ListingSeeds() {
   const Bytes sevenZip = support::MakeArchive({{"DESC.SDI", "Seven up\n", when}}, "7zip");
   const Bytes tgz =
       support::MakeArchive({{"FILE_ID.DIZ", "\x84 DOS text\x1A", when}}, "ustar", "gzip");
+  // The archive bomb: 20 members of 1 GiB of zeros in some 31 KB of .tar.bz2, FILE_ID.DIZ
+  // last (tests/support/archive_maker.h).
+  const Bytes bomb =
+      support::MakeBzip2Bomb(20, std::uint64_t{1} << 30, "Twenty gigabytes of zeros\r\n", when);
   for (const auto& [name, bytes] :
-       std::map<std::string, Bytes>{{"zip", zip}, {"7z", sevenZip}, {"tgz", tgz}}) {
+       std::map<std::string, Bytes>{{"zip", zip},
+                                    {"7z", sevenZip},
+                                    {"tgz", tgz},
+                                    {"bzip2-bomb-20-members-of-1-gib", bomb}}) {
     Bytes input{0x40};
     input.insert(input.end(), bytes.begin(), bytes.end());
     Seed("archive_description_fuzz", name, input);

@@ -15,6 +15,7 @@
 
 #include "support/archive_maker.h"
 #include "support/temp_dir.h"
+#include "tools/hgd/hgd_archive.h"
 #include "tools/hgd/hgd_source.h"
 #include "util/host_stamp.h"
 
@@ -242,6 +243,40 @@ TEST_F(HgdDiskSourceTest, EntriesTheHostNeverServesAreSkippedWithAWarning) {
                                  "follows; left out"));
   EXPECT_TRUE(Warned(listed, "l.bbs:2: file 'alias.txt' in " + files + " is a symbolic link"));
   EXPECT_TRUE(Warned(listed, "l.bbs:3: file 'locked.txt' in " + files + " cannot be read"));
+}
+
+// An archive is read for its description within the budget of bytes unpacked: past it the
+// build warns and goes on, the file recorded without a description from it.
+TEST_F(HgdDiskSourceTest, AnArchiveThatUnpacksPastTheBudgetGivesNoDescription) {
+  using std::chrono::hours;
+  constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+  Put("small.tbz", support::MakeBzip2Bomb(3, 1 << 20, "Three megabytes of zeros\r\n", kWhen));
+  const std::string small = dir_.File("files/small.tbz");
+  const auto within = hgd::ArchiveDescriptionFile(small, {.bytes = 4 * kMiB, .time = hours(1)});
+  EXPECT_EQ(within.bytes, "Three megabytes of zeros\r\n");
+  EXPECT_EQ(within.tooLarge, "");
+  const auto past = hgd::ArchiveDescriptionFile(small, {.bytes = 2 * kMiB, .time = hours(1)});
+  EXPECT_FALSE(past.bytes);
+  EXPECT_EQ(past.tooLarge, "it unpacks to more than 2097152 bytes");
+  EXPECT_GT(past.unpacked, 2 * kMiB);
+
+  // 20 members of 1 GiB before FILE_ID.DIZ, with the budget of every build.
+  Put("bomb.tbz",
+      support::MakeBzip2Bomb(20, std::uint64_t{1} << 30, "Twenty gigabytes of zeros\r\n", kWhen));
+  Put("after.zip", support::MakeArchive({{"FILE_ID.DIZ", "The next file\n", kWhen}}));
+  const auto r = Build("[library 1]\nconference = 1\npath = C:\\FILES\nlisting = l.bbs\n",
+                       {{"l.bbs", "BOMB.TBZ\nAFTER.ZIP\n"}});
+  ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+  ASSERT_EQ(r.db.files.size(), 2u);
+  EXPECT_EQ(r.db.files[0].name, "bomb.tbz");
+  EXPECT_EQ(r.db.files[0].shortDesc, "");
+  EXPECT_EQ(r.db.files[0].fileSize, std::filesystem::file_size(dir_.File("files/bomb.tbz")));
+  EXPECT_EQ(r.db.files[1].shortDesc, "The next file");
+  // Past the bytes or, on a machine loaded enough, the time.
+  EXPECT_TRUE(Warned(r,
+                     "l.bbs:1: the archive 'bomb.tbz' is too large to read for its "
+                     "description ("))
+      << r.warnings.front();
 }
 
 TEST_F(HgdDiskSourceTest, ErrorsOfTheNewKeys) {

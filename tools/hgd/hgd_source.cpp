@@ -596,7 +596,14 @@ class Parser {
     if (o.diz == Diz::kNo || !LooksLikeArchive(d.name) || (!prefer && !e.shortDesc.empty())) {
       return;
     }
-    const auto bytes = ArchiveDescriptionFile(d.path);
+    const FoundDescription found = ArchiveDescriptionFile(d.path);
+    if (!found.tooLarge.empty()) {
+      Warning(file, f.line,
+              "the archive " + Shown(e.name) + " is too large to read for its description (" +
+                  found.tooLarge + "); it has none from the archive");
+      return;
+    }
+    const std::optional<std::string>& bytes = found.bytes;
     if (!bytes) return;
     // The record's bytes without the long description: fixed part, strings and NULs.
     const std::size_t fixed = 47 + e.name.size() + 1 + e.imageSize.size() + 1 + 1;
