@@ -64,3 +64,10 @@ set_target_properties(net_step_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE
 if(BUILD_TESTING)
   add_test(NAME net_step_bench_smoke COMMAND net_step_bench --smoke)
 endif()
+
+# Archives read within the budget: the bomb and ordinary archives (bench/README.md, "Archives").
+add_executable(archive_bench ${CMAKE_CURRENT_LIST_DIR}/archive_bench.cpp)
+target_link_libraries(archive_bench PRIVATE lorvexf_host lorvexf_hgd benchmark::benchmark
+                      LibArchive::LibArchive)
+target_include_directories(archive_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+set_target_properties(archive_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -26,10 +26,10 @@ struct DiskFile {
 
 class DiskFolder {
  public:
-  // The folder's regular files, and the entries the host opens none of them as one: symbolic
-  // links (the host follows none), files this process cannot read and names with a control
-  // character, each with its reason. Folders, FIFOs and devices are passed over. Nothing when
-  // the folder cannot be read.
+  // The folder's regular files, and with their reasons the entries the host would never
+  // serve: symbolic links (the host follows none), files this process cannot read and names
+  // with a control character. Folders, FIFOs and devices are passed over. Nothing when the
+  // folder cannot be read.
   static std::optional<DiskFolder> Read(const std::string& path);
 
   const std::string& path() const { return path_; }
