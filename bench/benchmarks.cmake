@@ -70,3 +70,10 @@ add_executable(login_bench ${CMAKE_CURRENT_LIST_DIR}/login_bench.cpp)
 target_link_libraries(login_bench PRIVATE lorvexf_host benchmark::benchmark)
 target_include_directories(login_bench PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(login_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Archives read within the budget: the bomb and ordinary archives (bench/README.md, "Archives").
+add_executable(archive_bench ${CMAKE_CURRENT_LIST_DIR}/archive_bench.cpp)
+target_link_libraries(archive_bench PRIVATE lorvexf_host lorvexf_hgd benchmark::benchmark
+                      LibArchive::LibArchive)
+target_include_directories(archive_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+set_target_properties(archive_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -141,7 +141,8 @@ void BM_ArchiveReads(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t found = 0;
     for (std::size_t i = 0; i < gSetup.archives; ++i) {
-      found += hgd::ArchiveDescriptionFile((gSetup.archiveFolder() / Name(i)).string()) ? 1 : 0;
+      found +=
+          hgd::ArchiveDescriptionFile((gSetup.archiveFolder() / Name(i)).string()).bytes ? 1 : 0;
     }
     if (found != gSetup.archives) state.SkipWithError("an archive has no description");
   }

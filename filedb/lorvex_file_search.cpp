@@ -91,9 +91,9 @@ std::int32_t LorvexFile::SearchStep(std::int32_t block) {
     ~EndCall() { lookups.EndCall(); }
   } endCall{lookups};
 
-  // The walk reads at most up to kLastBlock and ends at a failed read, so file.hgd needs no
-  // check that it is a plain file (which would cost a system call in every step).
-  platform::File file = platform::File::Open(fileDbPath, platform::OpenMode::kReadAnyKind);
+  // Only a plain file is a database: a device or FIFO in its place opens as no file (a device
+  // would read as a file of kLastBlock blocks), so the search ends as with no file.hgd.
+  platform::File file = platform::File::Open(fileDbPath, platform::OpenMode::kRead);
   filedb::BlockSource source(file);
   filedb::BlockWalk walk(filedb::kFileLayout, source);
   if (!walk.StartBlock(block)) return block;  // end of file.hgd: the search is over

@@ -2,7 +2,8 @@
 // readers), and any description text made into a record's descriptions.
 //   input: a byte choosing the code page and the room for the long description, then the
 //   bytes of the archive, which also serve as a description's text
-// Checked: a description found is at most kMaxDescriptionBytes; the short description has
+// Checked: a description found is at most kMaxDescriptionBytes, from an archive that unpacked
+// within the budget (fuzz::kArchiveBudget); the short description has
 // at most 60 characters and no control character; the long one fits its room, and its lines
 // are joined by CR LF with no other control character.
 #include "fuzz/listing_fuzz.h"
@@ -35,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const hgd::Codepage codepage = fuzz::CodepageOf(data[0]);
   const std::size_t room = std::size_t{data[0]} * 16;
   const std::span<const std::uint8_t> archive(data + 1, size - 1);
-  if (const auto found = hgd::ArchiveDescriptionBytes(archive)) {
-    if (found->size() > hgd::kMaxDescriptionBytes) fuzz::Fail("a description is bounded");
-    CheckDescription(*found, codepage, room);
+  const hgd::FoundDescription found = hgd::ArchiveDescriptionBytes(archive, fuzz::kArchiveBudget);
+  if (found.bytes) {
+    if (found.bytes->size() > hgd::kMaxDescriptionBytes) fuzz::Fail("a description is bounded");
+    if (found.unpacked > fuzz::kArchiveBudget.bytes) fuzz::Fail("it keeps the budget");
+    CheckDescription(*found.bytes, codepage, room);
   }
   CheckDescription(std::string_view(reinterpret_cast<const char*>(archive.data()), archive.size()),
                    codepage, room);

@@ -2,7 +2,8 @@
 // readers), read at the offsets the readers ask for.
 //   input: the bytes of the file
 // Checked: no read goes outside the file; a listing has at most 20 members and a line for
-// the rest.
+// the rest, and comes only from an archive that unpacked within the budget
+// (fuzz::kArchiveBudget).
 #include <cstring>
 
 #include "fuzz/support/fuzz_support.h"
@@ -17,7 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(buffer, data + offset, count);
     return static_cast<std::int64_t>(count);
   };
-  const auto listing = host::ArchiveListing(static_cast<std::int64_t>(size), readAt);
-  if (listing && listing->size() > 21) fuzz::Fail("at most 20 members and a line for the rest");
+  const host::ArchiveMembers members =
+      host::ArchiveListing(static_cast<std::int64_t>(size), readAt, fuzz::kArchiveBudget);
+  if (members.lines && members.lines->size() > 21)
+    fuzz::Fail("at most 20 members and a line for the rest");
+  if (members.lines && members.unpacked > fuzz::kArchiveBudget.bytes)
+    fuzz::Fail("a listing keeps the budget");
   return 0;
 }

@@ -22,7 +22,7 @@ class FileBackend {
   virtual bool Claims(std::string_view path) const = 0;
 
   // As open(2) with the flags of `mode` (O_CREAT only when `create`), then the plain-file
-  // check unless kReadAnyKind: a handle >= 0, or -1.
+  // check: a handle >= 0, or -1.
   virtual int Open(const std::string& path, OpenMode mode, bool create) = 0;
   virtual std::int64_t Seek(int handle, std::int64_t offset, SeekOrigin origin) = 0;
   // One transfer each, as read, pread and write: bytes moved, 0 at the end, -1 on error.

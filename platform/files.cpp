@@ -18,7 +18,6 @@ namespace {
 int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
-    case OpenMode::kReadAnyKind:
       return O_RDONLY;
     case OpenMode::kReadWrite:
       return O_RDWR;
@@ -31,15 +30,13 @@ int OpenFlags(OpenMode mode) {
 }
 
 // Opens `path` for a plain file (created when the mode says so and `create`); -1 when it
-// cannot. Opened without blocking (a
-// FIFO would wait for a writer) and then checked to be a plain file, for which O_NONBLOCK
-// has no effect on reads and writes, so it stays set. No lock is taken, so other programs
-// keep their access.
+// cannot. Opened without blocking (a FIFO would wait for a writer) and then checked to be a
+// plain file, for which O_NONBLOCK has no effect on reads and writes, so it stays set. No lock is
+// taken, so other programs keep their access.
 int OpenPlainDescriptor(const char* path, OpenMode mode, bool create) {
   const int flags = OpenFlags(mode) & (create ? ~0 : ~O_CREAT);
   const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
-  if (mode == OpenMode::kReadAnyKind) return fd;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);

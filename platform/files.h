@@ -1,7 +1,7 @@
 // File services over DOS paths (see dos_path.h for how a path names a file). Binary, never
 // locking other programs out; failures are results, never exceptions. A new file is created
 // with its name as written (mode 0666 less the umask). Only plain files open (a folder, FIFO
-// or device does not), except in kReadAnyKind.
+// or device does not, and opening one never waits).
 //
 // This header also brings in the services beside the file: DOS paths, file identities, the
 // wall clock and the fault hooks.
@@ -26,11 +26,6 @@ enum class OpenMode {
   kReadWrite,        // read and write; fails when missing
   kReadWriteCreate,  // read and write; created when missing, never truncated
   kAppendCreate,     // read and write, every write goes to the end; created when missing
-  // Read only, without the check that the file is a plain one (a system call per open): for
-  // a reader that reads only at offsets it bounds itself and takes a failed read as the end.
-  // Nothing waits: a FIFO or terminal opens, and every positioned read of it fails; a folder
-  // fails every read; a device reads like a file as large as the reader's bound.
-  kReadAnyKind,
 };
 
 enum class SeekOrigin { kBegin, kCurrent, kEnd };

@@ -147,13 +147,12 @@ int MemoryFiles::Open(const std::string& path, OpenMode mode, bool create) {
   const std::string normal = Normal(path);
   std::lock_guard lock(mutex_);
   Handle opened;
-  opened.write = mode != OpenMode::kRead && mode != OpenMode::kReadAnyKind;
+  opened.write = mode != OpenMode::kRead;
   opened.append = mode == OpenMode::kAppendCreate;
   const bool mayCreate =
       create && (mode == OpenMode::kReadWriteCreate || mode == OpenMode::kAppendCreate);
   if (folders_.count(normal) != 0) {
-    // A folder opens for reading only, and only without the plain-file check.
-    if (mode != OpenMode::kReadAnyKind) return -1;
+    return -1;  // a folder is no plain file
   } else if (const auto found = files_.find(normal); found != files_.end()) {
     opened.node = found->second;
   } else {
@@ -179,7 +178,7 @@ std::int64_t MemoryFiles::Seek(int handle, std::int64_t offset, SeekOrigin origi
   std::lock_guard lock(mutex_);
   Handle* h = Find(handle);
   if (h == nullptr) return -1;
-  const std::int64_t size = h->node ? static_cast<std::int64_t>(h->node->bytes.size()) : 0;
+  const std::int64_t size = static_cast<std::int64_t>(h->node->bytes.size());
   const std::int64_t base = origin == SeekOrigin::kBegin     ? 0
                             : origin == SeekOrigin::kCurrent ? h->position
                                                              : size;
@@ -205,7 +204,7 @@ std::int64_t MemoryFiles::Read(int handle, void* buffer, std::size_t size) {
 std::int64_t MemoryFiles::ReadAt(int handle, std::int64_t offset, void* buffer, std::size_t size) {
   std::lock_guard lock(mutex_);
   Handle* h = Find(handle);
-  if (h == nullptr || !h->node || offset < 0) return -1;  // a folder reads as an error
+  if (h == nullptr || offset < 0) return -1;
   const std::vector<std::uint8_t>& bytes = h->node->bytes;
   if (static_cast<std::uint64_t>(offset) >= bytes.size()) return 0;
   const std::size_t n = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
@@ -226,7 +225,7 @@ std::int64_t MemoryFiles::WriteAt(Node& node, std::int64_t at, const void* buffe
 std::int64_t MemoryFiles::Write(int handle, const void* buffer, std::size_t size) {
   std::lock_guard lock(mutex_);
   Handle* h = Find(handle);
-  if (h == nullptr || !h->node || !h->write) return -1;
+  if (h == nullptr || !h->write) return -1;
   if (h->append) h->position = static_cast<std::int64_t>(h->node->bytes.size());
   const std::int64_t n = WriteAt(*h->node, h->position, buffer, size);
   if (n > 0) h->position += n;
@@ -236,7 +235,7 @@ std::int64_t MemoryFiles::Write(int handle, const void* buffer, std::size_t size
 bool MemoryFiles::Truncate(int handle, std::int64_t size) {
   std::lock_guard lock(mutex_);
   Handle* h = Find(handle);
-  if (h == nullptr || !h->node || !h->write || size < 0 || size > kMaxFileSize) return false;
+  if (h == nullptr || !h->write || size < 0 || size > kMaxFileSize) return false;
   h->node->bytes.resize(static_cast<std::size_t>(size), 0);
   Touch(*h->node);
   return true;
@@ -261,11 +260,7 @@ bool MemoryFiles::Identity(int handle, FileIdentity* identity) {
   std::lock_guard lock(mutex_);
   Handle* h = Find(handle);
   if (h == nullptr) return false;
-  if (h->node) {
-    Fill(*h->node, identity);
-  } else {
-    *identity = FileIdentity{kMemoryDevice, 0, 0, 0, 0, 0, 0};
-  }
+  Fill(*h->node, identity);
   return true;
 }
 

@@ -81,7 +81,7 @@ class MemoryFiles final : public FileBackend {
     std::int64_t nanoseconds = 0;
   };
   struct Handle {
-    std::shared_ptr<Node> node;  // null for a folder opened in kReadAnyKind
+    std::shared_ptr<Node> node;
     std::int64_t position = 0;
     bool write = false;
     bool append = false;

@@ -9,9 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/archive_budget.h"
 #include "platform/memory_files.h"
 
 namespace fuzz {
+
+// The budget of the archive readers under fuzzing: the same code as the default budget, at a
+// size that keeps a mutated archive bomb to a fraction of a second (the tests read the bomb
+// with the default budget).
+inline constexpr platform::ArchiveBudget kArchiveBudget{.bytes = std::int64_t{64} << 20,
+                                                        .time = std::chrono::seconds(2)};
 
 using Bytes = std::span<const std::uint8_t>;
 

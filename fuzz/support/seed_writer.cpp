@@ -2,7 +2,10 @@
 // the tests use: the profile files of the tests, the module's own resource file, modules
 // and version blocks built by the tests' module builders, and databases, result and queue
 // files built with the database writer.
-//   fuzz_seed_writer OUT_DIR SOURCE_DIR RES_FILE
+//   fuzz_seed_writer OUT_DIR SOURCE_DIR RES_FILE [--replay]
+// --replay adds the inputs that only the replays take: an archive bomb, each of whose
+// mutations would unpack hundreds of megabytes and take a fuzzing run's time (16,000
+// executions a second of archive_listing_fuzz fell to 160 with it among the seeds).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -31,6 +34,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 fs::path gOut;
 int gWritten = 0;
+bool gReplay = false;
 
 void Seed(const std::string& target, const std::string& name, const Bytes& bytes) {
   const fs::path folder = gOut / target;
@@ -539,8 +543,14 @@ void ListingSeeds() {
   const Bytes sevenZip = support::MakeArchive({{"DESC.SDI", "Seven up\n", when}}, "7zip");
   const Bytes tgz =
       support::MakeArchive({{"FILE_ID.DIZ", "\x84 DOS text\x1A", when}}, "ustar", "gzip");
-  for (const auto& [name, bytes] :
-       std::map<std::string, Bytes>{{"zip", zip}, {"7z", sevenZip}, {"tgz", tgz}}) {
+  std::map<std::string, Bytes> archives{{"zip", zip}, {"7z", sevenZip}, {"tgz", tgz}};
+  // The archive bomb: 20 members of 1 GiB of zeros in some 31 KB of .tar.bz2, FILE_ID.DIZ
+  // last (tests/support/archive_maker.h).
+  if (gReplay) {
+    archives["bzip2-bomb-20-members-of-1-gib"] =
+        support::MakeBzip2Bomb(20, std::uint64_t{1} << 30, "Twenty gigabytes of zeros\r\n", when);
+  }
+  for (const auto& [name, bytes] : archives) {
     Bytes input{0x40};
     input.insert(input.end(), bytes.begin(), bytes.end());
     Seed("archive_description_fuzz", name, input);
@@ -683,8 +693,9 @@ void NetSeeds(const fs::path& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: fuzz_seed_writer OUT_DIR SOURCE_DIR RES_FILE\n");
+  gReplay = argc == 5 && std::string(argv[4]) == "--replay";
+  if (argc != 4 && !gReplay) {
+    std::fprintf(stderr, "usage: fuzz_seed_writer OUT_DIR SOURCE_DIR RES_FILE [--replay]\n");
     return 2;
   }
   gOut = argv[1];

@@ -21,42 +21,6 @@ constexpr std::size_t kShown = 20;
 // Past this many members the listing stops counting: a damaged directory can announce any
 // number of them.
 constexpr std::size_t kMostCounted = 100000;
-constexpr std::size_t kBlock = 64 * 1024;
-
-struct Source {
-  std::int64_t size = 0;
-  std::int64_t position = 0;
-  const ReadAtFunction* readAt = nullptr;
-  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kBlock);
-};
-
-la_ssize_t Read(archive*, void* data, const void** out) {
-  auto* s = static_cast<Source*>(data);
-  if (s->position >= s->size) return 0;
-  const std::int64_t n = (*s->readAt)(s->position, s->buffer.data(), s->buffer.size());
-  if (n < 0) return ARCHIVE_FATAL;
-  s->position += n;
-  *out = s->buffer.data();
-  return static_cast<la_ssize_t>(n);
-}
-
-la_int64_t Seek(archive*, void* data, la_int64_t offset, int whence) {
-  auto* s = static_cast<Source*>(data);
-  std::int64_t to = offset;
-  if (whence == SEEK_CUR) to = s->position + offset;
-  if (whence == SEEK_END) to = s->size + offset;
-  if (to < 0) return ARCHIVE_FATAL;
-  s->position = to;
-  return to;
-}
-
-la_int64_t Skip(archive* a, void* data, la_int64_t request) {
-  auto* s = static_cast<Source*>(data);
-  const std::int64_t left = s->size > s->position ? s->size - s->position : 0;
-  const std::int64_t n = request < left ? request : left;
-  Seek(a, data, n, SEEK_CUR);
-  return n;
-}
 
 bool IsUtf8(std::string_view s) {
   while (!s.empty()) {
@@ -102,30 +66,31 @@ std::optional<std::vector<std::string>> Members(archive* a) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ArchiveListing(std::int64_t fileSize,
-                                                       const ReadAtFunction& readAt) {
-  if (fileSize <= 0) return std::nullopt;
+ArchiveMembers ArchiveListing(std::int64_t fileSize, const ReadAtFunction& readAt,
+                              const platform::ArchiveBudget& budget) {
+  ArchiveMembers out;
+  if (fileSize <= 0) return out;
   auto reader = platform::NewArchiveReader();
-  Source source;
-  source.size = fileSize;
-  source.readAt = &readAt;
   archive* a = reader.get();
-  archive_read_set_callback_data(a, &source);
-  archive_read_set_read_callback(a, Read);
-  archive_read_set_seek_callback(a, Seek);
-  archive_read_set_skip_callback(a, Skip);
-  if (archive_read_open1(a) != ARCHIVE_OK) return std::nullopt;
-  return Members(a);
+  platform::ArchiveInput input(fileSize, readAt, budget);
+  if (input.Open(a)) out.lines = Members(a);
+  if (input.Spent(a)) {
+    out.lines.reset();
+    out.tooLarge = input.Why();
+  }
+  out.unpacked = input.Unpacked();
+  return out;
 }
 
-std::optional<std::vector<std::string>> ArchiveListing(std::span<const std::uint8_t> bytes) {
+ArchiveMembers ArchiveListing(std::span<const std::uint8_t> bytes,
+                              const platform::ArchiveBudget& budget) {
   const ReadAtFunction readAt = [bytes](std::int64_t offset, void* buffer, std::size_t size) {
     if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes.size()) return std::int64_t{0};
     const std::size_t n = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
     std::memcpy(buffer, bytes.data() + offset, n);
     return static_cast<std::int64_t>(n);
   };
-  return ArchiveListing(static_cast<std::int64_t>(bytes.size()), readAt);
+  return ArchiveListing(static_cast<std::int64_t>(bytes.size()), readAt, budget);
 }
 
 }  // namespace host

@@ -33,8 +33,9 @@ void DescribeRecord(const FileInfo& f, const std::optional<LibraryInfo>& lib,
     if (!l.empty()) out.push_back("  " + platform::Utf8FromCp1252(l));
 }
 
-// The lines of the content of the open file: an archive's members, any other file's first
-// bytes. `shown` names the file as the lines name it.
+// The lines of the content of the open file: an archive's members (or why they are not
+// listed, past the budget of reading it), any other file's first bytes. `shown` names the
+// file as the lines name it.
 void DescribeContent(int fd, const std::string& shown, std::vector<std::string>& out) {
   struct stat st;
   const std::int64_t fileSize = fstat(fd, &st) == 0 ? st.st_size : 0;
@@ -45,9 +46,14 @@ void DescribeContent(int fd, const std::string& shown, std::vector<std::string>&
       return static_cast<std::int64_t>(n);
     }
   };
-  if (auto members = ArchiveListing(fileSize, readAt)) {
+  ArchiveMembers members = ArchiveListing(fileSize, readAt);
+  if (members.lines) {
     out.push_back("Archive " + shown + " holds:");
-    for (auto& l : *members) out.push_back("  " + l);
+    for (auto& l : *members.lines) out.push_back("  " + l);
+    return;
+  }
+  if (!members.tooLarge.empty()) {
+    out.push_back("Archive " + shown + " is too large to list (" + members.tooLarge + ").");
     return;
   }
   std::vector<std::uint8_t> first(512);

@@ -1,5 +1,7 @@
 // The block-by-block search over files written by the database writer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <functional>
@@ -226,6 +228,27 @@ TEST_F(SearchStepTest, EmptyAndDamagedFiles) {
   }
   std::filesystem::remove(Path("file.hgd"));
   EXPECT_EQ(obj_->SearchStep(3), 3);
+}
+
+// Only a plain file is a database: a device (which reads as endless zeros, empty blocks
+// without end) or a FIFO in place of file.hgd ends the search at its first step, as no
+// file.hgd does.
+TEST_F(SearchStepTest, FileHgdThatIsNoPlainFileEndsTheSearchAtOnce) {
+  const std::string path = Path("file.hgd");
+  const std::pair<const char*, std::function<void()>> kinds[] = {
+      {"a link to /dev/zero", [&] { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"a folder", [&] { ASSERT_TRUE(std::filesystem::create_directory(path)); }},
+      {"no file", [] {}},
+  };
+  for (const auto& [what, make] : kinds) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove(path);
+    make();
+    EXPECT_EQ(RunSearch(), Steps{0});
+    EXPECT_EQ(obj_->SearchStep(7), 7);
+    EXPECT_EQ(obj_->resultCount, 0);
+  }
 }
 
 TEST_F(SearchStepTest, BannedLibraries) {

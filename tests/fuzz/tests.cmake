@@ -1,12 +1,13 @@
 # The fuzz targets' inputs as ordinary tests of this build (the sanitizer build included):
 # each target is built without libFuzzer and run over its regression inputs
 # (fuzz/regressions/<target>/, every crash a fuzzer found) and over the seeds that the seed
-# writer generates from the test fixtures.
+# writer generates from the test fixtures, with the inputs too slow to fuzz from (--replay).
 include(${CMAKE_SOURCE_DIR}/fuzz/targets_common.cmake)
 
 set(FUZZ_REPLAY_SEEDS ${CMAKE_BINARY_DIR}/fuzz-seeds)
 add_test(NAME fuzz_seeds
-         COMMAND fuzz_seed_writer ${FUZZ_REPLAY_SEEDS} ${CMAKE_SOURCE_DIR} ${LORVEXF_RES_FILE})
+         COMMAND fuzz_seed_writer ${FUZZ_REPLAY_SEEDS} ${CMAKE_SOURCE_DIR} ${LORVEXF_RES_FILE}
+                 --replay)
 set_tests_properties(fuzz_seeds PROPERTIES FIXTURES_SETUP fuzz_seeds)
 add_dependencies(fuzz_seed_writer lorvexf_res)
 

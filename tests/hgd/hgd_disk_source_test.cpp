@@ -1,7 +1,10 @@
 // hgd build with library folders on disk: sizes and dates from the files, scans, missing
 // files, names, and descriptions from the archives' FILE_ID.DIZ and DESC.SDI.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 
 #include "support/archive_maker.h"
 #include "support/temp_dir.h"
+#include "tools/hgd/hgd_archive.h"
 #include "tools/hgd/hgd_source.h"
 #include "util/host_stamp.h"
 
@@ -19,6 +23,28 @@ namespace {
 
 // 1996-09-05 19:07 UTC: 14:07 on the clock of a zone five hours behind UTC.
 constexpr std::time_t kWhen = 841950420;
+
+// For its scope this thread reads files as their modes say, root included: the capabilities
+// that let root read any file are taken out of its effective set, and put back at the end.
+class FileModesHold {
+ public:
+  FileModesHold() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~FileModesHold() {
+    if (lowered_) syscall(SYS_capset, &header_, saved_);
+  }
+  FileModesHold(const FileModesHold&) = delete;
+  FileModesHold& operator=(const FileModesHold&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool lowered_ = false;
+};
 
 class HgdDiskSourceTest : public ::testing::Test {
  protected:
@@ -165,6 +191,92 @@ TEST_F(HgdDiskSourceTest, AScanMakesARecordOfEveryRegularFile) {
   EXPECT_TRUE(Warned(r, "is 44 characters long; the results show 32"));
   ASSERT_EQ(r.libraries.size(), 1u);
   EXPECT_EQ(r.libraries[0].files, 5u);
+}
+
+// What the host would never serve is no record: a symbolic link (it follows none; one out of
+// the folder would show its target's size and date), a file that cannot be read and a name
+// with a control character, each with a warning; folders and FIFOs are passed over. A listing
+// that names one of them leaves it out as well.
+TEST_F(HgdDiskSourceTest, EntriesTheHostNeverServesAreSkippedWithAWarning) {
+  Put("good.txt", "g");
+  std::filesystem::create_directories(dir_.path() / "secret");
+  dir_.Write("secret/shadow", std::string(1000, 's'));
+  const std::string files = dir_.File("files");
+  std::filesystem::create_symlink(dir_.File("secret/shadow"), files + "/out.txt");
+  std::filesystem::create_symlink("good.txt", files + "/alias.txt");
+  std::filesystem::create_symlink("nowhere", files + "/dangling.txt");
+  Put("locked.txt", "l");
+  ASSERT_EQ(chmod((files + "/locked.txt").c_str(), 0), 0);
+  Put("esc\x1b[2Jape.txt", "e");
+  Put("tab\tbed.txt", "t");
+  ASSERT_EQ(mkfifo((files + "/pipe").c_str(), 0600), 0);
+
+  hgd::SourceResult scan, listed;
+  {
+    const FileModesHold modes;
+    scan = Build("[library 7]\nconference = 1\npath = C:\\FILES\nscan = yes\n", {});
+    listed = Build("[library 8]\nconference = 1\npath = C:\\FILES\nlisting = l.bbs\n",
+                   {{"l.bbs", "OUT.TXT\nalias.txt\nLOCKED.TXT\ngood.txt\n"}});
+  }
+  ASSERT_TRUE(scan.errors.empty()) << scan.errors.front();
+  ASSERT_EQ(scan.db.files.size(), 1u);
+  EXPECT_EQ(scan.db.files[0].name, "good.txt");
+  const std::string in = "' in " + files + " ";
+  const std::string skipped[] = {
+      "bbs.ini:8: 'out.txt" + in + "is a symbolic link (to " + dir_.File("secret/shadow") +
+          ", outside the library's folder), which the host never follows; skipped",
+      "'alias.txt" + in + "is a symbolic link (to good.txt), which the host never follows",
+      "'dangling.txt" + in + "is a symbolic link (to nowhere, which is not there)",
+      "'locked.txt" + in + "cannot be read (Permission denied); skipped",
+      "'esc\\x1B[2Jape.txt" + in + "has a control character in its name; skipped",
+      "'tab\\x09bed.txt" + in + "has a control character in its name; skipped",
+  };
+  for (const std::string& w : skipped) EXPECT_TRUE(Warned(scan, w)) << w;
+  EXPECT_EQ(scan.warnings.size(), std::size(skipped)) << scan.warnings.back();
+
+  ASSERT_TRUE(listed.errors.empty()) << listed.errors.front();
+  ASSERT_EQ(listed.db.files.size(), 1u);
+  EXPECT_EQ(listed.db.files[0].name, "good.txt");
+  EXPECT_TRUE(Warned(listed, "l.bbs:1: file 'out.txt' in " + files + " is a symbolic link (to " +
+                                 dir_.File("secret/shadow") +
+                                 ", outside the library's folder), which the host never "
+                                 "follows; left out"));
+  EXPECT_TRUE(Warned(listed, "l.bbs:2: file 'alias.txt' in " + files + " is a symbolic link"));
+  EXPECT_TRUE(Warned(listed, "l.bbs:3: file 'locked.txt' in " + files + " cannot be read"));
+}
+
+// An archive is read for its description within the budget of bytes unpacked: past it the
+// build warns and goes on, the file recorded without a description from it.
+TEST_F(HgdDiskSourceTest, AnArchiveThatUnpacksPastTheBudgetGivesNoDescription) {
+  using std::chrono::hours;
+  constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+  Put("small.tbz", support::MakeBzip2Bomb(3, 1 << 20, "Three megabytes of zeros\r\n", kWhen));
+  const std::string small = dir_.File("files/small.tbz");
+  const auto within = hgd::ArchiveDescriptionFile(small, {.bytes = 4 * kMiB, .time = hours(1)});
+  EXPECT_EQ(within.bytes, "Three megabytes of zeros\r\n");
+  EXPECT_EQ(within.tooLarge, "");
+  const auto past = hgd::ArchiveDescriptionFile(small, {.bytes = 2 * kMiB, .time = hours(1)});
+  EXPECT_FALSE(past.bytes);
+  EXPECT_EQ(past.tooLarge, "it unpacks to more than 2097152 bytes");
+  EXPECT_GT(past.unpacked, 2 * kMiB);
+
+  // 20 members of 1 GiB before FILE_ID.DIZ, with the budget of every build.
+  Put("bomb.tbz",
+      support::MakeBzip2Bomb(20, std::uint64_t{1} << 30, "Twenty gigabytes of zeros\r\n", kWhen));
+  Put("after.zip", support::MakeArchive({{"FILE_ID.DIZ", "The next file\n", kWhen}}));
+  const auto r = Build("[library 1]\nconference = 1\npath = C:\\FILES\nlisting = l.bbs\n",
+                       {{"l.bbs", "BOMB.TBZ\nAFTER.ZIP\n"}});
+  ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+  ASSERT_EQ(r.db.files.size(), 2u);
+  EXPECT_EQ(r.db.files[0].name, "bomb.tbz");
+  EXPECT_EQ(r.db.files[0].shortDesc, "");
+  EXPECT_EQ(r.db.files[0].fileSize, std::filesystem::file_size(dir_.File("files/bomb.tbz")));
+  EXPECT_EQ(r.db.files[1].shortDesc, "The next file");
+  // Past the bytes or, on a machine loaded enough, the time.
+  EXPECT_TRUE(Warned(r,
+                     "l.bbs:1: the archive 'bomb.tbz' is too large to read for its "
+                     "description ("))
+      << r.warnings.front();
 }
 
 TEST_F(HgdDiskSourceTest, ErrorsOfTheNewKeys) {

@@ -1,8 +1,12 @@
 #include "tools/hgd/hgd_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -219,6 +223,30 @@ TEST(HgdSourceTest, Errors) {
     ASSERT_FALSE(r.errors.empty());
     EXPECT_EQ(r.errors[0].substr(0, c.error.size()), c.error) << r.errors[0];
   }
+}
+
+// A listing read from disk that cannot be taken says why: the bound of 64 MiB by its number,
+// and what else kept it out.
+TEST(HgdSourceTest, AListingThatCannotBeReadSaysWhy) {
+  testutil::TempDir dir("hgd-source");
+  dir.Write("bbs.ini",
+            "[system]\n[conference 1]\n"
+            "[library 1]\nconference = 1\nlisting = big.bbs\n"
+            "[library 2]\nconference = 1\nlisting = pipe.bbs\n"
+            "[library 3]\nconference = 1\nlisting = gone.bbs\n");
+  dir.Write("big.bbs", "");
+  ASSERT_EQ(truncate(dir.File("big.bbs").c_str(), (std::int64_t{64} << 20) + 1), 0);
+  ASSERT_EQ(mkfifo(dir.File("pipe.bbs").c_str(), 0600), 0);
+  const hgd::SourceResult r = hgd::ReadSource(dir.File("bbs.ini"));
+  const std::string at = dir.File("bbs.ini") + ":";
+  EXPECT_EQ(r.errors, (std::vector<std::string>{
+                          at + "5: cannot read the listing 'big.bbs' (" + dir.File("big.bbs") +
+                              ": is larger than 67108864 bytes)",
+                          at + "8: cannot read the listing 'pipe.bbs' (" + dir.File("pipe.bbs") +
+                              ": is a FIFO, not a regular file)",
+                          at + "11: cannot read the listing 'gone.bbs' (" + dir.File("gone.bbs") +
+                              ": cannot be read (No such file or directory))",
+                      }));
 }
 
 }  // namespace

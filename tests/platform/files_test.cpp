@@ -370,31 +370,14 @@ TEST_P(FilesTest, EveryOperationAsksTheFaultHook) {
   EXPECT_EQ(faults.calls.size(), expected.size());  // removed hooks are not asked
 }
 
-TEST_P(FilesTest, OpenDoesNotWaitOnAFifo) {
-  if (InMemory()) GTEST_SKIP() << "no FIFO can be made in memory";
+TEST_P(FilesTest, OpenDoesNotWaitOnAFifoAndRefusesADevice) {
+  if (InMemory()) GTEST_SKIP() << "no FIFO or device can be made in memory";
   ASSERT_EQ(mkfifo(At("DATA/pipe").c_str(), 0600), 0);
   EXPECT_FALSE(File::Open("C:\\DATA\\PIPE", OpenMode::kRead).IsOpen());
   EXPECT_FALSE(File::Open("C:\\DATA\\PIPE", OpenMode::kReadWriteCreate).IsOpen());
-}
-
-// Without the plain-file check a FIFO or a folder opens, without waiting, and every
-// positioned read of it fails; a plain file reads as in kRead.
-TEST_P(FilesTest, ReadAnyKindOpensWithoutWaitingAndReadsOnlyFiles) {
-  char buffer[16] = {};
-  if (!InMemory()) {  // no FIFO can be made in memory
-    ASSERT_EQ(mkfifo(At("DATA/pipe").c_str(), 0600), 0);
-    File pipe = File::Open("C:\\DATA\\PIPE", OpenMode::kReadAnyKind);
-    ASSERT_TRUE(pipe.IsOpen());
-    EXPECT_EQ(pipe.ReadAt(0, buffer, sizeof buffer), -1);
-  }
-  File folder = File::Open("C:\\DATA", OpenMode::kReadAnyKind);
-  ASSERT_TRUE(folder.IsOpen());
-  EXPECT_EQ(folder.ReadAt(0, buffer, sizeof buffer), -1);
-  WriteAll(At("DATA/ten.bin"), "0123456789");
-  File file = File::Open("C:\\DATA\\TEN.BIN", OpenMode::kReadAnyKind);
-  ASSERT_TRUE(file.IsOpen());
-  EXPECT_EQ(file.ReadAt(0, buffer, sizeof buffer), 10);
-  EXPECT_FALSE(file.Truncate(1));
+  ASSERT_EQ(symlink("/dev/zero", At("DATA/zero").c_str()), 0);
+  EXPECT_FALSE(File::Open("C:\\DATA\\ZERO", OpenMode::kRead).IsOpen());
+  EXPECT_FALSE(File::Open("/dev/zero", OpenMode::kRead).IsOpen());
 }
 
 // A file's identity tells its states apart: the open file and its path agree, a write

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -78,27 +80,54 @@ std::size_t Count(std::string_view s, char c) {
 
 }  // namespace
 
-std::optional<std::string> ArchiveDescriptionFile(const std::string& path) {
+// The description of the archive that `readAt` reads, within the budget.
+FoundDescription Describe(std::int64_t size, const platform::ArchiveReadAt& readAt,
+                          const platform::ArchiveBudget& budget) {
+  FoundDescription out;
+  if (size <= 0) return out;
+  platform::ArchiveReader a = platform::NewArchiveReader();
+  platform::ArchiveInput input(size, readAt, budget);
+  if (input.Open(a.get())) out.bytes = Find(a.get());
+  if (input.Spent(a.get())) {
+    out.bytes.reset();
+    out.tooLarge = input.Why();
+  }
+  out.unpacked = input.Unpacked();
+  return out;
+}
+
+FoundDescription ArchiveDescriptionFile(const std::string& path,
+                                        const platform::ArchiveBudget& budget) {
   // A regular file only, opened without waiting (a FIFO put in its place would block).
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return {};
   struct stat st {};
-  std::optional<std::string> found;
+  FoundDescription found;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    platform::ArchiveReader a = platform::NewArchiveReader();
-    if (archive_read_open_fd(a.get(), fd, 64 * 1024) == ARCHIVE_OK) found = Find(a.get());
+    const platform::ArchiveReadAt readAt = [fd](std::int64_t offset, void* buffer,
+                                                std::size_t size) {
+      for (;;) {
+        const ssize_t n = pread(fd, buffer, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        return static_cast<std::int64_t>(n);
+      }
+    };
+    found = Describe(st.st_size, readAt, budget);
   }
   close(fd);
   return found;
 }
 
-std::optional<std::string> ArchiveDescriptionBytes(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return std::nullopt;
-  platform::ArchiveReader a = platform::NewArchiveReader();
-  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-    return std::nullopt;
-  }
-  return Find(a.get());
+FoundDescription ArchiveDescriptionBytes(std::span<const std::uint8_t> bytes,
+                                         const platform::ArchiveBudget& budget) {
+  const platform::ArchiveReadAt readAt = [bytes](std::int64_t offset, void* buffer,
+                                                 std::size_t size) {
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes.size()) return std::int64_t{0};
+    const std::size_t n = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes.data() + offset, n);
+    return static_cast<std::int64_t>(n);
+  };
+  return Describe(static_cast<std::int64_t>(bytes.size()), readAt, budget);
 }
 
 bool LooksLikeArchive(std::string_view name) {

@@ -1,5 +1,6 @@
 // Descriptions kept inside archives: FILE_ID.DIZ, or DESC.SDI, read through libarchive (zip,
-// lha/lzh, rar, 7z, cab, tar and its compressed forms).
+// lha/lzh, rar, 7z, cab, tar and its compressed forms), within a budget of bytes unpacked and
+// of time (platform/archive_budget.h).
 #pragma once
 
 #include <cstddef>
@@ -8,16 +9,26 @@
 #include <span>
 #include <string>
 
+#include "platform/archive_budget.h"
 #include "tools/hgd/hgd_listing.h"
 
 namespace hgd {
 
-// The bytes of the archive's FILE_ID.DIZ (or, without one, its DESC.SDI) at its top level,
-// at most kMaxDescriptionBytes of them; nothing when there is none or the bytes are no
-// archive read here.
+// The archive's FILE_ID.DIZ (or, without one, its DESC.SDI) at its top level.
 inline constexpr std::size_t kMaxDescriptionBytes = 16384;
-std::optional<std::string> ArchiveDescriptionFile(const std::string& path);
-std::optional<std::string> ArchiveDescriptionBytes(std::span<const std::uint8_t> bytes);
+struct FoundDescription {
+  // At most kMaxDescriptionBytes of its bytes; nothing when there is none, the bytes are no
+  // archive read here, or the budget ran out first.
+  std::optional<std::string> bytes;
+  // When the budget ran out before the description was found or read: why ("it unpacks to
+  // more than ...").
+  std::string tooLarge;
+  std::int64_t unpacked = 0;  // bytes unpacked when the reading ended
+};
+FoundDescription ArchiveDescriptionFile(const std::string& path,
+                                        const platform::ArchiveBudget& budget = {});
+FoundDescription ArchiveDescriptionBytes(std::span<const std::uint8_t> bytes,
+                                         const platform::ArchiveBudget& budget = {});
 
 // A description file's text as a record's descriptions, code page 1252.
 struct ArchiveDescription {

@@ -3,9 +3,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/ansi.h"
@@ -28,22 +33,94 @@ std::string FoldName(std::string_view cp1252) {
   return out;
 }
 
+std::string PrintableName(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string out(real);
+  free(real);
+  return out;
+}
+
+bool HasControlCharacter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
+}
+
+// Why the host would not serve the link `f`: it opens every file without following links.
+std::string LinkReason(int folderFd, const DiskFile& f, const std::optional<std::string>& folder) {
+  char target[4096];
+  const ssize_t n = readlinkat(folderFd, f.name.c_str(), target, sizeof target - 1);
+  std::string reason = "is a symbolic link";
+  if (n <= 0) return reason + ", which the host never follows";
+  reason += " (to " + PrintableName(std::string_view(target, static_cast<std::size_t>(n)));
+  const std::optional<std::string> real = RealPath(f.path);
+  const std::string root = folder && *folder != "/" ? *folder : "";
+  if (!real) {
+    reason += ", which is not there";
+  } else if (!folder || real->size() <= root.size() + 1 || !real->starts_with(root) ||
+             (*real)[root.size()] != '/') {
+    reason += ", outside the library's folder";
+  }
+  return reason + "), which the host never follows";
+}
+
+}  // namespace
+
 std::optional<DiskFolder> DiskFolder::Read(const std::string& path) {
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) return std::nullopt;
   DiskFolder folder;
   folder.path_ = path;
+  const std::optional<std::string> real = RealPath(path);
   const int fd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (fstatat(fd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     DiskFile f;
     f.name = name;
     f.path = path + (path.empty() || path.back() == '/' ? "" : "/") + name;
-    f.size = static_cast<std::uint64_t>(st.st_size);
-    f.stamp = StampOfModificationTime(st.st_mtim.tv_sec);
+    struct stat st {};
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    if (S_ISLNK(st.st_mode)) {
+      f.refused = LinkReason(fd, f, real);
+    } else if (!S_ISREG(st.st_mode)) {
+      continue;
+    } else if (HasControlCharacter(name)) {
+      f.refused = "has a control character in its name";
+    } else {
+      // Opened as the host opens it (never waiting, never through a link); its own size and
+      // time, should it have changed since the look above.
+      const int file =
+          openat(fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+      if (file < 0) {
+        f.refused = std::string("cannot be read (") + std::strerror(errno) + ")";
+      } else {
+        const bool regular = fstat(file, &st) == 0 && S_ISREG(st.st_mode);
+        close(file);
+        if (!regular) continue;
+      }
+    }
+    if (f.refused.empty()) {
+      f.size = static_cast<std::uint64_t>(st.st_size);
+      f.stamp = StampOfModificationTime(st.st_mtim.tv_sec);
+    }
     folder.files_.push_back(std::move(f));
   }
   closedir(dir);

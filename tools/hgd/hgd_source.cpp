@@ -444,14 +444,16 @@ class Parser {
       }
       ScanFolder(s, l, o, *folder, report);
     } else {
-      const auto text = readListing_(listing);
-      if (!text) {
-        Error(manifestName_, LineOf(s, "listing"), "cannot read the listing '" + listing + "'");
+      const ListingText text = readListing_(listing);
+      if (!text.bytes) {
+        Error(manifestName_, LineOf(s, "listing"),
+              "cannot read the listing '" + listing + "'" +
+                  (text.error.empty() ? "" : " (" + text.error + ")"));
         return;
       }
       const std::string shown =
           (std::filesystem::path(manifestName_).parent_path() / listing).string();
-      ReadListedFiles(shown, *text, s, l, o, folder, report);
+      ReadListedFiles(shown, *text.bytes, s, l, o, folder, report);
     }
     result_.libraries.push_back(std::move(report));
   }
@@ -496,6 +498,12 @@ class Parser {
     report.how = "scanned from the folder " + folder.path();
     std::size_t replaced = 0;
     for (const DiskFile& d : folder.files()) {
+      if (!d.refused.empty()) {
+        Warning(
+            manifestName_, LineOf(s, "scan"),
+            "'" + PrintableName(d.name) + "' in " + folder.path() + " " + d.refused + "; skipped");
+        continue;
+      }
       auto name = platform::TryCp1252FromUtf8(d.name);
       if (!name) {
         Warning(manifestName_, LineOf(s, "scan"),
@@ -554,6 +562,11 @@ class Parser {
                 "file " + Shown(e.name) + " is not in " + folder->path() +
                     (f.sizeGiven ? "; the listing's size and date are kept"
                                  : "; it gets size 0 and no date"));
+      } else if (!d->refused.empty()) {
+        Warning(
+            file, f.line,
+            "file " + Shown(e.name) + " in " + folder->path() + " " + d->refused + "; left out");
+        return;
       } else if (d->size > UINT32_MAX) {
         Warning(file, f.line,
                 "file " + Shown(e.name) + " is larger than 4294967295 bytes; left out");
@@ -583,7 +596,14 @@ class Parser {
     if (o.diz == Diz::kNo || !LooksLikeArchive(d.name) || (!prefer && !e.shortDesc.empty())) {
       return;
     }
-    const auto bytes = ArchiveDescriptionFile(d.path);
+    const FoundDescription found = ArchiveDescriptionFile(d.path);
+    if (!found.tooLarge.empty()) {
+      Warning(file, f.line,
+              "the archive " + Shown(e.name) + " is too large to read for its description (" +
+                  found.tooLarge + "); it has none from the archive");
+      return;
+    }
+    const std::optional<std::string>& bytes = found.bytes;
     if (!bytes) return;
     // The record's bytes without the long description: fixed part, strings and NULs.
     const std::size_t fixed = 47 + e.name.size() + 1 + e.imageSize.size() + 1 + 1;
@@ -678,8 +698,9 @@ SourceResult ParseSource(const std::string& manifestName, std::string_view manif
 SourceResult ReadSource(const std::string& manifestPath, const SourceOptions& options) {
   // Regular files only, opened without blocking, and within a bound far above any listing.
   constexpr std::size_t kMaxSourceFile = std::size_t{64} << 20;
-  auto readFile = [&](const std::filesystem::path& path) -> std::optional<std::string> {
-    return platform::ReadWholeFile(path.string(), kMaxSourceFile).bytes;
+  auto readFile = [&](const std::filesystem::path& path) -> ListingText {
+    platform::WholeFile read = platform::ReadWholeFile(path.string(), kMaxSourceFile);
+    return {std::move(read.bytes), std::move(read.error)};
   };
   const platform::WholeFile manifest = platform::ReadWholeFile(manifestPath, kMaxSourceFile);
   if (!manifest.bytes) {

@@ -49,9 +49,17 @@ struct SourceOptions {
   bool resetCounts = false;
 };
 
-// Reads a listing by its path as the manifest names it, joined to the manifest's folder;
-// nothing when it cannot be read.
-using ListingReader = std::function<std::optional<std::string>(const std::string& path)>;
+// A listing's bytes, or nothing and why ("PATH: is larger than 67108864 bytes").
+struct ListingText {
+  ListingText(std::optional<std::string> b, std::string e = {})
+      : bytes(std::move(b)), error(std::move(e)) {}
+  ListingText(std::nullopt_t) {}
+  std::optional<std::string> bytes;
+  std::string error;
+};
+
+// Reads a listing by its path as the manifest names it, joined to the manifest's folder.
+using ListingReader = std::function<ListingText(const std::string& path)>;
 
 // Parses a manifest given as text; `manifestName` names it in messages. Listings are read
 // through `readListing` with the path as written in the manifest.

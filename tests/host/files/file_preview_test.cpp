@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "host/files/archive_listing.h"
 #include "support/archive_maker.h"
+#include "support/temp_dir.h"
+#include "tools/hgd/hgd_writer.h"
 
 namespace {
 
@@ -132,13 +135,13 @@ TEST(FilePreview, ArchiveMembersInEveryFormatRead) {
                         Case{"ustar", "bzip2"}, Case{"ustar", "xz"}}) {
     SCOPED_TRACE(std::string(c.format) + " " + c.filter);
     const auto listing =
-        host::ArchiveListing(Archive({"FIND2.DOC", "FILE_ID.DIZ"}, c.format, c.filter));
+        host::ArchiveListing(Archive({"FIND2.DOC", "FILE_ID.DIZ"}, c.format, c.filter)).lines;
     ASSERT_TRUE(listing);
     EXPECT_EQ(*listing, expected);
   }
   std::vector<std::string> many;
   for (int i = 0; i < 25; ++i) many.push_back("M" + std::to_string(i));
-  const auto longListing = host::ArchiveListing(Archive(many));
+  const auto longListing = host::ArchiveListing(Archive(many)).lines;
   ASSERT_TRUE(longListing);
   ASSERT_EQ(longListing->size(), 21u);
   EXPECT_EQ(longListing->front().substr(0, 15), "M0             ");
@@ -172,7 +175,7 @@ TEST(FilePreview, ReadsOnlyWhatTheArchiveAsksFor) {
     read += n;
     return static_cast<std::int64_t>(n);
   };
-  const auto listing = host::ArchiveListing(static_cast<std::int64_t>(bytes.size()), readAt);
+  const auto listing = host::ArchiveListing(static_cast<std::int64_t>(bytes.size()), readAt).lines;
   ASSERT_TRUE(listing);
   EXPECT_EQ(listing->size(), 2u);
   EXPECT_FALSE(outside);
@@ -192,11 +195,11 @@ TEST(FilePreview, DamagedArchivesAndOtherFilesGiveNoListing) {
   auto sig = good;
   sig[0] = 'Q';  // the first local header without its signature
   cases.push_back({"zip without its signature", sig});
-  for (const auto& c : cases) EXPECT_FALSE(host::ArchiveListing(c.bytes)) << c.what;
+  for (const auto& c : cases) EXPECT_FALSE(host::ArchiveListing(c.bytes).lines) << c.what;
   // A cut archive lists no more members than it has, and one cut inside its first header
   // lists none (the sanitizers watch that nothing is read past a cut).
   for (std::size_t n = 0; n < good.size(); ++n) {
-    const auto cut = host::ArchiveListing(std::span<const std::uint8_t>(good.data(), n));
+    const auto cut = host::ArchiveListing(std::span<const std::uint8_t>(good.data(), n)).lines;
     if (n < 30) {
       EXPECT_FALSE(cut) << "cut at " << n;
     }
@@ -204,6 +207,61 @@ TEST(FilePreview, DamagedArchivesAndOtherFilesGiveNoListing) {
       EXPECT_LE(cut->size(), 1u) << "cut at " << n;
     }
   }
+}
+
+// The listing keeps its budget of bytes unpacked: an archive that unpacks to no more lists,
+// one that unpacks to more is too large to list, and the reading stops soon after the budget
+// (within a few pieces of input; the time is left out of these tests by an hour's budget).
+TEST(FilePreview, AnArchiveThatUnpacksPastTheBudgetIsTooLargeToList) {
+  using std::chrono::hours;
+  constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+  const auto small = support::MakeBzip2Bomb(3, 1 << 20, "Zeros\r\n");  // 3 MiB and the rest
+  const auto listed = host::ArchiveListing(small, {.bytes = 4 * kMiB, .time = hours(1)});
+  ASSERT_TRUE(listed.lines);
+  EXPECT_EQ(listed.lines->size(), 4u);
+  EXPECT_EQ(listed.lines->back().substr(0, 22), "FILE_ID.DIZ    7 bytes");
+  EXPECT_GT(listed.unpacked, 3 * kMiB);
+  EXPECT_EQ(listed.tooLarge, "");
+  const auto cut = host::ArchiveListing(small, {.bytes = 2 * kMiB, .time = hours(1)});
+  EXPECT_FALSE(cut.lines);
+  EXPECT_EQ(cut.tooLarge, "it unpacks to more than 2097152 bytes");
+
+  // The archive of 20 members of 1 GiB of zeros in 42 KB, with the budget every preview has.
+  const auto bomb = support::MakeBzip2Bomb(20, std::uint64_t{1} << 30, "Zeros\r\n");
+  const platform::ArchiveBudget budget{.time = hours(1)};
+  const auto big = host::ArchiveListing(bomb, budget);
+  EXPECT_FALSE(big.lines);
+  EXPECT_EQ(big.tooLarge, "it unpacks to more than 1073741824 bytes");
+  EXPECT_GT(big.unpacked, budget.bytes);
+  EXPECT_LT(big.unpacked, budget.bytes + 512 * kMiB);
+}
+
+// The whole preview of such an archive says so in place of its members.
+TEST(FilePreview, ThePreviewSaysAnArchiveIsTooLargeToList) {
+  testutil::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "etc");
+  std::filesystem::create_directories(dir.path() / "bbs" / "zavez" / "data");
+  std::filesystem::create_directories(dir.path() / "bbs" / "files");
+  const auto bomb = support::MakeBzip2Bomb(20, std::uint64_t{1} << 30, "Zeros\r\n");
+  dir.Write("bbs/files/bomb.tbz", std::string(bomb.begin(), bomb.end()));
+  hgd::Database db;
+  db.conferences.push_back({1, "Main", {}});
+  db.libraries.push_back({2, 1, 0, false, "Files", "C:\\FILES", {}});
+  hgd::FileEntry file;
+  file.fileId = 9;
+  file.libraryId = 2;
+  file.name = "BOMB.TBZ";
+  file.fileSize = static_cast<std::uint32_t>(bomb.size());
+  db.files.push_back(file);
+  ASSERT_EQ(hgd::WriteDatabase(hgd::BuildImages(db), dir.File("bbs/zavez/data")), "");
+  const auto config = host::ParseHostConfig(
+      "[host]\nwindir = etc\n[drives]\nc = bbs\n[user ann]\nworkdir = C:\\WORK\n", "h.ini",
+      dir.path().string());
+  ASSERT_TRUE(config.config) << config.error;
+  const std::vector<std::string> preview = host::HostFiles::From(*config.config).Preview(9);
+  ASSERT_FALSE(preview.empty());
+  // Past the bytes or, on a machine loaded enough, the time.
+  EXPECT_EQ(preview.back().substr(0, 48), "Archive C:\\FILES\\BOMB.TBZ is too large to list (");
 }
 
 }  // namespace
