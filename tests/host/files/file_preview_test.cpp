@@ -257,8 +257,8 @@ TEST(FilePreview, ThePreviewSaysAnArchiveIsTooLargeToList) {
   const auto config = host::ParseHostConfig(
       "[host]\nwindir = etc\n[drives]\nc = bbs\n[user ann]\nworkdir = C:\\WORK\n", "h.ini",
       dir.path().string());
-  ASSERT_TRUE(config.config) << config.error;
-  const std::vector<std::string> preview = host::HostFiles::From(*config.config).Preview(9);
+  ASSERT_TRUE(config) << config.reason();
+  const std::vector<std::string> preview = host::HostFiles::From(*config).Preview(9);
   ASSERT_FALSE(preview.empty());
   // Past the bytes or, on a machine loaded enough, the time.
   EXPECT_EQ(preview.back().substr(0, 48), "Archive C:\\FILES\\BOMB.TBZ is too large to list (");
