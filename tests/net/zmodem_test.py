@@ -4,7 +4,9 @@ answered, IAC undoubled from the server and doubled towards it), cancels, drops.
   zmodem_test.py GROUP PLUGHOST MODULE SAMPLE_DIR HGD SAMPLE_SOURCE_DB
 GROUP: send (three files, then the empty and the large one beside a deleted one, the counts),
 cancel (Ctrl-X five times in the second file, another caller goes on), drop (the connection
-goes in the middle: sz ends, the node is free). Every wait is bounded in time."""
+goes in the middle: sz ends, the node is free), swap (files swapped for a link out of the area
+or for another file at every pause between the check and the send: the caller gets the
+checked bytes or a refusal, never the other file). Every wait is bounded in time."""
 import hashlib
 import os
 import pty
@@ -84,6 +86,7 @@ class TelnetCaller(ScreenCaller):
         self.remote = {}  # the server's options (DO), as last answered
         self.closed = False
         self.raw_only = False  # the rest of a cancelled transfer is not drawn
+        self.on_binary = None  # called once when the server asks for BINARY, before the answer
 
     # --- the telnet side
     def _reply(self, *b):
@@ -93,6 +96,10 @@ class TelnetCaller(ScreenCaller):
             self.closed = True
 
     def _option(self, cmd, opt):
+        if opt == BINARY and cmd in (DO, WILL) and self.on_binary:
+            # The answer is held while something happens (the server waits for it).
+            hold, self.on_binary = self.on_binary, None
+            hold()
         if cmd == DO:
             ok = opt in (BINARY, SGA, TTYPE, NAWS)
             if self.local.get(opt) != ok:
@@ -477,6 +484,62 @@ def group_drop(server, hgd, work):
     again.wait("node 1")
     again.login_and_search()
     again.close()
+
+
+def group_swap(server, hgd, work):
+    area = os.path.join(server.dir, "bbs", "files", "zmtest")
+    secret = os.path.join(server.dir, "secret.txt")
+    open(secret, "wb").write(b"the secret of the server\r\n")
+
+    def to_link(name):
+        os.remove(os.path.join(area, name))
+        os.symlink(secret, os.path.join(area, name))
+
+    def to_other(name):
+        other = os.path.join(area, name + ".new")
+        open(other, "wb").write(b"another file in its place\r\n")
+        os.rename(other, os.path.join(area, name))
+
+    # At the prompt, after the queue was made and before the hand-over: the gate checks the
+    # file as it is then, and refuses the link.
+    c = TelnetCaller(server.port)
+    c.login_and_search()
+    c.queue_and_leave(["zmxbig.bin", "zmxempty.txt"], queued=lambda: to_link("zmxbig.bin"), handed=1)
+    server.wait_log("download refused: file 60005")
+    got = os.path.join(work, "prompt")
+    os.makedirs(got)
+    assert c.receive(got) == 0, open(os.path.join(work, "rz.err"), "rb").read()
+    c.wait("1 of 1 file arrived.")
+    c.wait_closed()
+    assert sorted(os.listdir(got)) == ["zmxempty.txt"], os.listdir(got)
+
+    # While the client holds back its answer to BINARY, and between the files of a batch:
+    # the files handed over were opened before, so the checked bytes go out.
+    first = ["zmxff.bin", "zmxcrlf.txt", "zmxcan.bin"]
+    c = TelnetCaller(server.port)
+    c.login_and_search()
+    c.queue_and_leave(first)
+    c.on_binary = lambda: (to_link("zmxff.bin"), to_other("zmxcrlf.txt"))
+    swapped = []
+
+    def between(relayed):
+        if relayed > 0 and not swapped:
+            swapped.append(True)
+            to_link("zmxcan.bin")  # the third file, while the first is on its way
+
+    got = os.path.join(work, "held")
+    os.makedirs(got)
+    assert c.receive(got, act=between) == 0, open(os.path.join(work, "rz.err"), "rb").read()
+    c.wait("3 of 3 files arrived.")
+    c.wait_closed()
+    assert swapped, "the swap between the files did not run"
+    assert c.on_binary is None, "the server never asked for BINARY: nothing was swapped then"
+    assert os.path.islink(os.path.join(area, "zmxff.bin"))
+    check_received(got, first)  # the bytes checked, not the link's or the other file's
+    for name in first:
+        assert b"secret" not in open(os.path.join(got, name), "rb").read()
+        server.wait_log("file %d %s, %d bytes" % (BY_NAME[name][0], name, len(BY_NAME[name][1])))
+    assert counts(server, hgd)[60001] == 1
 
 
 def main():
