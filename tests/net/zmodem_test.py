@@ -86,7 +86,8 @@ class TelnetCaller(ScreenCaller):
         self.remote = {}  # the server's options (DO), as last answered
         self.closed = False
         self.raw_only = False  # the rest of a cancelled transfer is not drawn
-        self.on_binary = None  # called once when the server asks for BINARY, before the answer
+        self.hold_binary = False  # True: the server's BINARY requests wait for release_binary
+        self.held = []
 
     # --- the telnet side
     def _reply(self, *b):
@@ -96,10 +97,9 @@ class TelnetCaller(ScreenCaller):
             self.closed = True
 
     def _option(self, cmd, opt):
-        if opt == BINARY and cmd in (DO, WILL) and self.on_binary:
-            # The answer is held while something happens (the server waits for it).
-            hold, self.on_binary = self.on_binary, None
-            hold()
+        if opt == BINARY and cmd in (DO, WILL) and self.hold_binary:
+            self.held.append(cmd)  # answered later: the server waits for it
+            return
         if cmd == DO:
             ok = opt in (BINARY, SGA, TTYPE, NAWS)
             if self.local.get(opt) != ok:
@@ -120,6 +120,13 @@ class TelnetCaller(ScreenCaller):
             if self.remote.get(opt) is not False:
                 self.remote[opt] = False
                 self._reply(IAC, DONT, opt)
+
+    def release_binary(self):
+        """Answers the BINARY requests held back."""
+        self.hold_binary = False
+        held, self.held = self.held, []
+        for cmd in held:
+            self._option(cmd, BINARY)
 
     def binary(self):
         return bool(self.local.get(BINARY)) and bool(self.remote.get(BINARY))
@@ -517,14 +524,21 @@ def group_swap(server, hgd, work):
     # the files handed over were opened before, so the checked bytes go out.
     first = ["zmxff.bin", "zmxcrlf.txt", "zmxcan.bin"]
     c = TelnetCaller(server.port)
+    c.hold_binary = True  # every answer to BINARY held back until the transfer has begun
     c.login_and_search()
     c.queue_and_leave(first)
-    c.on_binary = lambda: (to_link("zmxff.bin"), to_other("zmxcrlf.txt"))
     swapped = []
 
     def between(relayed):
-        if relayed > 0 and not swapped:
-            swapped.append(True)
+        if not swapped:
+            # The announcement came and the server waits for the BINARY answers: swap now.
+            assert c.held, "the server asked for no BINARY"
+            swapped.append("held")
+            to_link("zmxff.bin")
+            to_other("zmxcrlf.txt")
+            c.release_binary()
+        elif relayed > 0 and len(swapped) == 1:
+            swapped.append("between")
             to_link("zmxcan.bin")  # the third file, while the first is on its way
 
     got = os.path.join(work, "held")
@@ -532,8 +546,8 @@ def group_swap(server, hgd, work):
     assert c.receive(got, act=between) == 0, open(os.path.join(work, "rz.err"), "rb").read()
     c.wait("3 of 3 files arrived.")
     c.wait_closed()
-    assert swapped, "the swap between the files did not run"
-    assert c.on_binary is None, "the server never asked for BINARY: nothing was swapped then"
+    assert swapped == ["held", "between"], swapped
+    assert c.binary_seen, "the transfer ran without BINARY both ways"
     assert os.path.islink(os.path.join(area, "zmxff.bin"))
     check_received(got, first)  # the bytes checked, not the link's or the other file's
     for name in first:
