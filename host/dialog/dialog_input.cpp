@@ -334,6 +334,9 @@ std::optional<std::uint16_t> EscapeAnswer(const Dialog& d) {
     if (c.kind == ControlKind::kPushButton && c.visible && c.enabled) ++buttons;
   const bool onlyOk = buttons == 1 && ButtonIndex(d, 1) >= 0;
   if (d.messageBox) {
+    // In a Yes/No/Cancel box Esc is No: it leaves things as they are, where Cancel may undo
+    // (the download prompt deletes the queue on Cancel only).
+    if (ButtonIndex(d, 6) >= 0 && ButtonIndex(d, 7) >= 0 && ButtonIndex(d, 2) >= 0) return 7;
     if (ButtonIndex(d, 2) >= 0) return 2;
     if (onlyOk) return 1;
     return std::nullopt;

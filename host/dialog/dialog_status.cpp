@@ -22,6 +22,7 @@ std::vector<Hint> DialogHints(const Dialog& d) {
   const std::optional<std::uint16_t> esc = EscapeAnswer(d);
   if (esc == 1) hints.push_back({"Esc is OK", "Esc OK", "Esc"});
   if (esc == 2) hints.push_back({"Esc cancels", "Esc cancel", "Esc"});
+  if (esc == 7) hints.push_back({"Esc answers No", "Esc No", "Esc"});
   const Control* help = d.Find(998);
   if (help && help->kind == ControlKind::kPushButton && help->visible && help->enabled)
     hints.push_back({"F1 help", "F1 help", "F1"});

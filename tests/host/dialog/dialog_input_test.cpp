@@ -86,7 +86,8 @@ TEST(DialogInput, EscapeInMessageBoxes) {
     std::uint16_t style;
     std::optional<std::uint16_t> answer;
   };
-  const Row rows[] = {{16, 1}, {64, 1}, {35, 2}, {36, std::nullopt}};
+  // Yes/No/Cancel: Esc is No, which keeps what Cancel may undo.
+  const Row rows[] = {{16, 1}, {64, 1}, {35, 7}, {33, 2}, {36, std::nullopt}};
   for (const auto& row : rows) {
     auto d = host::MessageBoxDialog("?", "", row.style, 60);
     EXPECT_EQ(host::HandleKey(d, {Key::kEscape, 0}).answer, row.answer) << "style " << row.style;
