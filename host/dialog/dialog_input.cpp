@@ -221,8 +221,22 @@ DialogAction EscapeKey(const Dialog& d) {
 DialogAction EnterKey(const Dialog& d) {
   const Control* f = d.Focused();
   if (f && f->kind == ControlKind::kPushButton) return Press(d, d.focus);
+  // On a list Enter opens its line where the host's setting names the button that does;
+  // the default button (often OK, which leaves) is never pressed from a list.
+  if (f && f->kind == ControlKind::kListBox) {
+    const int button = f->enterButton != 0 ? ButtonIndex(d, f->enterButton) : -1;
+    if (button < 0) return Stay();
+    DialogAction a = Press(d, button);
+    a.focus = d.focus;
+    return a;
+  }
+  // The default button is pressed where the focus is; the focus stays there.
   const int def = DefaultButton(d);
-  if (def >= 0) return Press(d, def);
+  if (def >= 0) {
+    DialogAction a = Press(d, def);
+    a.focus.reset();
+    return a;
+  }
   if (d.messageBox) return {};
   return Answer(1);  // Enter without a default button means OK
 }

@@ -277,6 +277,8 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   o.idleGrace = kIdleGrace;
   o.who = "caller";
   o.log = c_.log;
+  o.listEnter = c_.config->listEnter;
+  o.askBeforeLeaving = true;  // the call ends with the use
   host::ScreenUse use(port, files, module->entry(), c_.node, std::move(o));
   host::HostCore core(
       [&](std::uint32_t n, void* instance) { return module->Template(n, instance); }, nullptr);
