@@ -240,7 +240,7 @@ def group_crowd(plughost, module, sample):
                 again.pump(0.1)
             assert any(t in again.text() for t in shown_at_login), again.text()
             assert "already on node" not in again.text()
-            again.send("\x03")
+            again.send("\x03\x03")  # Ctrl-C, and again to the question
             again.wait_closed()
         finally:
             again.close()
@@ -520,7 +520,7 @@ def group_storm(plughost, module, sample):
             c.wait("search criteria", 10)
             took, last = time.time() - t0, done[0]
             logged_in.set()
-            c.send("\x03")
+            c.send("\x03\x03")
             c.wait_closed()
         finally:
             logged_in.set()
@@ -582,7 +582,7 @@ def group_stall(plughost, module, sample):
         try:
             other.login("c2", "baker")
             other.wait("search criteria", 10)
-            other.send("\x03")
+            other.send("\x03\x03")
             other.wait_closed()
         finally:
             other.close()
