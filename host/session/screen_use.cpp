@@ -235,7 +235,10 @@ std::optional<Screen::Outcome> ScreenUse::Step() {
 
 std::optional<std::uint16_t> ScreenUse::Answer(HostSession& s) {
   started_ = true;
-  if (searching_) status().Progress("Search finished after " + std::to_string(steps_) + " steps.");
+  if (searching_) {
+    status().Progress("The search is done.");
+    if (options_.log) options_.log("search finished after " + std::to_string(steps_) + " steps");
+  }
   searching_ = false;
   steps_ = 0;
   told_.downloads = s.downloads.size();
@@ -267,7 +270,8 @@ bool ScreenUse::Interrupted() {
   // The first step of a use loads its settings; a search takes one step per block after it.
   if (steps_ >= 2 && steps_ % 8 == 2) {
     searching_ = true;
-    status().Progress("Searching... (step " + std::to_string(steps_) + "; Esc stops the search)");
+    status().Progress("Searching" + std::string(static_cast<std::size_t>(1 + steps_ / 8 % 3), '.') +
+                      " (Esc stops the search)");
     screen_.ShowNothing();
     Draw();
   }
@@ -291,23 +295,25 @@ bool ScreenUse::Interrupted() {
   }
   if (!TimeLimit()) stop = true;
   if (stop) {
-    status().Progress("Search stopped by the user.");
+    status().Progress("You stopped the search.");
     searching_ = false;
   }
   return stop;
 }
 
 void ScreenUse::AfterCall(HostSession& s) {
-  const std::vector<std::string> refused = TellCallEvents(
+  const std::vector<std::string> told = TellCallEvents(
       s, status(), told_, [&] { port_.Bell(); }, [&](std::uint32_t id) { ShowPreview(id); });
   if (options_.log)
-    for (const std::string& why : refused) options_.log("download refused: " + why);
+    for (const std::string& line : told) options_.log(line);
 }
 
 // The preview window stays until the user closes it; it scrolls when it is longer than the
 // screen.
 void ScreenUse::ShowPreview(std::uint32_t id) {
-  screen_.ShowPreview(PreviewWindow(files_, id, status()));
+  std::string line;
+  screen_.ShowPreview(PreviewWindow(files_, id, line));
+  if (options_.log) options_.log(line);
   while (screen_.previewing()) {
     Draw();
     if (!Step()) return;  // the use ends at the next answer

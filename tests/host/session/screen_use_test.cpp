@@ -125,13 +125,13 @@ TEST_F(ScreenUseTest, KeysAnswerTheDialogAndTheProgressRuleHoldsBetweenSteps) {
   // Steps 2 and 10 show the progress; a search step reads what came without waiting.
   for (int step = 1; step <= 10; ++step) EXPECT_FALSE(use.Interrupted());
   ASSERT_EQ(port_.screens.size(), 2u);
-  EXPECT_NE(port_.screens[0].find("Searching... (step 2; Esc stops the search)"),
-            std::string::npos);
-  EXPECT_NE(port_.screens[1].find("(step 10;"), std::string::npos);
+  EXPECT_NE(port_.screens[0].find("Searching. (Esc stops the search)"), std::string::npos);
+  EXPECT_NE(port_.screens[1].find("Searching.. (Esc"), std::string::npos);
   port_.Key(Key::kTab);  // to Cancel
   port_.Char(U' ');      // pressed
   EXPECT_EQ(use.Answer(session_), std::optional<std::uint16_t>(2));
-  EXPECT_NE(port_.screens[2].find("Search finished after 10 steps."), std::string::npos);
+  EXPECT_NE(port_.screens[2].find("The search is done."), std::string::npos);
+  EXPECT_TRUE(Logged("search finished after 10 steps"));
   EXPECT_EQ(port_.waits, 10);  // one look per step; the answer never waited
 }
 
