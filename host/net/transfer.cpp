@@ -34,11 +34,13 @@ constexpr milliseconds kSendWait{30000};    // a caller that reads nothing for t
 constexpr int kIdleWait = 2;                // ms the relay waits when the link has nothing to poll
 constexpr int kLongestWait = 1000;          // ms of one wait, so that sz's end is seen within it
 constexpr std::size_t kTailSize = 32;       // sz's last bytes kept, to see how a session ended
-// What a caller whose terminal did not answer reads: clients that receive ZMODEM.
-constexpr const char* kZmodemClients =
-    "ZMODEM downloads need a client that receives them: SyncTERM, NetRunner, qodem or Tera Term "
-    "start by themselves; C-Kermit after set protocol zmodem {} {} {sz %s} {sz -a %s} {rz} {rz} "
-    "and set terminal autodownload on.";
+// What a caller whose terminal did not answer reads: clients that receive ZMODEM, C-Kermit's
+// commands on lines of their own so that they can be typed as they stand.
+constexpr const char* kZmodemClients[] = {
+    "Your terminal did not start the download. ZMODEM downloads need a client that receives "
+    "them: SyncTERM, NetRunner, qodem and Tera Term start by themselves; C-Kermit (with lrzsz) "
+    "after these two commands:",
+    "  set protocol zmodem {} {} {sz %s} {sz -a %s} {rz} {rz}", "  set terminal autodownload on"};
 constexpr std::string_view kZfinHeader =
     "**\x18"
     "B08";  // ZMODEM's hex header of type ZFIN
@@ -696,8 +698,7 @@ TransferReport SendFiles(TransferLink& link, std::span<const TransferFile> files
   }
   if (report.noAnswer) {
     Say(link, o, "");
-    Say(link, o, "Your terminal did not start the download.");
-    Say(link, o, kZmodemClients);
+    for (const char* line : kZmodemClients) Say(link, o, line);
   }
   for (const FileReport& r : report.files) {
     LogFile(o, r);

@@ -189,7 +189,7 @@ def group_crowd(plughost, module, sample):
             c.send("\r")  # Yes
             # The sample holds few of its files on disk, so the host refuses the hand-over
             # of the queued one (the server log says so, once per caller, checked below).
-            c.wait("Downloads handed over to the host: 0", 30)
+            c.wait("Your downloads: none", 30)
             c.wait_closed(30)
 
         killer_errors = []

@@ -212,7 +212,7 @@ class Caller(TelnetCaller):
     def download(self, work, names, handed=None):
         """Yes to the download prompt, then rz: the files that arrived, checked against their
         sources."""
-        self.wait("Downloads handed over to the host: %d" % (len(names) if handed is None else handed))
+        self.wait("Your downloads: %d file" % (len(names) if handed is None else handed))
         got = tempfile.mkdtemp(dir=work)
         status = self.receive(got)
         assert status == 0, open(os.path.join(got, "..", "rz.err"), "rb").read()

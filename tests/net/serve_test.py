@@ -55,8 +55,10 @@ def whole_use(server, term):
         c.send(" ")
         c.wait("Start the download now?")
         c.send("\r")  # Yes
-        # The sample holds few of its files on disk: the host refuses to hand this one over.
-        c.wait("Downloads handed over to the host: 0")
+        # The sample holds few of its files on disk: the host refuses to hand this one over,
+        # and the caller reads which, in words.
+        c.wait("is not available at the moment.")
+        c.wait("Your downloads: none")
         c.wait_closed()
         server.wait_log("download refused: file ")
         server.wait_log("node 1: the use ended through PLUGDESTROY; downloads handed over: 0")

@@ -327,9 +327,8 @@ TEST_F(TransferBbs, ATerminalThatNeverAnswersIsToldWhichClientsCan) {
   for (const host::FileReport& f : report.files)
     EXPECT_EQ(f.outcome, host::TransferOutcome::kNotSent) << f.file.name;
   EXPECT_EQ(Record(1)->downloadCount, counts_[0]);
-  EXPECT_NE(shown.find("Your terminal did not start the download.\r\n"), std::string::npos)
-      << shown;
-  EXPECT_NE(shown.find("set terminal autodownload on"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Your terminal did not start the download."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\n  set terminal autodownload on\r\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("TWO.ZIP: not sent.\r\n"), std::string::npos) << shown;
   EXPECT_NE(Log().find("transfer: the caller's terminal did not answer sz's first header"),
             std::string::npos)
