@@ -28,7 +28,7 @@ foreach(group crowd stop flood subneg credentials storm stall)
 endforeach()
 
 # ZMODEM downloads through the server to lrzsz's rz, with a library of awkward files of its own.
-foreach(group send cancel drop noanswer)
+foreach(group send cancel drop noanswer kermit)
   add_test(NAME net.zmodem.${group}
            COMMAND /usr/bin/python3 ${NET_TEST_DIR}/zmodem_test.py ${group} $<TARGET_FILE:plughost>
                    $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample $<TARGET_FILE:hgd>

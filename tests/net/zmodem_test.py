@@ -6,7 +6,8 @@ GROUP: send (three files, then the empty and the large one beside a deleted one,
 cancel (Ctrl-X five times in the second file, another caller goes on, the files not sent go
 back into the queue), drop (the connection goes in the middle: sz ends, the node is free),
 noanswer (a terminal without ZMODEM: told which clients can, the files kept for the next
-call, which checks them again). Every wait is bounded in time."""
+call, which checks them again), kermit (C-Kermit set up as the README says; skipped without
+it). Every wait is bounded in time."""
 import hashlib
 import os
 import pty
@@ -503,6 +504,65 @@ def group_noanswer(server, hgd, work):
     c.wait_closed()
     check_received(got, ["zmxff.bin"])
     assert queue_ids(server) is None, queue_ids(server)
+
+
+def group_kermit(server, hgd, work):
+    """C-Kermit set up as the README says, its telnet client in a pty read through pyte: its
+    autodownload starts lrzsz's rz on sz's first header, and the file arrives."""
+    if not shutil.which("kermit"):
+        print("skipped: C-Kermit is not installed (apt-get install ckermit)")
+        raise SystemExit(77)
+    import pexpect
+    got = os.path.join(work, "got")
+    os.makedirs(got)
+    screen = pyte.Screen(80, 25)
+    stream = pyte.Stream(screen)
+    k = pexpect.spawn("kermit", ["-Y"], cwd=got, dimensions=(25, 80), env=dict(os.environ, TERM="ansi"),
+                      timeout=20)
+
+    def wait(text, timeout=20):
+        end = time.time() + timeout
+        while time.time() < end:
+            if text in "\n".join(screen.display):
+                return
+            try:
+                stream.feed(k.read_nonblocking(65536, timeout=0.1).decode("cp437", errors="replace"))
+            except pexpect.TIMEOUT:
+                pass
+        raise AssertionError("C-Kermit never showed %r:\n%s" % (text, "\n".join(screen.display)))
+
+    def send(keys):
+        k.send(keys)
+        time.sleep(0.3)
+
+    try:
+        for command in ("set protocol zmodem {} {} {sz %s} {sz -a %s} {rz} {rz}",
+                        "set terminal autodownload on", "set telnet terminal-type ansi",
+                        "telnet 127.0.0.1 %d" % server.port):
+            k.expect(rb"C-Kermit>")
+            k.sendline(command)
+        wait("User name:")
+        send("ann\r")
+        wait("Password:")
+        send("baker\r")
+        wait("search criteria")
+        send("zmx\r")
+        wait("Search netted 6 matches")
+        send("\x1b[B")  # zmxff.bin, then Tab Tab to DL Queue
+        send("\t")
+        send("\t")
+        send(" ")
+        wait("There is 1 file in the download queue.")
+        send("\x1b")
+        wait("Do you want to leave the file search?")
+        send("y")
+        wait("Start the download now?")
+        send("\r")
+        wait("1 of 1 file arrived.", 60)
+    finally:
+        k.terminate(force=True)
+    check_received(got, ["zmxff.bin"])
+    assert counts(server, hgd)[60001] == 1
 
 
 def sz_children(pid):
