@@ -138,7 +138,7 @@ def run_searches(args, count):
             wait(r, b"No matches for specified search.", 600)
             times[i] = (start, time.time())
             memory[i] = memory_kb(pid)
-            r.send(b"\x03")
+            r.send(b"\x03\x03")  # Ctrl-C, and again to the question
             r.wait(b"Goodbye.", 30)
             r.close()
 

@@ -44,6 +44,10 @@ inline constexpr ProfileSetting kMaxResults{kPluginProfile, kPluginSection, "Max
                                             256};
 inline constexpr ProfileSetting kSmartSearch{kPluginProfile, kPluginSection, "SmartSearch", "0",
                                              256};
+// On: dates in the results and the full description show the year's last two digits (00 for
+// 2000) rather than the years since 1900 (100).
+inline constexpr ProfileSetting kTwoDigitYears{kPluginProfile, kPluginSection, "TwoDigitYears", "0",
+                                               256};
 inline constexpr ProfileSetting kBannedLibs{kPluginProfile, kPluginSection, "BannedLibs", "", 1024};
 inline constexpr ProfileSetting kDataDir{kHostProfile, kHostSection, "DATA", "c:\\zavez\\data",
                                          1024};

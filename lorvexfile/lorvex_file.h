@@ -101,6 +101,8 @@ class LorvexFile : public Plugin {
   // The sysop's choice of the smart search (SmartSearch): words, phrases and wildcards, and
   // letters compared by the code page's case mapping in every area (filedb::WordQuery).
   bool smartSearch = false;
+  // The sysop's choice of two-digit years in the dates of styles 8 and 9 (TwoDigitYears).
+  bool twoDigitYears = false;
   char progDir[kPathSize] = {};
   char dataDir[filedb::kDataDirSize] = {};
   // A path that would not fit its 128 bytes is stored empty, which no file service opens:

@@ -149,6 +149,10 @@ void LoadPluginSettings(LorvexFile& self) {
   Read(setting::kSmartSearch, value);
   self.smartSearch = filedb::ReadSwitch(value);
 
+  static_assert(setting::kTwoDigitYears.bufferSize == sizeof value);
+  Read(setting::kTwoDigitYears, value);
+  self.twoDigitYears = filedb::ReadSwitch(value);
+
   LoadBannedLibraries(self);
 }
 

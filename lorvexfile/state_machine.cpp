@@ -26,6 +26,10 @@ static_assert(sizeof kDefaultHelp <= kHelpTextSize);
 
 const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
+ShortYear ShortYearOf(const LorvexFile& self) {
+  return self.twoDigitYears ? ShortYear::kLastTwoDigits : ShortYear::kSince1900;
+}
+
 void ShowResultsDialog(LorvexFile& self) {
   HostCreateDialog(self.hostHandle, dialog::kResults, ModuleInstance());
   ResultFileReader results(self.resultPath);
@@ -35,7 +39,7 @@ void ShowResultsDialog(LorvexFile& self) {
     // A trailing piece shorter than a record is not a result and is not listed.
     while (const std::optional<ResultRecord> record = results.Next()) {
       self.currentResult = *record;
-      const std::string date = FormatHostDate(self.currentResult.fileDate, 8);
+      const std::string date = FormatHostDate(self.currentResult.fileDate, 8, ShortYearOf(self));
       char line[kListLineSize];
       platform::Format(line, "%-12s\t%s\t        %lu%-7s\t%s    %s", self.currentResult.name,
                        date.c_str(), static_cast<std::uint32_t>(self.currentResult.fileSize / 1024),
@@ -68,11 +72,13 @@ void ShowFullDescription(LorvexFile& self) {
     char text[kListLineSize];
     platform::Format(text, "Image Size:\r%s", TextOrEmpty(self.fileImageSize));
     HostSetItemText(self.hostHandle, control::kImageSize, text);
-    platform::Format(text, "File Date: %s", FormatHostDate(self.fileHeader.fileDate, 9).c_str());
+    platform::Format(text, "File Date: %s",
+                     FormatHostDate(self.fileHeader.fileDate, 9, ShortYearOf(self)).c_str());
     HostSetItemText(self.hostHandle, control::kFileDate, text);
     platform::Format(text, "%lu", self.fileHeader.fileSize);
     HostSetItemText(self.hostHandle, control::kFileSize, text);
-    platform::Format(text, "%s\r%u\r%s", FormatHostDate(self.fileHeader.uploadDate, 8).c_str(),
+    platform::Format(text, "%s\r%u\r%s",
+                     FormatHostDate(self.fileHeader.uploadDate, 8, ShortYearOf(self)).c_str(),
                      self.fileHeader.downloadCount, self.fileHeader.isFree != 0 ? "no" : "yes");
     HostSetItemText(self.hostHandle, control::kUploadFacts, text);
   } else {

@@ -9,6 +9,8 @@
 
 namespace queue_file {
 
+// The queue file's name in the user's work folder.
+inline constexpr const char* kFileName = "lfqueue.tmp";
 inline constexpr std::int64_t kEntrySize = 4;
 
 inline std::array<std::uint8_t, kEntrySize> EncodeEntry(std::uint32_t fileId) {

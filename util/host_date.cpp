@@ -43,7 +43,7 @@ char DayTens(const CalendarText& t) { return t.c[8] == '0' ? ' ' : t.c[8]; }
 
 }  // namespace
 
-std::string FormatHostDate(std::int32_t value, std::uint8_t style) {
+std::string FormatHostDate(std::int32_t value, std::uint8_t style, ShortYear shortYear) {
   if (value == kNoDateValue && style != 4) return kNoDateText;
 
   // Subtraction, then multiplication, each keeping the low 32 bits, read as signed.
@@ -57,10 +57,10 @@ std::string FormatHostDate(std::int32_t value, std::uint8_t style) {
   }
   const CalendarText cal = BuildCalendarText(t);
   const char* c = cal.c;
-  // Styles 8 and 9 print the count of years since 1900 (100 for 2000).
+  // Styles 8 and 9 print the count of years since 1900 (100 for 2000), or its last two digits.
   const int month = Wrap(t.tm_mon, 12) + 1;
   const int day = Wrap(t.tm_mday, 100);
-  const int year = t.tm_year;
+  const int year = shortYear == ShortYear::kLastTwoDigits ? Wrap(t.tm_year + 1900, 100) : t.tm_year;
 
   char out[64] = {};
   switch (style) {

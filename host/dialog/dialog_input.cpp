@@ -221,8 +221,22 @@ DialogAction EscapeKey(const Dialog& d) {
 DialogAction EnterKey(const Dialog& d) {
   const Control* f = d.Focused();
   if (f && f->kind == ControlKind::kPushButton) return Press(d, d.focus);
+  // On a list Enter opens its line where the host's setting names the button that does;
+  // the default button (often OK, which leaves) is never pressed from a list.
+  if (f && f->kind == ControlKind::kListBox) {
+    const int button = f->enterButton != 0 ? ButtonIndex(d, f->enterButton) : -1;
+    if (button < 0) return Stay();
+    DialogAction a = Press(d, button);
+    a.focus = d.focus;
+    return a;
+  }
+  // The default button is pressed where the focus is; the focus stays there.
   const int def = DefaultButton(d);
-  if (def >= 0) return Press(d, def);
+  if (def >= 0) {
+    DialogAction a = Press(d, def);
+    a.focus.reset();
+    return a;
+  }
   if (d.messageBox) return {};
   return Answer(1);  // Enter without a default button means OK
 }
@@ -334,6 +348,9 @@ std::optional<std::uint16_t> EscapeAnswer(const Dialog& d) {
     if (c.kind == ControlKind::kPushButton && c.visible && c.enabled) ++buttons;
   const bool onlyOk = buttons == 1 && ButtonIndex(d, 1) >= 0;
   if (d.messageBox) {
+    // In a Yes/No/Cancel box Esc is No: it leaves things as they are, where Cancel may undo
+    // (the download prompt deletes the queue on Cancel only).
+    if (ButtonIndex(d, 6) >= 0 && ButtonIndex(d, 7) >= 0 && ButtonIndex(d, 2) >= 0) return 7;
     if (ButtonIndex(d, 2) >= 0) return 2;
     if (onlyOk) return 1;
     return std::nullopt;

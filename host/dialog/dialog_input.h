@@ -84,8 +84,9 @@ struct DialogAction {
 
 // What Esc does on this screen: in a dialog it sends 2 where control 2 is its Cancel button or
 // the dialog has none (the plug-in takes 2 as Cancel), and presses OK where control 2 is
-// another button or OK is the only button; in a message box it answers Cancel, or OK where
-// that is the only button. nullopt: Esc does nothing (a Yes/No box needs an answer).
+// another button or OK is the only button; in a message box it answers No in a Yes/No/Cancel
+// box, else Cancel, or OK where that is the only button. nullopt: Esc does nothing (a Yes/No
+// box needs an answer).
 std::optional<std::uint16_t> EscapeAnswer(const Dialog& d);
 
 DialogAction DecideKey(const Dialog& d, const KeyEvent& e);

@@ -62,6 +62,9 @@ struct Control {
   int top = 0;      // first item shown
   int hscroll = 0;  // first column shown: Left and Right bring the ends of long lines in
   bool useTabStops = false, sorted = false, vscroll = false, alwaysScrollBar = false;
+  // Lists: the button Enter presses while the list has the focus, as the host's setting says
+  // (say Full Desc for the results); 0: Enter does nothing there.
+  std::int32_t enterButton = 0;
 
   CellRect cell;      // set by the layout, relative to the dialog's client area
   int faceShift = 0;  // set by the layout: moves a button face clear of its neighbour

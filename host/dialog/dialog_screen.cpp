@@ -42,18 +42,26 @@ Grid Screen::Draw(int w, int h) {
         std::max(0, static_cast<int>(preview_->lines.size()) - PreviewRows(*preview_, w_, h_)));
     RenderPreview(*preview_, g);
   }
+  if (question_) {
+    LayoutDialog(*question_, w_, h_, false);
+    RenderDialog(*question_, g, true);
+  }
   g.Fill(0, h_ - 1, w_, 1, U' ', Attr::kStatus);
-  g.Text(0, h_ - 1, status_.Text(active_, preview_.has_value(), w_), Attr::kStatus, w_);
+  g.Text(0, h_ - 1,
+         question_ ? status_.Text(&*question_, false, w_)
+                   : status_.Text(active_, preview_.has_value(), w_),
+         Attr::kStatus, w_);
   return g;
 }
 
 std::optional<std::pair<int, int>> Screen::Caret() const {
-  if (!active_ || preview_) return std::nullopt;
+  if (!active_ || preview_ || question_) return std::nullopt;
   return CaretPosition(*active_);
 }
 
 Screen::Outcome Screen::Key(const KeyEvent& e) {
   status_.NextKey();
+  if (question_) return OnQuestion(DecideKey(*question_, e));
   if (preview_) return OnPreview(PreviewKey(*preview_, e, w_, h_));
   if (!active_) return {};
   return OnDialog(DecideKey(*active_, e));
@@ -61,6 +69,7 @@ Screen::Outcome Screen::Key(const KeyEvent& e) {
 
 Screen::Outcome Screen::Mouse(const MouseEvent& e) {
   if (e.kind == MouseEvent::Kind::kPress) status_.NextKey();
+  if (question_) return OnQuestion(DecideMouse(*question_, e));
   if (preview_) return OnPreview(PreviewMouse(*preview_, e, w_, h_));
   if (!active_) return {};
   return OnDialog(DecideMouse(*active_, e));
@@ -94,6 +103,18 @@ Screen::Outcome Screen::OnDialog(const DialogAction& a) {
       backdrop_ = *active_;
     box_.reset();
     active_ = nullptr;
+  }
+  return o;
+}
+
+Screen::Outcome Screen::OnQuestion(const DialogAction& a) {
+  const InputResult r = ApplyAction(*question_, a);
+  Outcome o;
+  o.handled = r.handled;
+  o.refused = !r.note.empty();
+  if (r.answer) {
+    o.asked = r.answer;
+    question_.reset();
   }
   return o;
 }

@@ -30,6 +30,7 @@ class Screen {
     std::optional<std::uint16_t> answer;  // the dialog or message box ends with this code
     bool closed = false;                  // the preview window closed
     bool refused = false;                 // the input was refused: a front may beep
+    std::optional<std::uint16_t> asked;   // the host's own question was answered with this
   };
 
   // The dialog the module waits on; it stays the caller's (the session's) and must outlive
@@ -41,6 +42,11 @@ class Screen {
   void ShowPreview(Preview p);
   // Nothing waits on the user (a search runs): the dialog left last stays dimmed.
   void ShowNothing();
+  // A question of the host's own (a message box) over whatever is shown, which stays as it
+  // is behind it; the question takes the input until it is answered (Outcome::asked).
+  void Ask(Dialog question) { question_ = std::move(question); }
+  void EndQuestion() { question_.reset(); }
+  bool asking() const { return question_.has_value(); }
 
   Dialog* dialog() { return active_; }
   bool previewing() const { return preview_.has_value(); }
@@ -57,12 +63,14 @@ class Screen {
 
  private:
   Outcome OnDialog(const DialogAction& a);
+  Outcome OnQuestion(const DialogAction& a);
   Outcome OnPreview(PreviewResult r);
 
   host::Dialog* active_ = nullptr;
   std::optional<host::Dialog> box_;       // a message box shown (active_ points at it)
   std::optional<host::Dialog> backdrop_;  // the dialog the user left last
   std::optional<host::Preview> preview_;
+  std::optional<host::Dialog> question_;  // the host's own question, over the rest
   StatusLine status_;
   int w_ = 80, h_ = 25;  // the size last drawn
 };

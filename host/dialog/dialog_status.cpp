@@ -10,18 +10,27 @@ namespace {
 
 // One hint in its three forms: full, shortened, the key alone.
 struct Hint {
-  const char* full;
-  const char* mid;
-  const char* key;
+  std::string full;
+  std::string mid;
+  std::string key;
 };
 
 std::vector<Hint> DialogHints(const Dialog& d) {
   std::vector<Hint> hints = {{"Tab moves", "Tab move", "Tab"},
-                             {"Space ticks or presses", "Space press", "Space"},
-                             {"Enter is the default button", "Enter default", "Enter"}};
+                             {"Space ticks or presses", "Space press", "Space"}};
+  // On a list Enter presses only the button the host's setting names.
+  const Control* f = d.Focused();
+  if (f && f->kind == ControlKind::kListBox) {
+    const Control* b = f->enterButton != 0 ? d.Find(f->enterButton) : nullptr;
+    if (b && b->kind == ControlKind::kPushButton && b->visible && b->enabled)
+      hints.push_back({"Enter is " + b->Face(), "Enter " + b->Face(), "Enter"});
+  } else {
+    hints.push_back({"Enter is the default button", "Enter default", "Enter"});
+  }
   const std::optional<std::uint16_t> esc = EscapeAnswer(d);
   if (esc == 1) hints.push_back({"Esc is OK", "Esc OK", "Esc"});
   if (esc == 2) hints.push_back({"Esc cancels", "Esc cancel", "Esc"});
+  if (esc == 7) hints.push_back({"Esc answers No", "Esc No", "Esc"});
   const Control* help = d.Find(998);
   if (help && help->kind == ControlKind::kPushButton && help->visible && help->enabled)
     hints.push_back({"F1 help", "F1 help", "F1"});
@@ -38,7 +47,7 @@ std::vector<Hint> PreviewHints() {
 std::string Join(const std::vector<Hint>& hints, int form) {
   std::string out;
   for (const auto& h : hints) {
-    const char* part = form == 0 ? h.full : form == 1 ? h.mid : h.key;
+    const std::string& part = form == 0 ? h.full : form == 1 ? h.mid : h.key;
     if (!out.empty()) out += form == 0 ? ", " : form == 1 ? "  " : " ";
     out += part;
   }

@@ -47,7 +47,24 @@ std::string CopyFile(int in, const std::string& to) {
   return error;
 }
 
+// 1234567 as "1,234,567".
+std::string Thousands(std::uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string SizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kMegabyte = 1024 * 1024;
+  if (bytes < kMegabyte) return Thousands((bytes + 1023) / 1024) + " KB";
+  const std::uint64_t tenths = (bytes * 10 + kMegabyte / 2) / kMegabyte;
+  return Thousands(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
 
 std::vector<TransferFile> OpenDownloads(std::span<const HandOver> downloads,
                                         const FileAccess* access, const HostUser* user) {

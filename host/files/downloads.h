@@ -17,6 +17,10 @@
 
 namespace host {
 
+// A size as a user reads it: "0 KB", "1 KB" for 910 bytes (whole KB, rounded up, below a
+// megabyte), "2.6 MB" (one decimal, rounded).
+std::string SizeText(std::uint64_t bytes);
+
 // A file handed over, opened for a transfer.
 struct TransferFile {
   std::uint32_t fileId = 0;

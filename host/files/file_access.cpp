@@ -78,6 +78,12 @@ bool IsPlainFileName(std::string_view name) {
   return name.find_first_of("\\/:") == std::string_view::npos;
 }
 
+std::string RefusalText(const Refusal& r) {
+  if (r.name.empty()) return "A file of your queue is not available at the moment.";
+  if (r.noRight) return "You may not download " + Shown(r.name) + ".";
+  return Shown(r.name) + " is not available at the moment.";
+}
+
 std::string DownloadLine(const HandOver& h) {
   // A core without a gate takes ids without their records.
   if (h.record.fileId != h.fileId) return std::to_string(h.fileId) + " (no record)";
@@ -147,7 +153,9 @@ platform::Result<HandOver> FileAccess::Locate(std::uint32_t fileId) const {
   return Locate(*located);
 }
 
-platform::Status FileAccess::MayDownload(const HostUser& user, const FileInfo& record) const {
+platform::Status FileAccess::MayDownload(const HostUser& user, const FileInfo& record,
+                                         bool* noRight) const {
+  if (noRight) *noRight = false;
   if (IsBannedLibrary(ModuleBannedLibraries(lookup_.config->winDir), record.libraryId))
     return Failure{"its library " + std::to_string(record.libraryId) +
                    " is banned (BannedLibs of VINTREL.INI)"};
@@ -169,9 +177,11 @@ platform::Status FileAccess::MayDownload(const HostUser& user, const FileInfo& r
   fields.access = query.defaults;
   if (filedb::WalkLibrary(query, fields) != 1 || filedb::WalkConference(query, fields) != 1)
     return Failure{"its library or conference is not in the host database"};
-  if (!filedb::DownloadAllowed(fields.access, record.isNewUpload))
+  if (!filedb::DownloadAllowed(fields.access, record.isNewUpload)) {
+    if (noRight) *noRight = true;
     return Failure{"user \"" + user.name + "\" may not download it" +
                    (record.isNewUpload ? " (a new upload)" : "")};
+  }
   return {};
 }
 
@@ -187,6 +197,24 @@ platform::Result<HandOver> FileAccess::Check(const HostUser& user, std::uint32_t
   if (const platform::Status right = MayDownload(user, located->info); !right)
     return Failure{right.reason()};
   return Locate(*located);
+}
+
+std::variant<HandOver, Refusal> FileAccess::CheckDownload(const HostUser& user,
+                                                          std::uint32_t fileId) const {
+  Refusal refused;
+  refused.fileId = fileId;
+  const auto refuse = [&](const std::string& why) {
+    refused.reason = "file " + std::to_string(fileId) + ": " + why;
+    return refused;
+  };
+  const std::optional<LocatedFile> located = lookup_.Locate(fileId);
+  if (!located) return refuse("not in the host database");
+  refused.name = located->info.name;
+  if (const platform::Status right = MayDownload(user, located->info, &refused.noRight); !right)
+    return refuse(right.reason());
+  platform::Result<HandOver> h = Locate(*located);
+  if (!h) return refuse(h.reason());
+  return std::move(*h);
 }
 
 platform::Result<platform::UniqueFd> FileAccess::Open(const HandOver& h) {
@@ -207,13 +235,11 @@ platform::Result<platform::UniqueFd> FileAccess::Open(const HandOver& h) {
   return fd;
 }
 
-std::function<platform::Result<HandOver>(const HostUser&, std::uint32_t)> DownloadGateFor(
+std::function<std::variant<HandOver, Refusal>(const HostUser&, std::uint32_t)> DownloadGateFor(
     const HostConfig& config) {
   auto access = std::make_shared<const FileAccess>(config);
-  return [access](const HostUser& user, std::uint32_t fileId) -> platform::Result<HandOver> {
-    platform::Result<HandOver> r = access->Check(user, fileId);
-    if (!r) return Failure{"file " + std::to_string(fileId) + ": " + r.reason()};
-    return r;
+  return [access](const HostUser& user, std::uint32_t fileId) {
+    return access->CheckDownload(user, fileId);
   };
 }
 

@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "host/files/file_lookup.h"
 #include "host/session/config.h"
@@ -60,6 +61,20 @@ struct HandOver {
   std::shared_ptr<const CheckedFolder> folder;  // shared by the files of one library
 };
 
+// A file handed over that the check refused: which, why for the log, and whether the user's
+// right is what is missing (else the file is not available: not there, not to be sent).
+struct Refusal {
+  std::uint32_t fileId = 0;
+  std::string name;      // the record's name (code page 1252); empty when there is no record
+  bool noRight = false;  // the user may not download it
+  std::string reason;    // for the log (UTF-8): "file 20: user "Ann" may not download it"
+  bool operator==(const Refusal&) const = default;
+};
+
+// What the caller reads of a refusal (UTF-8): "chess99.zip is not available at the moment.",
+// "You may not download chess99.zip."; ids and paths stay in the log.
+std::string RefusalText(const Refusal& r);
+
 // True for a stored name that can name a file directly in its library's folder: not empty,
 // no separator, no drive, not "." or "..".
 bool IsPlainFileName(std::string_view name);
@@ -84,12 +99,16 @@ class FileAccess {
   // The same for a record found already (no second walk of file.hgd).
   platform::Result<HandOver> Locate(const LocatedFile& located) const;
 
-  // Whether `user` may download the file of `record` now.
-  platform::Status MayDownload(const HostUser& user, const FileInfo& record) const;
+  // Whether `user` may download the file of `record` now; `noRight` (when given) is set when
+  // the user's right is what is missing.
+  platform::Status MayDownload(const HostUser& user, const FileInfo& record,
+                               bool* noRight = nullptr) const;
   platform::Status MayDownload(const HostUser& user, std::uint32_t fileId) const;
 
   // The check of one id handed over as a download: the right, then the file on disk.
   platform::Result<HandOver> Check(const HostUser& user, std::uint32_t fileId) const;
+  // The same, a refusal saying which file and why.
+  std::variant<HandOver, Refusal> CheckDownload(const HostUser& user, std::uint32_t fileId) const;
 
   // The file as it was checked, opened again from its checked folder without following links
   // and without blocking; refused unless it is still a regular file with the identity
@@ -105,9 +124,9 @@ class FileAccess {
 };
 
 // The check for HostCore::SetDownloadGate over a configuration (which must outlive it): the
-// hand-over record of a file handed over, else the reason it is refused. The gate keeps one
-// FileAccess, and so each library's folder open, for as long as it lives.
-std::function<platform::Result<HandOver>(const HostUser&, std::uint32_t)> DownloadGateFor(
+// hand-over record of a file handed over, else its refusal. The gate keeps one FileAccess,
+// and so each library's folder open, for as long as it lives.
+std::function<std::variant<HandOver, Refusal>(const HostUser&, std::uint32_t)> DownloadGateFor(
     const HostConfig& config);
 
 }  // namespace host

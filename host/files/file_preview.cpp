@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "host/files/archive_listing.h"
+#include "host/files/downloads.h"
 #include "host/files/file_access.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -15,17 +16,21 @@
 namespace host {
 namespace {
 
-// The lines of the record and its library.
-void DescribeRecord(const FileInfo& f, const std::optional<LibraryInfo>& lib,
+// The lines of the record and its library; a user reads no ids.
+void DescribeRecord(const FileInfo& f, const std::optional<LibraryInfo>& lib, PreviewWords words,
                     std::vector<std::string>& out) {
-  out.push_back("Name:        " + platform::Utf8FromCp1252(f.name) + "   (file id " +
-                std::to_string(f.fileId) + ")");
+  const bool host = words == PreviewWords::kHost;
+  out.push_back("Name:        " + platform::Utf8FromCp1252(f.name) +
+                (host ? "   (file id " + std::to_string(f.fileId) + ")" : ""));
   out.push_back("Description: " + platform::Utf8FromCp1252(f.shortDesc));
-  std::string libText = "Library:     " + std::to_string(f.libraryId);
-  if (lib) libText += " " + platform::Utf8FromCp1252(lib->name) + (lib->isCdrom ? " (CD-ROM)" : "");
+  std::string libText = "Library:     " + (host ? std::to_string(f.libraryId) : "");
+  if (lib)
+    libText +=
+        (host ? " " : "") + platform::Utf8FromCp1252(lib->name) + (lib->isCdrom ? " (CD-ROM)" : "");
   out.push_back(libText);
-  out.push_back("Size:        " + std::to_string(f.fileSize) + " bytes" +
-                (f.isFree ? ", free" : ""));
+  out.push_back(
+      "Size:        " + (host ? std::to_string(f.fileSize) + " bytes" : SizeText(f.fileSize)) +
+      (f.isFree ? ", free" : ""));
   out.push_back("File date:   " + StampText(f.fileDate) + "   uploaded " + StampText(f.uploadDate) +
                 (f.isNewUpload ? " (new upload)" : ""));
   out.push_back("Downloads:   " + std::to_string(f.downloadCount));
@@ -109,33 +114,40 @@ std::vector<std::string> FirstBytesLines(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::vector<std::string> HostFiles::Preview(std::uint32_t fileId) const {
-  std::vector<std::string> out;
+PreviewText HostFiles::PreviewOf(std::uint32_t fileId, PreviewWords words) const {
+  PreviewText p;
+  std::vector<std::string>& out = p.lines;
+  const bool host = words == PreviewWords::kHost;
   const std::optional<LocatedFile> located = Locate(fileId);
   if (!located) {
-    out.push_back("File " + std::to_string(fileId) + " is not in the host database (" +
-                  (dataDir.empty() ? std::string("no data folder") : dataDir + "/file.hgd") + ").");
-    return out;
+    p.unavailable = "file " + std::to_string(fileId) + " is not in the host database (" +
+                    (dataDir.empty() ? std::string("no data folder") : dataDir + "/file.hgd") + ")";
+    out.push_back(
+        host ? "File " + std::to_string(fileId) + " is not in the host database (" +
+                   (dataDir.empty() ? std::string("no data folder") : dataDir + "/file.hgd") + ")."
+             : "This file is not in the file list any more.");
+    return p;
   }
   const FileInfo& f = located->info;
+  p.name = platform::Utf8FromCp1252(f.name);
   const std::optional<LibraryInfo> lib = Library(f.libraryId);
-  DescribeRecord(f, lib, out);
-  if (!lib || lib->path.empty() || !config) {
-    out.push_back("(the library names no folder)");
-    return out;
-  }
+  DescribeRecord(f, lib, words, out);
+  const auto unavailable = [&](const std::string& why) {
+    p.unavailable = why;
+    out.push_back(host ? "(" + why + ")" : "(The file itself is not available at the moment.)");
+    return p;
+  };
+  if (!lib || lib->path.empty() || !config) return unavailable("the library names no folder");
   // The content only of a file that the one way from an id to a file on disk finds, read from
   // the file opened as it was checked.
   const platform::Result<HandOver> file = FileAccess(*config).Locate(*located);
   platform::Result<platform::UniqueFd> fd =
       file ? FileAccess::Open(*file)
            : platform::Result<platform::UniqueFd>(platform::Failure{file.reason()});
-  if (!fd) {
-    out.push_back("(" + fd.reason() + ")");
-    return out;
-  }
-  DescribeContent(fd->get(), platform::Utf8FromCp1252(lib->path + "\\" + f.name), out);
-  return out;
+  if (!fd) return unavailable(fd.reason());
+  DescribeContent(fd->get(), platform::Utf8FromCp1252(host ? lib->path + "\\" + f.name : f.name),
+                  out);
+  return p;
 }
 
 }  // namespace host

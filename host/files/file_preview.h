@@ -21,11 +21,24 @@ std::string StampText(std::int32_t stamp);
 // The first bytes of a file as a few lines: text as it is when it looks like text, else hex.
 std::vector<std::string> FirstBytesLines(std::span<const std::uint8_t> bytes);
 
+// Who reads a preview: the host's own transcript and log (ids, library numbers, the DOS
+// path), or a user on a screen (names, sizes in KB or MB, plain words).
+enum class PreviewWords { kHost, kUser };
+
+struct PreviewText {
+  std::vector<std::string> lines;  // UTF-8
+  std::string name;                // the file's name (UTF-8); empty when there is no record
+  std::string unavailable;         // why the content is not shown, for the log
+};
+
 // The host database and the library folders, with the texts the fronts show.
 struct HostFiles : FileLookup {
   static HostFiles From(const HostConfig& config) { return {FileLookup::From(config)}; }
-  // The preview of a file, UTF-8 lines.
-  std::vector<std::string> Preview(std::uint32_t fileId) const;
+  // The preview of a file, UTF-8 lines, in the host's words.
+  std::vector<std::string> Preview(std::uint32_t fileId) const {
+    return PreviewOf(fileId, PreviewWords::kHost).lines;
+  }
+  PreviewText PreviewOf(std::uint32_t fileId, PreviewWords words) const;
 };
 
 }  // namespace host

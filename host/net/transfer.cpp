@@ -34,18 +34,16 @@ constexpr milliseconds kSendWait{30000};    // a caller that reads nothing for t
 constexpr int kIdleWait = 2;                // ms the relay waits when the link has nothing to poll
 constexpr int kLongestWait = 1000;          // ms of one wait, so that sz's end is seen within it
 constexpr std::size_t kTailSize = 32;       // sz's last bytes kept, to see how a session ended
+// What a caller whose terminal did not answer reads: clients that receive ZMODEM, C-Kermit's
+// commands on lines of their own so that they can be typed as they stand.
+constexpr const char* kZmodemClients[] = {
+    "Your terminal did not start the download. ZMODEM downloads need a client that receives "
+    "them: SyncTERM, NetRunner, qodem and Tera Term start by themselves; C-Kermit (with lrzsz) "
+    "after these two commands:",
+    "  set protocol zmodem {} {} {sz %s} {sz -a %s} {rz} {rz}", "  set terminal autodownload on"};
 constexpr std::string_view kZfinHeader =
     "**\x18"
     "B08";  // ZMODEM's hex header of type ZFIN
-
-std::string Thousands(std::uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
 
 bool HasControl(const std::string& s) {
   for (unsigned char c : s)
@@ -284,10 +282,10 @@ const char* OutcomeText(TransferOutcome outcome) {
 }
 
 std::string AnnouncementText(std::span<const TransferFile> files) {
-  std::uint64_t kb = 0;
-  for (const TransferFile& f : files) kb += (f.size + 1023) / 1024;
+  std::uint64_t bytes = 0;
+  for (const TransferFile& f : files) bytes += f.size;
   return "Sending " + std::to_string(files.size()) + (files.size() == 1 ? " file, " : " files, ") +
-         Thousands(kb) + " KB, with ZMODEM. Start your download now; Ctrl-X five times cancels.";
+         SizeText(bytes) + ", with ZMODEM.";
 }
 
 void SenderReport::Feed(std::span<const std::uint8_t> bytes, Clock::time_point now,
@@ -349,6 +347,7 @@ class Relay {
   // Runs until sz has ended (its status in `status`); false when the connection went.
   bool Run(int& status);
   bool cancelled() const { return cancelled_; }
+  bool noAnswer() const { return noAnswer_; }
   bool reaped() const { return reaped_; }  // sz has ended and been waited for
 
  private:
@@ -366,6 +365,8 @@ class Relay {
   bool FinishSession(int status);
   bool EnforceCancel(int& status);
   void NoteCancel(std::span<const std::uint8_t> bytes);
+  // A ZMODEM header from the caller (ZPAD ZDLE, "*" CAN): its terminal runs a receiver.
+  void NoteAnswer(std::span<const std::uint8_t> bytes);
 
   TransferLink& link_;
   const Sender& s_;
@@ -378,6 +379,8 @@ class Relay {
   int canRun_ = 0;
   Clock::time_point cancelAt_{};  // when the caller's cancel was seen
   bool cancelled_ = false;
+  bool answered_ = false, noAnswer_ = false;
+  std::uint8_t lastByte_ = 0;  // the caller's byte before the ones just read
   bool senderClosed_ = false;
   bool errClosed_ = false;
   bool reaped_ = false;
@@ -457,6 +460,13 @@ bool Relay::EnforceCancel(int& status) {
   return true;
 }
 
+void Relay::NoteAnswer(std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) {
+    if (lastByte_ == '*' && b == kCan) answered_ = true;
+    lastByte_ = b;
+  }
+}
+
 void Relay::NoteCancel(std::span<const std::uint8_t> bytes) {
   for (std::uint8_t b : bytes) {
     canRun_ = b == kCan ? canRun_ + 1 : 0;
@@ -473,6 +483,7 @@ bool Relay::FromCaller(bool& moved) {
     pendingStart_ = 0;
     pendingEnd_ = static_cast<std::size_t>(n);
     NoteCancel(std::span(in_.data(), pendingEnd_));
+    if (!answered_) NoteAnswer(std::span(in_.data(), pendingEnd_));
   }
   while (pendingStart_ < pendingEnd_) {
     const ssize_t w =
@@ -510,7 +521,8 @@ void Relay::Wait(Clock::time_point lastMove) {
 }
 
 bool Relay::Run(int& status) {
-  Clock::time_point lastMove = Clock::now();
+  const Clock::time_point start = Clock::now();
+  Clock::time_point lastMove = start;
   for (;;) {
     bool moved = false;
     if (!FromSender(moved, senderClosed_)) return false;
@@ -525,6 +537,13 @@ bool Relay::Run(int& status) {
     if (moved) lastMove = now;
     if (!moved) Wait(lastMove);
     if (now - lastMove > o_.idleLimit) return false;
+    if (!answered_ && !cancelled_ && now - start > o_.answerWait) {
+      if (o_.log) o_.log("transfer: the caller's terminal did not answer sz's first header");
+      noAnswer_ = true;
+      EndSender(s_.pid, o_.hangupGrace, &status);
+      reaped_ = true;
+      return Flush();
+    }
     if (!moved && waitpid(s_.pid, &status, WNOHANG) == s_.pid) {
       // sz ended; its last output (the "OO" that ends the session) may still be on its way
       // through the pty, which reads EIO once all of it has been read.
@@ -616,10 +635,12 @@ bool RunSender(TransferLink& link, std::span<const TransferFile> files, const Tr
   s.master.reset();
   s.err.reset();
   report.cancelled = relay.cancelled();
+  report.noAnswer = relay.noAnswer();
   const Clock::time_point now = Clock::now();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const SenderReport::File& f = sz.files()[i];
-    out[i]->outcome = OutcomeOf(f, files[i].size, report.cancelled || report.dropped);
+    out[i]->outcome =
+        OutcomeOf(f, files[i].size, report.cancelled || report.dropped || report.noAnswer);
     out[i]->bytes = f.bytes;
     if (f.started)
       out[i]->seconds =
@@ -661,9 +682,10 @@ TransferReport SendFiles(TransferLink& link, std::span<const TransferFile> files
   }
   for (const FileReport& r : report.files)
     if (r.outcome == TransferOutcome::kNotAvailable)
-      Say(link, o, "File " + r.file.name + " is not available.");
+      Say(link, o, r.file.name + " is not available at the moment.");
   if (!sendable.empty()) {
     Say(link, o, AnnouncementText(sendable));
+    Say(link, o, kStartLine);
     report.binary = link.EnterBinary(o.binaryWait);
     if (!RunSender(link, sendable, o, report, sendableReports)) {
       for (FileReport* r : sendableReports) r->outcome = TransferOutcome::kFailed;
@@ -673,6 +695,10 @@ TransferReport SendFiles(TransferLink& link, std::span<const TransferFile> files
       Drain(link, o.drain);
       link.LeaveBinary();
     }
+  }
+  if (report.noAnswer) {
+    Say(link, o, "");
+    for (const char* line : kZmodemClients) Say(link, o, line);
   }
   for (const FileReport& r : report.files) {
     LogFile(o, r);

@@ -36,6 +36,7 @@ struct TransferReport {
   bool binary = false;            // the link went binary both ways
   bool cancelled = false;         // the caller sent five CAN bytes in a row
   bool dropped = false;           // the connection went away
+  bool noAnswer = false;          // the caller's terminal never answered sz's first header
   std::string error;              // sz could not be started, say
 };
 
@@ -51,14 +52,19 @@ struct TransferOptions {
   std::chrono::milliseconds drain{1000};        // input swallowed after sz ends
   std::chrono::milliseconds hangupGrace{5000};  // SIGHUP, then SIGTERM, then SIGKILL
   std::chrono::milliseconds idleLimit{120000};  // no byte either way: the caller is gone
+  // A receiver answers sz's first header at once (SyncTERM, rz, C-Kermit with autodownload)
+  // or when its user starts it; a terminal that has not answered within this never will
+  // (telnet has no ZMODEM), and the transfer ends: the caller is told which clients can.
+  std::chrono::milliseconds answerWait{8000};
   // Where the transfer's private folder is made (empty: TMPDIR, else /tmp); it must lie
   // outside every file area and work folder.
   std::string privateRoot;
 };
 
-// "Sending 3 files, 2,712 KB, with ZMODEM. Start your download now; Ctrl-X five times
-// cancels." for the files given (sizes rounded up to whole KB).
+// "Sending 3 files, 2.6 MB, with ZMODEM." for the files given (their sizes added up,
+// host/files/downloads.h's SizeText); the line after it says how to start and cancel.
 std::string AnnouncementText(std::span<const TransferFile> files);
+inline constexpr const char* kStartLine = "Start your download now; Ctrl-X five times cancels.";
 
 // Sends the files that are available (an open regular file whose names have no control
 // characters) in one run of sz, which is handed the open files, never a path it resolves

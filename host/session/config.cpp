@@ -194,6 +194,26 @@ void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
   if (const auto* e = s.Find("log")) server.logFile = check.HostPath(e->value);
 }
 
+// [enter on list]: DIALOG/LIST = BUTTON per line, control numbers of the module's dialogs.
+void ParseListEnter(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  for (const auto& e : s.entries) {
+    const std::size_t slash = e.key.find('/');
+    if (slash == std::string::npos)
+      check.Fail(e.line, "expected 'DIALOG/LIST = BUTTON' (say 200/210 = 226)");
+    ListEnter l;
+    l.dialog = static_cast<int>(check.Number({"dialog", e.key.substr(0, slash), e.line}, 65535));
+    l.list =
+        static_cast<std::int32_t>(check.Number({"list", e.key.substr(slash + 1), e.line}, 65535));
+    l.button = static_cast<std::int32_t>(check.Number({"button", e.value, e.line}, 65535));
+    l.line = e.line;
+    for (const ListEnter& other : cfg.listEnter)
+      if (other.dialog == l.dialog && other.list == l.list)
+        check.Fail(e.line,
+                   "list " + e.key + " is given twice (line " + std::to_string(other.line) + ")");
+    cfg.listEnter.push_back(l);
+  }
+}
+
 // Work directories become paths of this system through the drives, once all are known.
 void ResolveWorkDirectories(const IniDocument& doc, const Checker& check, HostConfig& cfg) {
   for (auto& u : cfg.users) {
@@ -222,6 +242,8 @@ HostConfig Parse(const IniDocument& doc, const Checker& check) {
       ParseServer(s, check, cfg);
     } else if (lower == "online") {
       ParseOnline(s, check, cfg);
+    } else if (lower == "enter on list") {
+      ParseListEnter(s, check, cfg);
     } else {
       check.Fail(s.line, "unknown section [" + s.name + "]");
     }

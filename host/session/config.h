@@ -48,6 +48,16 @@ struct OnlineUser {
   std::string name;  // UTF-8
 };
 
+// The host's setting "Enter on list `list` of dialog `dialog` presses button `button`": which
+// button opens a list's line is the module's to know, not the host's, so without one Enter
+// on a list does nothing.
+struct ListEnter {
+  int dialog = 0;
+  std::int32_t list = 0;
+  std::int32_t button = 0;
+  int line = 0;  // of the configuration, for messages
+};
+
 struct DriveMapping {
   char letter = 'C';  // upper case
   std::string path;   // absolute path of this system
@@ -59,6 +69,7 @@ struct HostConfig {
   std::vector<DriveMapping> drives;
   std::vector<HostUser> users;  // the first is the default
   std::vector<OnlineUser> online;
+  std::vector<ListEnter> listEnter;  // [enter on list]
   bool debug = false;
   ServerSettings server;
 

@@ -25,4 +25,16 @@ TransferReport DeliverDownloads(TransferLink& link, const FileAccess& access,
   return report;
 }
 
+std::vector<std::uint32_t> NotDelivered(std::span<const HandOver> downloads,
+                                        const TransferReport* report) {
+  std::vector<std::uint32_t> ids;
+  for (std::size_t i = 0; i < downloads.size(); ++i) {
+    const TransferOutcome outcome =
+        report && i < report->files.size() ? report->files[i].outcome : TransferOutcome::kNotSent;
+    if (outcome != TransferOutcome::kArrived && outcome != TransferOutcome::kNotAvailable)
+      ids.push_back(downloads[i].fileId);
+  }
+  return ids;
+}
+
 }  // namespace host

@@ -16,4 +16,10 @@ TransferReport DeliverDownloads(TransferLink& link, const FileAccess& access,
                                 std::span<const HandOver> downloads, const TransferOptions& options,
                                 const HostUser* user = nullptr);
 
+// The files handed over that did not reach the caller and were not refused: cancelled, timed
+// out, dropped, declined by the receiver, or never sent (no report: the transfer did not
+// run). They go back into the queue.
+std::vector<std::uint32_t> NotDelivered(std::span<const HandOver> downloads,
+                                        const TransferReport* report);
+
 }  // namespace host

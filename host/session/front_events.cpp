@@ -1,5 +1,6 @@
 #include "host/session/front_events.h"
 
+#include "host/files/downloads.h"
 #include "platform/text_codec.h"
 
 namespace host {
@@ -7,33 +8,41 @@ namespace host {
 std::vector<std::string> TellCallEvents(HostSession& s, StatusLine& status, CallEventsTold& told,
                                         const std::function<void()>& bell,
                                         const std::function<void(std::uint32_t)>& preview) {
+  std::vector<std::string> log;
+  // A sound is the bell; its file is the host's business.
   for (const auto& sound : s.pendingSounds) {
     bell();
-    status.Event("The host played the sound " + platform::Utf8FromCp1252(sound) + ".");
+    log.push_back("sound: " + platform::Utf8FromCp1252(sound));
   }
   s.pendingSounds.clear();
   for (std::uint32_t id : s.pendingPreviews) preview(id);
   s.pendingPreviews.clear();
   if (s.downloads.size() > told.downloads) {
-    status.Event("Downloads handed over to the host: " + std::to_string(s.downloads.size()) +
-                 " (last: " + DownloadLine(s.downloads.back()) + ").");
+    for (std::size_t i = told.downloads; i < s.downloads.size(); ++i)
+      log.push_back("download taken: " + DownloadLine(s.downloads[i]));
+    const HandOver& last = s.downloads.back();
+    if (last.record.fileId == last.fileId)
+      status.Event("Ready for download: " + platform::Utf8FromCp1252(last.record.name) + " (" +
+                   SizeText(last.record.fileSize) + ").");
     told.downloads = s.downloads.size();
   }
-  std::vector<std::string> refused;
   if (s.refusedDownloads.size() > told.refusals) {
     for (std::size_t i = told.refusals; i < s.refusedDownloads.size(); ++i)
-      refused.push_back(s.refusedDownloads[i].second);
-    status.Event("The host refused the download of " + s.refusedDownloads.back().second + ".");
+      log.push_back("download refused: " + s.refusedDownloads[i].reason);
+    status.Event(RefusalText(s.refusedDownloads.back()));
     told.refusals = s.refusedDownloads.size();
   }
-  return refused;
+  return log;
 }
 
-Preview PreviewWindow(const HostFiles& files, std::uint32_t id, StatusLine& status) {
+Preview PreviewWindow(const HostFiles& files, std::uint32_t id, std::string& log) {
+  const PreviewText text = files.PreviewOf(id, PreviewWords::kUser);
   Preview p;
-  p.title = "Preview of file " + std::to_string(id);
-  for (const auto& l : files.Preview(id)) p.lines.push_back(platform::Cp1252FromUtf8(l));
-  status.Event("The plug-in asked for a preview of file " + std::to_string(id) + ".");
+  p.title = text.name.empty() ? std::string("Preview")
+                              : "Preview of " + platform::Cp1252FromUtf8(text.name);
+  for (const auto& l : text.lines) p.lines.push_back(platform::Cp1252FromUtf8(l));
+  log = "preview of file " + std::to_string(id) +
+        (text.unavailable.empty() ? "" : " (content not shown: " + text.unavailable + ")");
   return p;
 }
 

@@ -10,6 +10,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::uint16_t kHelpButton = 998;
+constexpr std::uint16_t kYes = 6;
+// The host's question before a use ends by the user's key: Yes and No, No the default.
+constexpr const char* kLeaveQuestion = "Do you want to leave the file search?";
+constexpr const char* kLeaveCaption = "Leave";
+constexpr std::uint16_t kLeaveStyle = 0x4 | 0x20 | 0x100;  // Yes/No, question, second default
+
 // "a minute", "2 minutes", "30 seconds"
 std::string Duration(std::chrono::milliseconds ms) {
   const auto s = std::chrono::duration_cast<std::chrono::seconds>(ms);
@@ -147,9 +154,76 @@ std::optional<InputEvent> ScreenUse::NextInput() {
   return InputEvent{};  // drawn again, with a warning if one came
 }
 
+void ScreenUse::Prepare(Dialog& d) {
+  for (Control& c : d.controls) {
+    if (c.kind != ControlKind::kListBox) continue;
+    for (const ListEnter& l : options_.listEnter)
+      if (l.dialog == d.number && l.list == c.id) c.enterButton = l.button;
+  }
+  const auto left = focusLeft_.find(d.number);
+  if (left == focusLeft_.end()) return;
+  const auto [index, id] = left->second;
+  if (index < d.controls.size() && d.controls[index].id == id && d.controls[index].Focusable())
+    d.focus = static_cast<int>(index);
+}
+
+void ScreenUse::Remember(const Dialog& d, std::uint16_t answer) {
+  // After help the dialog comes back as it first came, so that typing reaches it again.
+  if (answer == kHelpButton || d.focus < 0) {
+    focusLeft_.erase(d.number);
+    return;
+  }
+  const auto index = static_cast<std::size_t>(d.focus);
+  focusLeft_[d.number] = {index, d.controls[index].id};
+}
+
+bool ScreenUse::WouldLeave(const InputEvent& in) {
+  if (in.kind == InputEvent::Kind::kQuit) return true;
+  if (in.kind != InputEvent::Kind::kKey || in.key.key != Key::kEscape) return false;
+  const Dialog* d = screen_.previewing() ? nullptr : screen_.dialog();
+  return d && !d->messageBox && EscapeAnswer(*d) == std::optional<std::uint16_t>(2);
+}
+
+std::optional<bool> ScreenUse::ConfirmLeave() {
+  screen_.Ask(MessageBoxDialog(kLeaveQuestion, kLeaveCaption, kLeaveStyle,
+                               MessageBoxWidth(std::max(1, port_.Size().first))));
+  if (options_.log) options_.log("asked whether to leave");
+  for (;;) {
+    Draw();
+    const std::optional<InputEvent> in = NextInput();
+    if (!in) return std::nullopt;
+    std::optional<bool> leave;
+    // A second Ctrl-C leaves; Esc stays; Y and N answer as their buttons do.
+    if (in->kind == InputEvent::Kind::kQuit) leave = true;
+    if (in->kind == InputEvent::Kind::kKey) {
+      const KeyEvent& k = in->key;
+      if (k.key == Key::kEscape) leave = false;
+      if (k.key == Key::kChar && (k.ch == 'y' || k.ch == 'Y')) leave = true;
+      if (k.key == Key::kChar && (k.ch == 'n' || k.ch == 'N')) leave = false;
+    }
+    if (!leave) {
+      const std::optional<Screen::Outcome> o = ApplyInput(screen_, *in);
+      if (o && o->refused) port_.Bell();
+      if (o && o->asked) leave = *o->asked == kYes;
+    }
+    if (leave) {
+      screen_.EndQuestion();
+      status().NextKey();
+      if (options_.log) options_.log(*leave ? "the user leaves" : "the user stays");
+      return leave;
+    }
+  }
+}
+
 std::optional<Screen::Outcome> ScreenUse::Step() {
   const std::optional<InputEvent> in = NextInput();
   if (!in) return std::nullopt;
+  if (options_.askBeforeLeaving && WouldLeave(*in)) {
+    const std::optional<bool> leave = ConfirmLeave();
+    if (!leave) return std::nullopt;
+    if (!*leave) return Screen::Outcome{};
+    if (in->kind == InputEvent::Kind::kKey) return ApplyInput(screen_, *in);  // Esc: Cancel
+  }
   const std::optional<Screen::Outcome> o = ApplyInput(screen_, *in);
   if (!o) {
     End(UseEnd::kQuit, "stopped by the " + options_.who + " (Ctrl-C)");
@@ -161,7 +235,10 @@ std::optional<Screen::Outcome> ScreenUse::Step() {
 
 std::optional<std::uint16_t> ScreenUse::Answer(HostSession& s) {
   started_ = true;
-  if (searching_) status().Progress("Search finished after " + std::to_string(steps_) + " steps.");
+  if (searching_) {
+    status().Progress("The search is done.");
+    if (options_.log) options_.log("search finished after " + std::to_string(steps_) + " steps");
+  }
   searching_ = false;
   steps_ = 0;
   told_.downloads = s.downloads.size();
@@ -169,25 +246,32 @@ std::optional<std::uint16_t> ScreenUse::Answer(HostSession& s) {
   if (s.message)
     screen_.ShowMessageBox(MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
                                             MessageBoxWidth(std::max(1, port_.Size().first))));
-  else
+  else {
+    Prepare(*s.dialog);
     screen_.Show(*s.dialog);
+  }
   DeliverBroadcasts();
   for (;;) {
     Draw();
     const std::optional<Screen::Outcome> o = Step();
     if (!o) return std::nullopt;
-    if (o->answer) return o->answer;
+    if (o->answer) {
+      if (!s.message && s.dialog) Remember(*s.dialog, *o->answer);
+      return o->answer;
+    }
   }
 }
 
 bool ScreenUse::Interrupted() {
   started_ = true;
   ++steps_;
+  focusLeft_.clear();
   Touch();  // searching is not idle
   // The first step of a use loads its settings; a search takes one step per block after it.
   if (steps_ >= 2 && steps_ % 8 == 2) {
     searching_ = true;
-    status().Progress("Searching... (step " + std::to_string(steps_) + "; Esc stops the search)");
+    status().Progress("Searching" + std::string(static_cast<std::size_t>(1 + steps_ / 8 % 3), '.') +
+                      " (Esc stops the search)");
     screen_.ShowNothing();
     Draw();
   }
@@ -199,28 +283,37 @@ bool ScreenUse::Interrupted() {
     if (e.kind == PortEvent::Kind::kMessages) DeliverBroadcasts();
     if (e.kind == PortEvent::Kind::kHangUp || e.kind == PortEvent::Kind::kStop) stop = true;
     if (e.kind != PortEvent::Kind::kInput) break;
-    stop = stop || e.input.kind == InputEvent::Kind::kQuit ||
-           (e.input.kind == InputEvent::Kind::kKey && e.input.key.key == Key::kEscape);
+    const bool leave = e.input.kind == InputEvent::Kind::kQuit ||
+                       (e.input.kind == InputEvent::Kind::kKey && e.input.key.key == Key::kEscape);
+    // Stopping a search ends the use (the plug-in goes on to its end): asked first where the
+    // front wants it; the keys after it answer the question.
+    if (leave && options_.askBeforeLeaving && !stop) {
+      stop = ConfirmLeave().value_or(true);
+      break;
+    }
+    stop = stop || leave;
   }
   if (!TimeLimit()) stop = true;
   if (stop) {
-    status().Progress("Search stopped by the user.");
+    status().Progress("You stopped the search.");
     searching_ = false;
   }
   return stop;
 }
 
 void ScreenUse::AfterCall(HostSession& s) {
-  const std::vector<std::string> refused = TellCallEvents(
+  const std::vector<std::string> told = TellCallEvents(
       s, status(), told_, [&] { port_.Bell(); }, [&](std::uint32_t id) { ShowPreview(id); });
   if (options_.log)
-    for (const std::string& why : refused) options_.log("download refused: " + why);
+    for (const std::string& line : told) options_.log(line);
 }
 
 // The preview window stays until the user closes it; it scrolls when it is longer than the
 // screen.
 void ScreenUse::ShowPreview(std::uint32_t id) {
-  screen_.ShowPreview(PreviewWindow(files_, id, status()));
+  std::string line;
+  screen_.ShowPreview(PreviewWindow(files_, id, line));
+  if (options_.log) options_.log(line);
   while (screen_.previewing()) {
     Draw();
     if (!Step()) return;  // the use ends at the next answer

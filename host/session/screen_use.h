@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,6 +71,11 @@ struct ScreenUseOptions {
   std::function<void(const std::string&)> log;
   // Every entry point call and its result, for a transcript (nothing when empty).
   std::function<void(const std::string& call, const std::string& result)> called;
+  // The host's settings of the button Enter presses on a list ([enter on list]).
+  std::vector<ListEnter> listEnter;
+  // Ctrl-C, and Esc where it cancels a dialog of the module (which ends the use), ask the user
+  // first whether to leave (a caller on the network, whose call ends with the use).
+  bool askBeforeLeaving = false;
 };
 
 class ScreenUse : public FrontEnd {
@@ -100,6 +106,15 @@ class ScreenUse : public FrontEnd {
   // Waits for the next input and hands it to the screen; nullopt when the use ends.
   std::optional<Screen::Outcome> Step();
   void End(UseEnd end, const std::string& text);
+  // The dialog as the host shows it: the host's Enter settings on its lists, and the focus
+  // where the user left it, when it comes back after an answer (Remember).
+  void Prepare(Dialog& d);
+  void Remember(const Dialog& d, std::uint16_t answer);
+  // Whether the input would end the use (Ctrl-C; Esc that cancels a dialog of the module).
+  bool WouldLeave(const InputEvent& in);
+  // Asks whether to leave the file search: true to leave, false to stay; nullopt when the use
+  // ends meanwhile.
+  std::optional<bool> ConfirmLeave();
   void Draw();
   void DeliverBroadcasts();
   void ShowPreview(std::uint32_t id);
@@ -125,6 +140,9 @@ class ScreenUse : public FrontEnd {
   Clock::time_point lastActive_;
   bool idleWarned_ = false;
   bool timeWarned_ = false;
+  // By dialog number: the control (index, id) that had the focus when the user answered it.
+  // A search in between forgets them: the results of a new search start afresh.
+  std::map<int, std::pair<std::size_t, std::int32_t>> focusLeft_;
   bool started_ = false;  // the online list has gone to the module: broadcasts may follow
   bool searching_ = false;
   std::uint64_t steps_ = 0;

@@ -286,13 +286,13 @@ void HostCore::QueueDownload(std::uint32_t h, std::uint32_t fileId) {
     s->downloads.push_back(std::move(h));
     return;
   }
-  platform::Result<HandOver> checked = gate_(s->user, fileId);
-  if (!checked) {
-    Log("    (HostQueueDownload: refused: " + checked.reason() + ")");
-    s->refusedDownloads.emplace_back(fileId, checked.reason());
+  std::variant<HandOver, Refusal> checked = gate_(s->user, fileId);
+  if (Refusal* refused = std::get_if<Refusal>(&checked)) {
+    Log("    (HostQueueDownload: refused: " + refused->reason + ")");
+    s->refusedDownloads.push_back(std::move(*refused));
     return;
   }
-  s->downloads.push_back(std::move(*checked));
+  s->downloads.push_back(std::move(std::get<HandOver>(checked)));
 }
 
 void HostCore::PreviewFile(std::uint32_t h, std::uint32_t fileId) {

@@ -40,9 +40,9 @@ struct HostSession {
   // Every file the host took through HostQueueDownload, in order, each once, as it was
   // checked: the record the delivery sends and counts.
   std::vector<HandOver> downloads;
-  // Every HostQueueDownload the host refused, in order, with the reason (UTF-8); the front
-  // end says so on its status line.
-  std::vector<std::pair<std::uint32_t, std::string>> refusedDownloads;
+  // Every HostQueueDownload the host refused, in order, with the reason; the front end says
+  // so in the user's words.
+  std::vector<Refusal> refusedDownloads;
   std::vector<std::uint32_t> pendingPreviews;  // not yet shown by the front end
   std::vector<std::string> pendingSounds;      // not yet announced by the front end
   std::string fault;  // a damaged or missing dialog resource: the use cannot go on
@@ -55,9 +55,9 @@ class HostCore {
   using LogSink = std::function<void(const std::string&)>;
 
   // Checks one id handed over as a download for the session's user: the file as checked, or
-  // the reason it is refused (see FileAccess::Check).
+  // its refusal (see FileAccess::CheckDownload).
   using DownloadGate =
-      std::function<platform::Result<HandOver>(const HostUser& user, std::uint32_t fileId)>;
+      std::function<std::variant<HandOver, Refusal>(const HostUser& user, std::uint32_t fileId)>;
 
   HostCore(TemplateSource templates, LogSink log)
       : templates_(std::move(templates)), log_(std::move(log)) {}

@@ -167,7 +167,7 @@ platform::Result<UseLock> BeginUse(const HostUser& user, UseEnd& end) {
 UseResult RunUse(const Module& m, HostCore& core, std::uint32_t handle, const HostUser& user,
                  const std::vector<OnlineUser>& online, FrontEnd& front) {
   UseResult result;
-  const platform::Result<UseLock> lock = BeginUse(user, result.end);
+  platform::Result<UseLock> lock = BeginUse(user, result.end);
   if (!lock) {
     front.Error(lock.reason());
     return result;
@@ -186,6 +186,8 @@ UseResult RunUse(const Module& m, HostCore& core, std::uint32_t handle, const Ho
   }
   use.Destroy();
   result.downloads = session.downloads;
+  result.refused = session.refusedDownloads;
+  result.lock = std::move(*lock);
   core.Close(handle);
   return result;
 }

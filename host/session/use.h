@@ -11,6 +11,7 @@
 #include "host/session/config.h"
 #include "host/session/module.h"
 #include "host/session/session.h"
+#include "host/session/use_lock.h"
 
 namespace host {
 
@@ -61,7 +62,12 @@ struct StepTimes {
 struct UseResult {
   UseEnd end = UseEnd::kDone;
   std::vector<HandOver> downloads;  // as the gate checked them
+  std::vector<Refusal> refused;     // the files the gate refused
   StepTimes steps;
+  // The user's use lock, still held: a front that works in the user's folder after the use
+  // (the network front puts downloads that did not arrive back into the queue) keeps it for
+  // as long as it does; it goes with the result.
+  std::optional<UseLock> lock;
   bool ok() const { return end == UseEnd::kDone; }
 };
 

@@ -147,6 +147,20 @@ TEST_F(SettingsTest, SmartSearch) {
   }
 }
 
+// Two-digit years are off unless the value turns them on, read like SmartSearch.
+TEST_F(SettingsTest, TwoDigitYears) {
+  const std::pair<const char*, bool> cases[] = {{"", false},
+                                                {"TwoDigitYears=1\r\n", true},
+                                                {"twodigityears = yes\r\n", true},
+                                                {"TwoDigitYears=0\r\n", false},
+                                                {"TwoDigitYears=maybe\r\n", false}};
+  for (const auto& [profile, on] : cases) {
+    file_.twoDigitYears = !on;
+    Load(profile, nullptr);
+    EXPECT_EQ(file_.twoDigitYears, on) << profile;
+  }
+}
+
 TEST_F(SettingsTest, BannedLibraries) {
   std::string hundredAndOne;
   std::vector<std::int32_t> hundred;

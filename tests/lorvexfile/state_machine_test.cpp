@@ -277,6 +277,15 @@ TEST_F(FlowTest, ResultsLineFieldsAtTheirWidths) {
   EXPECT_EQ(ListItems(control::kResultsList),
             (Strings{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\t09/05/96\t        4194303Kb     \tn    "
                      "012345678901234567890123456789012345678901234567890123456789"}));
+
+  // A date from 2000 on: years since 1900, or the last two digits when the sysop says so.
+  bbs.Write("work/lfresult.tmp", ResultFile({{.name = "A", .fileDate = 1051920510}}));
+  for (const auto& [twoDigits, date] : {std::pair{false, "01/15/101"}, {true, "01/15/01"}}) {
+    plugin->twoDigitYears = twoDigits;
+    Step(0);
+    EXPECT_EQ(ListItems(control::kResultsList),
+              Strings{std::string("A           \t") + date + "\t        0Kb     \tn    "});
+  }
 }
 
 TEST_F(FlowTest, ResultsDialogWithoutResultFileBeepsAndShowsAnEmptyList) {
@@ -434,6 +443,15 @@ TEST_F(FullDescriptionTest, ShowsTheFileRecord) {
   EXPECT_EQ(calls[1], R"(HostSetItemText(7, 323, ""))");
   EXPECT_EQ(calls[4], R"(HostSetItemText(7, 322, "short"))");
   EXPECT_EQ(calls[8], R"(HostSetItemText(7, 327, "01/15/101\r5\rno"))");
+
+  // The sysop's two-digit years, in both dates.
+  entry.fileDate = 1051920510;
+  Write(entry, 77);
+  plugin->twoDigitYears = true;
+  const Strings twoDigits = Step(0);
+  ASSERT_EQ(twoDigits.size(), 10u);
+  EXPECT_EQ(twoDigits[6], R"(HostSetItemText(7, 324, "File Date: 01/15/01  08:30"))");
+  EXPECT_EQ(twoDigits[8], R"(HostSetItemText(7, 327, "01/15/01\r5\rno"))");
 }
 
 TEST_F(FullDescriptionTest, ChangedRecordShowsTheErrorText) {

@@ -189,7 +189,7 @@ def group_crowd(plughost, module, sample):
             c.send("\r")  # Yes
             # The sample holds few of its files on disk, so the host refuses the hand-over
             # of the queued one (the server log says so, once per caller, checked below).
-            c.wait("Downloads handed over to the host: 0", 30)
+            c.wait("Your downloads: none", 30)
             c.wait_closed(30)
 
         killer_errors = []
@@ -240,7 +240,7 @@ def group_crowd(plughost, module, sample):
                 again.pump(0.1)
             assert any(t in again.text() for t in shown_at_login), again.text()
             assert "already on node" not in again.text()
-            again.send("\x03")
+            again.send("\x03\x03")  # Ctrl-C, and again to the question
             again.wait_closed()
         finally:
             again.close()
@@ -520,7 +520,7 @@ def group_storm(plughost, module, sample):
             c.wait("search criteria", 10)
             took, last = time.time() - t0, done[0]
             logged_in.set()
-            c.send("\x03")
+            c.send("\x03\x03")
             c.wait_closed()
         finally:
             logged_in.set()
@@ -582,7 +582,7 @@ def group_stall(plughost, module, sample):
         try:
             other.login("c2", "baker")
             other.wait("search criteria", 10)
-            other.send("\x03")
+            other.send("\x03\x03")
             other.wait_closed()
         finally:
             other.close()

@@ -212,7 +212,7 @@ class Caller(TelnetCaller):
     def download(self, work, names, handed=None):
         """Yes to the download prompt, then rz: the files that arrived, checked against their
         sources."""
-        self.wait("Downloads handed over to the host: %d" % (len(names) if handed is None else handed))
+        self.wait("Your downloads: %d file" % (len(names) if handed is None else handed))
         got = tempfile.mkdtemp(dir=work)
         status = self.receive(got)
         assert status == 0, open(os.path.join(got, "..", "rz.err"), "rb").read()
@@ -353,7 +353,8 @@ def group_queue(server, bbs, work):
     assert all(after[name] == fid for name, fid in before.items()), (before, after)
     c = Caller(server.port)
     c.login("ann")
-    c.send("\x1b")  # Cancel the search: the kept queue is offered
+    c.send("\x1b")  # Cancel the search, asked first: the kept queue is offered
+    c.send("y")
     c.wait("Start the download now?")
     c.send("\r")
     c.download(work, ["rbq2.bin", "rbq5.bin"])
@@ -371,6 +372,7 @@ def group_queue(server, bbs, work):
     c = Caller(server.port)
     c.login("ann")
     c.send("\x1b")
+    c.send("y")
     c.wait("Start the download now?")
     c.send("\r")
     c.download(work, ["rbq1.bin"], handed=1)

@@ -55,8 +55,10 @@ def whole_use(server, term):
         c.send(" ")
         c.wait("Start the download now?")
         c.send("\r")  # Yes
-        # The sample holds few of its files on disk: the host refuses to hand this one over.
-        c.wait("Downloads handed over to the host: 0")
+        # The sample holds few of its files on disk: the host refuses to hand this one over,
+        # and the caller reads which, in words.
+        c.wait("is not available at the moment.")
+        c.wait("Your downloads: none")
         c.wait_closed()
         server.wait_log("download refused: file ")
         server.wait_log("node 1: the use ended through PLUGDESTROY; downloads handed over: 0")
@@ -83,7 +85,7 @@ def group_raw(server):
     r.wait(b"Password: ")
     r.send(b"baker\r\n")
     r.wait(b"search criteria", 15)
-    r.send(b"\x03")
+    r.send(b"\x03\x03")  # Ctrl-C, and again to the question
     r.wait(b"Goodbye.")
     r.close()
     server.wait_log("node 1: the call ended")
@@ -197,7 +199,7 @@ def group_callers(server):
         server.wait_log("node 1: PLUGBROADCAST(arrival of id 2 (user 99, node 2)) -> 1")
         guest_folder = os.path.join(server.dir, "bbs", "WORK", "GUEST", "N2")
         assert os.path.isdir(guest_folder), "the guest has no folder of its own"
-        b.send("\x03")
+        b.send("\x03\x03")
         b.wait_closed()
         server.wait_log("broadcast to node 1: departure of id 2")
         server.wait_log("node 2: the call ended")
@@ -218,9 +220,9 @@ def group_callers(server):
         server.wait_log("online list of 2: id 1 (user 7, node 1), id 3 (user 99, node ")
         server.wait_log("PLUGBROADCAST(arrival of id 4 (user 99, node ", count=2)
         for g in (g1, g2):
-            g.send("\x03")
+            g.send("\x03\x03")
             g.wait_closed()
-        a.send("\x03")
+        a.send("\x03\x03")
         a.wait_closed()
         server.wait_log("the call ended", count=5)
     finally:

@@ -33,7 +33,7 @@ foreach(group crowd stop flood subneg credentials storm stall)
 endforeach()
 
 # ZMODEM downloads through the server to lrzsz's rz, with a library of awkward files of its own.
-foreach(group send cancel drop swap)
+foreach(group send cancel drop swap noanswer kermit)
   add_test(NAME net.zmodem.${group}
            COMMAND /usr/bin/python3 ${NET_TEST_DIR}/zmodem_test.py ${group} $<TARGET_FILE:plughost>
                    $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample $<TARGET_FILE:hgd>
@@ -50,4 +50,13 @@ foreach(group loop queue results)
                    $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample $<TARGET_FILE:hgd>
                    ${CMAKE_SOURCE_DIR}/sample/db)
   set_tests_properties(net.rebuild.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endforeach()
+
+# A caller's habits (habits_test.py): Enter on a result, Esc and Ctrl-C that would end the
+# call, Esc at the download prompt, a resize, the focus after a press, typing after help.
+foreach(group keys screens)
+  add_test(NAME net.habits.${group}
+           COMMAND /usr/bin/python3 ${NET_TEST_DIR}/habits_test.py ${group} $<TARGET_FILE:plughost>
+                   $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample)
+  set_tests_properties(net.habits.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()

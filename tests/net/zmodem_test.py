@@ -3,10 +3,13 @@ awkward files, a telnet client of its own that hands the connection to rz in a p
 answered, IAC undoubled from the server and doubled towards it), cancels, drops.
   zmodem_test.py GROUP PLUGHOST MODULE SAMPLE_DIR HGD SAMPLE_SOURCE_DB
 GROUP: send (three files, then the empty and the large one beside a deleted one, the counts),
-cancel (Ctrl-X five times in the second file, another caller goes on), drop (the connection
-goes in the middle: sz ends, the node is free), swap (files swapped for a link out of the area
-or for another file at every pause between the check and the send: the caller gets the
-checked bytes or a refusal, never the other file). Every wait is bounded in time."""
+cancel (Ctrl-X five times in the second file, another caller goes on, the files not sent go
+back into the queue), drop (the connection goes in the middle: sz ends, the node is free),
+swap (files swapped for a link out of the area or for another file at every pause between
+the check and the send: the caller gets the checked bytes or a refusal, never the other
+file), noanswer (a terminal without ZMODEM: told which clients can, the files kept for the
+next call, which checks them again), kermit (C-Kermit set up as the README says; skipped
+without it). Every wait is bounded in time."""
 import hashlib
 import os
 import pty
@@ -271,7 +274,7 @@ class TelnetCaller(ScreenCaller):
         self.press("[ OK ]")
         self.wait("Start the download now?")
         self.send("\r")  # Yes
-        self.wait("Downloads handed over to the host: %d" % (len(names) if handed is None else handed))
+        self.wait("Your downloads: %d file" % (len(names) if handed is None else handed))
 
     # --- the transfer: rz in a pty of its own, relayed to and from the connection
     def receive(self, folder, act=None, timeout=60):
@@ -374,6 +377,27 @@ def summary(c):
     return bytes(c.data).decode("cp437")
 
 
+def queue_ids(server):
+    """The ids in ann's queue file, in order; None when there is none."""
+    path = os.path.join(server.dir, "bbs", "WORK", "ANN", "lfqueue.tmp")
+    if not os.path.exists(path):
+        return None
+    data = open(path, "rb").read()
+    return [int.from_bytes(data[i:i + 4], "little") for i in range(0, len(data) - 3, 4)]
+
+
+def check_caller_words(server, c):
+    """What the caller read after the use: names and plain words in lines that fit 80
+    columns, no file ids, no paths of the host."""
+    text = summary(c)
+    after = text[text.rfind("Your downloads:"):]
+    for line in after.split("\r\n"):
+        assert len(line) < 80, "a line wraps at 80 columns: %r" % line
+    for fid in BY_NAME.values():
+        assert str(fid[0]) not in after, "the caller read file id %d:\n%s" % (fid[0], after)
+    assert server.dir not in after and "\\" not in after, after
+
+
 def group_send(server, hgd, work):
     # Three awkward files: 0xFF runs, CR NUL and CR LF, CAN bytes.
     first = ["zmxff.bin", "zmxcrlf.txt", "zmxcan.bin"]
@@ -392,6 +416,9 @@ def group_send(server, hgd, work):
         assert summary(c).count("%s: arrived." % name) == 1, summary(c)
     server.wait_log("transfer: user ann, node 1, file 60001 zmxff.bin, %d bytes" % len(BY_NAME["zmxff.bin"][1]))
     assert counts(server, hgd) == {60001: 1, 60002: 1, 60003: 1, 60004: 0, 60005: 0, 60006: 0}
+    check_caller_words(server, c)
+    assert "Sending 3 files, 31 KB, with ZMODEM.\r\nStart your download now" in summary(c), summary(c)
+    assert queue_ids(server) is None, "files that arrived went back into the queue"
 
     # The empty and the large file beside one deleted after it was queued.
     second = ["zmxempty.txt", "zmxbig.bin", "zmxgone.txt"]
@@ -408,6 +435,11 @@ def group_send(server, hgd, work):
     c.wait_closed()
     check_received(got, second[:2])
     assert sorted(os.listdir(got)) == sorted(second[:2])
+    # The refused one is named to the caller, in words, and not queued again.
+    assert "zmxgone.txt is not available at the moment." in summary(c), summary(c)
+    assert "Sending 2 files, 10.0 MB, with ZMODEM." in summary(c), summary(c)
+    check_caller_words(server, c)
+    assert queue_ids(server) is None
     assert counts(server, hgd) == {60001: 1, 60002: 1, 60003: 1, 60004: 1, 60005: 1, 60006: 0}
 
     # A third use: the full description shows the new count.
@@ -441,12 +473,110 @@ def group_cancel(server, hgd, work):
     for name in names[1:]:
         assert summary(c).count("%s: not sent." % name) == 1, summary(c)
     assert counts(server, hgd) == {60001: 1, 60002: 0, 60003: 0, 60004: 0, 60005: 0, 60006: 0}
+    # The two not sent are back in the queue for the next call.
+    server.wait_log("node 2: downloads back in the queue: 60005 60002 (2 added)")
+    assert queue_ids(server) == [60005, 60002], queue_ids(server)
     # The server and the other caller go on.
     assert server.proc.poll() is None
     other.pick("zmxcan.bin")
     other.press("[DL Queue]")
     other.wait("1 file in the download queue")
     other.close()
+
+
+def group_noanswer(server, hgd, work):
+    # A terminal without ZMODEM (the README's telnet): it shows sz's header and answers nothing.
+    c = TelnetCaller(server.port)
+    c.login_and_search()
+    c.queue_and_leave(["zmxff.bin", "zmxgone.txt"])
+    c.wait("five times cancels.")
+    started = time.time()
+    c.wait("Your terminal did not start the download.", 20)
+    assert time.time() - started < 15, "the caller waited %.0f s" % (time.time() - started)
+    c.wait("  set protocol zmodem {} {} {sz %s} {sz -a %s} {rz} {rz}\r\n  set terminal autodownload on\r\n")
+    c.wait("The 2 files not sent stay in your download queue for your next call.")
+    c.wait_closed()
+    check_caller_words(server, c)
+    assert queue_ids(server) == [60001, 60006], queue_ids(server)
+    assert counts(server, hgd)[60001] == 0
+    server.wait_log("node 1: the call ended")
+
+    # The next call offers them again; they pass the hand-over's check again: the one deleted
+    # since is refused and named, the other is sent.
+    os.remove(os.path.join(server.dir, "bbs", "files", "zmtest", "zmxgone.txt"))
+    c = TelnetCaller(server.port)
+    c.login_and_search()
+    c.press("[ OK ]")
+    c.wait("You have files waiting in a download queue.")
+    c.send("\r")  # Yes
+    c.wait("zmxgone.txt is not available at the moment.")
+    c.wait("Your downloads: 1 file")
+    got = os.path.join(work, "again")
+    os.makedirs(got)
+    assert c.receive(got) == 0, open(os.path.join(work, "rz.err"), "rb").read()
+    c.wait("1 of 1 file arrived.")
+    c.wait_closed()
+    check_received(got, ["zmxff.bin"])
+    assert queue_ids(server) is None, queue_ids(server)
+
+
+def group_kermit(server, hgd, work):
+    """C-Kermit set up as the README says, its telnet client in a pty read through pyte: its
+    autodownload starts lrzsz's rz on sz's first header, and the file arrives."""
+    if not shutil.which("kermit"):
+        print("skipped: C-Kermit is not installed (apt-get install ckermit)")
+        raise SystemExit(77)
+    import pexpect
+    got = os.path.join(work, "got")
+    os.makedirs(got)
+    screen = pyte.Screen(80, 25)
+    stream = pyte.Stream(screen)
+    k = pexpect.spawn("kermit", ["-Y"], cwd=got, dimensions=(25, 80), env=dict(os.environ, TERM="ansi"),
+                      timeout=20)
+
+    def wait(text, timeout=20):
+        end = time.time() + timeout
+        while time.time() < end:
+            if text in "\n".join(screen.display):
+                return
+            try:
+                stream.feed(k.read_nonblocking(65536, timeout=0.1).decode("cp437", errors="replace"))
+            except pexpect.TIMEOUT:
+                pass
+        raise AssertionError("C-Kermit never showed %r:\n%s" % (text, "\n".join(screen.display)))
+
+    def send(keys):
+        k.send(keys)
+        time.sleep(0.3)
+
+    try:
+        for command in ("set protocol zmodem {} {} {sz %s} {sz -a %s} {rz} {rz}",
+                        "set terminal autodownload on", "set telnet terminal-type ansi",
+                        "telnet 127.0.0.1 %d" % server.port):
+            k.expect(rb"C-Kermit>")
+            k.sendline(command)
+        wait("User name:")
+        send("ann\r")
+        wait("Password:")
+        send("baker\r")
+        wait("search criteria")
+        send("zmx\r")
+        wait("Search netted 6 matches")
+        send("\x1b[B")  # zmxff.bin, then Tab Tab to DL Queue
+        send("\t")
+        send("\t")
+        send(" ")
+        wait("There is 1 file in the download queue.")
+        send("\x1b")
+        wait("Do you want to leave the file search?")
+        send("y")
+        wait("Start the download now?")
+        send("\r")
+        wait("1 of 1 file arrived.", 60)
+    finally:
+        k.terminate(force=True)
+    check_received(got, ["zmxff.bin"])
+    assert counts(server, hgd)[60001] == 1
 
 
 def sz_children(pid):

@@ -149,6 +149,8 @@ expect "windir that does not exist" 1 "windir $work/eight/nowhere is not a folde
 
 expect "check of the sample" 0 "plughost check: eight/plughost.ini: no problems" -- \
   "$plughost" check --config eight/plughost.ini
+expect "check: the sample's two-digit years" 0 "ok: VINTREL.INI: TwoDigitYears = on" -- \
+  "$plughost" check --config eight/plughost.ini
 sed -i 's/^MaxResults=100/MaxResults=abc/' eight/etc/VINTREL.INI
 mv eight/bbs/DATA eight/bbs/DATA.real
 mkdir eight/bbs/DATA
@@ -156,6 +158,9 @@ expect "check: MaxResults" 1 "warning: VINTREL.INI: MaxResults=abc is read as 0;
   "$plughost" check --config eight/plughost.ini
 sed -i 's/^SmartSearch=0/SmartSearch=maybe/' eight/etc/VINTREL.INI
 expect "check: SmartSearch" 1 "warning: VINTREL.INI: SmartSearch=maybe is read as off" -- \
+  "$plughost" check --config eight/plughost.ini
+sed -i 's/^TwoDigitYears=1/TwoDigitYears=sure/' eight/etc/VINTREL.INI
+expect "check: TwoDigitYears" 1 "warning: VINTREL.INI: TwoDigitYears=sure is read as off" -- \
   "$plughost" check --config eight/plughost.ini
 expect "check: empty DATA folder" 1 "problem: database $work/eight/bbs/DATA: file.hgd: cannot be read" -- \
   "$plughost" check --config eight/plughost.ini

@@ -55,7 +55,7 @@ run_at() {
   wait_for "Search netted 2 matches."
   screen >"$dir/results.txt"
   lacks "$dir/results.txt" "Lorvex for File: Search Results" "chess88.zip" "gnuchess.zip" \
-    "Download queue is empty." "Search finished after" "The host played the sound filedone.wav."
+    "Download queue is empty." "The search is done."
   tmux send-keys -t "$session" Down      # selects the first line
   tmux send-keys -t "$session" Tab Tab   # New Lorvex, then DL Queue
   tmux send-keys -t "$session" Space

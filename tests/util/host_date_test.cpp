@@ -125,6 +125,35 @@ TEST_F(HostDateTest, StylesInOneTable) {
   ExpectTextsInEveryZone(cases);
 }
 
+// The sysop's two-digit years: styles 8 and 9 print the year's last two digits, everything
+// else of their texts as before; the other styles do not change.
+TEST_F(HostDateTest, TwoDigitYearsInStylesEightAndNine) {
+  struct Row {
+    std::int32_t value;
+    int style;
+    const char* text;
+  } rows[] = {
+      {kThu19960905_1407, 8, "09/05/96"},
+      {kThu19960905_1407, 9, "09/05/96  14:07"},
+      {kFri19991231_2359, 8, "12/31/99"},
+      {kSat20000101_0005, 8, "01/01/00"},
+      {kSat20000101_0005, 9, "01/01/00  00:05"},
+      {kMon20010115_0830, 8, "01/15/01"},
+      {kLastInRange, 9, "01/18/38  22:14"},
+      {kNoDate, 8, "<no date avail>"},
+      {kMon20010115_0830, 7, "15-Jan-01"},
+      {kMon20010115_0830, 0, "Mon Jan 15 08:30:00 2001\n"},
+  };
+  for (const char* zone : kZones) {
+    UseZone(zone);
+    for (const Row& r : rows)
+      EXPECT_EQ(
+          FormatHostDate(r.value, static_cast<std::uint8_t>(r.style), ShortYear::kLastTwoDigits),
+          r.text)
+          << "TZ " << (zone ? zone : "(unset)") << ": stamp " << r.value << ", style " << r.style;
+  }
+}
+
 // Stamps whose second count wraps or is negative keep the wrap rule, and show as they do in
 // the fixed zone.
 TEST_F(HostDateTest, StampsAtAndBeyondTheBounds) {

@@ -2,13 +2,15 @@
 
 namespace plughost {
 
+void ConnectionPort::Resized() {
+  host::TerminalFacts facts;
+  facts.naws = input_.conn().size();
+  const host::TerminalShape s = host::DecideTerminal(facts);
+  shape_.cols = s.cols, shape_.rows = s.rows;
+}
+
 std::pair<int, int> ConnectionPort::Size() {
-  if (input_.conn().TakeSizeChange()) {
-    host::TerminalFacts facts;
-    facts.naws = input_.conn().size();
-    const host::TerminalShape s = host::DecideTerminal(facts);
-    shape_.cols = s.cols, shape_.rows = s.rows;
-  }
+  if (input_.conn().TakeSizeChange()) Resized();
   return {shape_.cols, shape_.rows};
 }
 
@@ -35,6 +37,10 @@ host::PortEvent ConnectionPort::Next(std::optional<std::chrono::milliseconds> wa
       break;
     case CallerInput::Event::kStop:
       e.kind = host::PortEvent::Kind::kStop;
+      break;
+    case CallerInput::Event::kResize:
+      Resized();
+      e.kind = host::PortEvent::Kind::kResize;
       break;
     case CallerInput::Event::kTimeout:
       break;

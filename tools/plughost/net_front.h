@@ -22,7 +22,9 @@ class ConnectionPort : public host::ScreenPort {
  public:
   // All three must outlive the port; `shape` follows the sizes the client reports.
   ConnectionPort(CallerInput& input, host::ScreenEncoder& encoder, host::TerminalShape& shape)
-      : input_(input), encoder_(encoder), shape_(shape) {}
+      : input_(input), encoder_(encoder), shape_(shape) {
+    input_.ReportResizes();
+  }
 
   std::pair<int, int> Size() override;
   void Present(const host::Grid& g, std::optional<std::pair<int, int>> caret) override;
@@ -31,6 +33,8 @@ class ConnectionPort : public host::ScreenPort {
   std::vector<std::vector<std::uint8_t>> TakeBroadcasts(bool& gone) override;
 
  private:
+  void Resized();
+
   CallerInput& input_;
   host::ScreenEncoder& encoder_;
   host::TerminalShape& shape_;

@@ -38,6 +38,7 @@ CallerInput::Event CallerInput::Next(std::chrono::milliseconds wait, host::NetIn
     switch (conn_.Poll(slice)) {
       case host::Connection::Wait::kInput:
         Decode();
+        if (resizes_ && queue_.empty() && conn_.TakeSizeChange()) return Event::kResize;
         break;
       case host::Connection::Wait::kClosed:
         return Event::kClosed;

@@ -19,9 +19,11 @@ class CallerInput {
               const volatile std::sig_atomic_t* stop)
       : conn_(conn), keys_(keys), control_(control), stop_(stop) {}
 
-  enum class Event { kInput, kTimeout, kClosed, kStop, kControl };
-  // Waits up to `wait` for the next input (in `out`), or another event.
+  enum class Event { kInput, kTimeout, kClosed, kStop, kControl, kResize };
+  // Waits up to `wait` for the next input (in `out`), or another event. kResize (once
+  // ReportResizes is on): the connection reported a new size of the caller's window.
   Event Next(std::chrono::milliseconds wait, host::NetInput& out);
+  void ReportResizes() { resizes_ = true; }
   // The server's messages that have come (without waiting); `gone` set when the server's
   // side of the socket has closed.
   std::vector<NetMessage> TakeMessages(bool& gone);
@@ -38,6 +40,7 @@ class CallerInput {
   int control_;
   const volatile std::sig_atomic_t* stop_;
   std::deque<host::NetInput> queue_;
+  bool resizes_ = false;
   std::chrono::steady_clock::time_point lastBytes_;  // when the caller's last bytes came
 };
 

@@ -82,8 +82,8 @@ void CheckPluginKeys(const host::HostConfig& cfg, Findings& f) {
     const std::string key = list.substr(pos, end - pos);
     pos = end == std::string::npos ? list.size() : end + 1;
     bool known = false;
-    for (const char* k :
-         {"ProgDir", "SearchHlpTxt1", "SearchHlpTxt2", "MaxResults", "BannedLibs", "SmartSearch"})
+    for (const char* k : {"ProgDir", "SearchHlpTxt1", "SearchHlpTxt2", "MaxResults", "BannedLibs",
+                          "SmartSearch", "TwoDigitYears"})
       known = known || host::EqualsNoCase(key, k);
     if (!known && !key.empty())
       f.Warn(std::string(kPluginProfile) + ": " + Shown(key) +
@@ -150,6 +150,16 @@ void CheckSmartSearch(const host::HostConfig& cfg, Findings& f) {
        (on ? "on (words, phrases and wildcards; letters in either case in every area)" : "off"));
   if (!filedb::ParseSwitch(value))
     f.Warn(std::string(kPluginProfile) + ": SmartSearch=" + Shown(value) +
+           " is read as off; write 1 to turn it on or 0 to leave it off");
+}
+
+void CheckTwoDigitYears(const host::HostConfig& cfg, Findings& f) {
+  const std::string value = host::ModuleSetting(cfg.winDir, setting::kTwoDigitYears);
+  const bool on = filedb::ReadSwitch(value);
+  f.Ok(std::string(kPluginProfile) + ": TwoDigitYears = " +
+       (on ? "on (dates show 06/15/24)" : "off (dates from 2000 on show 06/15/124)"));
+  if (!filedb::ParseSwitch(value))
+    f.Warn(std::string(kPluginProfile) + ": TwoDigitYears=" + Shown(value) +
            " is read as off; write 1 to turn it on or 0 to leave it off");
 }
 
@@ -267,6 +277,7 @@ std::vector<Finding> CheckSetup(const std::string& configPath) {
   CheckHelpFiles(cfg, f);
   CheckMaxResults(cfg, plugin, f);
   CheckSmartSearch(cfg, f);
+  CheckTwoDigitYears(cfg, f);
   CheckBannedLibs(cfg, plugin, f);
   ProfileText(cfg, kHostProfile, f);
   CheckDatabase(cfg, f);

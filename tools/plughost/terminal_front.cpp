@@ -190,6 +190,7 @@ bool RunTerminal(const host::Module& m, const host::HostConfig& config, const ho
     CallLog log(logPath);
     TerminalPort port;
     host::ScreenUseOptions o;
+    o.listEnter = config.listEnter;
     o.called = [&](const std::string& call, const std::string& result) {
       log.Called(call, result);
     };

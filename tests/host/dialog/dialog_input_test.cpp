@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "host/dialog/dialog_from_template.h"
 #include "host/dialog/dialog_layout.h"
+#include "host/dialog/dialog_status.h"
 #include "host/dialog/message_box.h"
 #include "tools/plughost/script_actions.h"
 
@@ -70,8 +73,8 @@ TEST(DialogInput, KeysMoveFocusTickAndPress) {
       {Char(' '), 2, 2},         // presses the focused button
       {{Key::kEnter, 0}, 2, 2},  // Enter presses a focused button
       {{Key::kTab, 0}, 110, std::nullopt},
-      {{Key::kEnter, 0}, 1, 1},   // elsewhere the default button
-      {{Key::kEscape, 0}, 1, 2},  // Esc is Cancel
+      {{Key::kEnter, 0}, 110, 1},   // elsewhere the default button; the focus stays
+      {{Key::kEscape, 0}, 110, 2},  // Esc is Cancel
   };
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     auto r = host::HandleKey(d, steps[i].key);
@@ -86,7 +89,8 @@ TEST(DialogInput, EscapeInMessageBoxes) {
     std::uint16_t style;
     std::optional<std::uint16_t> answer;
   };
-  const Row rows[] = {{16, 1}, {64, 1}, {35, 2}, {36, std::nullopt}};
+  // Yes/No/Cancel: Esc is No, which keeps what Cancel may undo.
+  const Row rows[] = {{16, 1}, {64, 1}, {35, 7}, {33, 2}, {36, std::nullopt}};
   for (const auto& row : rows) {
     auto d = host::MessageBoxDialog("?", "", row.style, 60);
     EXPECT_EQ(host::HandleKey(d, {Key::kEscape, 0}).answer, row.answer) << "style " << row.style;
@@ -133,6 +137,60 @@ TEST(DialogInput, ListKeysAndClicks) {
   EXPECT_EQ(c.selection, 1);
   host::HandleMouse(d, {host::MouseEvent::Kind::kWheelDown, 5, 3});
   EXPECT_EQ(c.top, 3);
+}
+
+// Enter on a list presses the button the host's setting names, never the default button
+// (OK, which would leave); without a setting it does nothing, and the key hints say so.
+TEST(DialogInput, EnterOnAListPressesOnlyTheButtonTheHostNames) {
+  host::DialogTemplate t;
+  t.cx = 200;
+  t.cy = 80;
+  host::DialogItem list;
+  list.id = 210;
+  list.windowClass.isOrdinal = true;
+  list.windowClass.ordinal = 0x83;
+  list.style = 0x50A11081;
+  list.cx = 100;
+  list.cy = 40;
+  t.items.push_back(list);
+  for (const auto& [id, style, text] :
+       {std::tuple{226, 0x50010000u, u"Full Desc"}, std::tuple{1, 0x50010001u, u""}}) {
+    host::DialogItem b;
+    b.id = id;
+    b.windowClass.name = u"BorBtn";
+    b.style = style;
+    b.title.name = text;
+    b.y = 50;
+    b.x = static_cast<std::int16_t>(id == 1 ? 150 : 100);
+    b.cx = 37;
+    b.cy = 25;
+    t.items.push_back(b);
+  }
+  struct Row {
+    const char* name;
+    std::int32_t setting;
+    std::optional<std::uint16_t> answer;
+    const char* hint;  // the Enter hint at 80 columns, nullptr: none
+  } rows[] = {{"no setting", 0, std::nullopt, nullptr},
+              {"Full Desc", 226, 226, "Enter Full Desc"},
+              {"a button the dialog lacks", 224, std::nullopt, nullptr}};
+  for (const Row& row : rows) {
+    auto d = host::DialogFromTemplate(t, 200);
+    host::LayoutDialog(d, 0, 0, true);
+    ASSERT_EQ(d.Focused()->id, 210);
+    d.Find(210)->enterButton = row.setting;
+    host::AddListItem(*d.Find(210), "chess88.zip");
+    host::HandleKey(d, {Key::kDown, 0});
+    const std::string hints = host::KeyHints(&d, false, 80);
+    if (row.hint)
+      EXPECT_NE(hints.find(row.hint), std::string::npos) << row.name << ": " << hints;
+    else
+      EXPECT_EQ(hints.find("Enter"), std::string::npos) << row.name << ": " << hints;
+    const host::InputResult r = host::HandleKey(d, {Key::kEnter, 0});
+    EXPECT_TRUE(r.handled) << row.name;
+    EXPECT_EQ(r.answer, row.answer) << row.name;
+    EXPECT_EQ(d.Focused()->id, 210) << row.name << ": the focus stays on the list";
+  }
 }
 
 TEST(DialogInput, ScriptActionsReportMisuse) {

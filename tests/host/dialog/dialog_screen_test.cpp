@@ -46,7 +46,8 @@ TEST(Screen, EscDoesWhatEachScreenSays) {
        "Esc cancel"},
       {"full description: 2 is Preview", WithButtons({{1, u"Ok"}, {2, u"Preview"}}), 1, "Esc OK"},
       {"help: only OK", WithButtons({{1, u""}}), 1, "Esc OK"},
-      {"box with Cancel", host::MessageBoxDialog("?", "", 35, 60), 2, "Esc cancel"},
+      {"Yes/No/Cancel box", host::MessageBoxDialog("?", "", 35, 60), 7, "Esc No"},
+      {"OK/Cancel box", host::MessageBoxDialog("?", "", 33, 60), 2, "Esc cancel"},
       {"box with only OK", host::MessageBoxDialog("?", "", 16, 60), 1, "Esc OK"},
       {"Yes/No box", host::MessageBoxDialog("?", "", 36, 60), std::nullopt, nullptr},
   };

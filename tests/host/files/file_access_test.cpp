@@ -224,15 +224,21 @@ TEST(FileAccess, TheHandOverTakesOnlyWhatTheUserMayDownload) {
     core.QueueDownload(1, id);
   // An id named twice is handed over once.
   EXPECT_EQ(host::DownloadIds(s.downloads), (std::vector<std::uint32_t>{10}));
-  const std::vector<std::pair<std::uint32_t, std::string>> refused{
-      {0, "file 0: not in the host database"},
-      {4294967295u, "file 4294967295: not in the host database"},
-      {18, "file 18: its library 9 is banned (BannedLibs of VINTREL.INI)"},
-      {19, "file 19: user \"Ann\" may not download it"},
-      {20, "file 20: user \"Ann\" may not download it (a new upload)"},
-      {14, "file 14: the library's folder /etc lies outside every drive folder"},
-      {16, "file 16: \"fifo\" in the library's folder C:\\FILES\\OK is not a regular file"}};
+  // Each refusal names the file and says whether the right is missing; the log has the why.
+  const std::vector<host::Refusal> refused{
+      {0, "", false, "file 0: not in the host database"},
+      {4294967295u, "", false, "file 4294967295: not in the host database"},
+      {18, "ok.zip", false, "file 18: its library 9 is banned (BannedLibs of VINTREL.INI)"},
+      {19, "ok.zip", true, "file 19: user \"Ann\" may not download it"},
+      {20, "ok.zip", true, "file 20: user \"Ann\" may not download it (a new upload)"},
+      {14, "passwd", false, "file 14: the library's folder /etc lies outside every drive folder"},
+      {16, "fifo", false,
+       "file 16: \"fifo\" in the library's folder C:\\FILES\\OK is not a regular file"}};
   EXPECT_EQ(s.refusedDownloads, refused);
+  // What the user reads: the name and plain words, never an id or a path.
+  EXPECT_EQ(host::RefusalText(refused[0]), "A file of your queue is not available at the moment.");
+  EXPECT_EQ(host::RefusalText(refused[3]), "You may not download ok.zip.");
+  EXPECT_EQ(host::RefusalText(refused[5]), "passwd is not available at the moment.");
 
   // The rights follow the user's keys as configured: a sysop may take 19 and 20.
   host::HostUser sysop = bbs.user();

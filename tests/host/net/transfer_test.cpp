@@ -23,17 +23,23 @@ namespace {
 
 using std::chrono::milliseconds;
 
-TEST(Transfer, AnnouncementSaysHowManyFilesAndKilobytes) {
-  std::vector<host::TransferFile> files(3);
-  files[0].size = 2048;
-  files[1].size = 1;               // rounds up to 1 KB
-  files[2].size = 2709ull * 1024;  // 2,709 KB
-  EXPECT_EQ(host::AnnouncementText(files),
-            "Sending 3 files, 2,712 KB, with ZMODEM. Start your download now; Ctrl-X five times "
-            "cancels.");
-  EXPECT_EQ(host::AnnouncementText(std::span(files).first(1)),
-            "Sending 1 file, 2 KB, with ZMODEM. Start your download now; Ctrl-X five times "
-            "cancels.");
+// The sizes added up, then rounded once: five small files of 910 bytes are 1 KB, not 5.
+TEST(Transfer, AnnouncementSaysHowManyFilesAndTheirSize) {
+  std::vector<host::TransferFile> files(5);
+  for (std::size_t i = 0; i < files.size(); ++i) files[i].size = i < 4 ? 200 : 110;
+  EXPECT_EQ(host::AnnouncementText(files), "Sending 5 files, 1 KB, with ZMODEM.");
+  files[0].size = 2709ull * 1024;
+  EXPECT_EQ(host::AnnouncementText(std::span(files).first(2)),
+            "Sending 2 files, 2.6 MB, with ZMODEM.");
+  EXPECT_EQ(host::AnnouncementText(std::span(files).last(1)), "Sending 1 file, 1 KB, with ZMODEM.");
+}
+
+TEST(Transfer, SizesInKilobytesAndMegabytes) {
+  const std::pair<std::uint64_t, const char*> rows[] = {
+      {0, "0 KB"},           {1, "1 KB"},    {910, "1 KB"},         {1024, "1 KB"},
+      {1025, "2 KB"},        {3606, "4 KB"}, {1048575, "1,024 KB"}, {1048576, "1.0 MB"},
+      {10485760, "10.0 MB"}, {2773, "3 KB"}, {2774016, "2.6 MB"},   {1610612736, "1,536.0 MB"}};
+  for (const auto& [bytes, text] : rows) EXPECT_EQ(host::SizeText(bytes), text) << bytes;
 }
 
 // sz's report lines, fed whole and split at every byte.
@@ -273,6 +279,52 @@ TEST_F(TransferBbs, ADroppedConnectionEndsSzSoon) {
   EXPECT_EQ(report.files[1].outcome, host::TransferOutcome::kNotSent);
   EXPECT_EQ(Record(1)->downloadCount, counts_[0]);
   EXPECT_EQ(leaveCalls_, 0);
+}
+
+// A terminal without ZMODEM (telnet) shows sz's header and never answers it; the caller's
+// keys meanwhile are no answer. The transfer ends after the wait, nothing counted, and the
+// caller reads why and which clients can.
+TEST_F(TransferBbs, ATerminalThatNeverAnswersIsToldWhichClientsCan) {
+  Build({{"ONE.TXT", "one"}, {"TWO.ZIP", RandomBytes(1u << 16, 3)}});
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  std::string shown;
+  std::thread terminal([&] {
+    char buffer[4096];
+    bool typed = false;
+    for (;;) {
+      const ssize_t n = read(pair[1], buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+      if (!typed && shown.find("**") != std::string::npos) {
+        typed = write(pair[1], "\r\r", 2) == 2;  // the caller presses Enter, puzzled
+      }
+    }
+  });
+  testutil::SocketLink link(pair[0], true);
+  host::TransferOptions o;
+  o.answerWait = std::chrono::milliseconds(1500);
+  o.log = [&](const std::string& line) { log_.push_back(line); };
+  const host::FileAccess access(config_);
+  const auto start = std::chrono::steady_clock::now();
+  const host::TransferReport report = host::DeliverDownloads(link, access, queued_, o);
+  const auto took = std::chrono::steady_clock::now() - start;
+  shutdown(pair[0], SHUT_WR);
+  terminal.join();
+  close(pair[0]);
+  close(pair[1]);
+  EXPECT_TRUE(report.noAnswer) << Log();
+  EXPECT_FALSE(report.dropped || report.cancelled);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  for (const host::FileReport& f : report.files)
+    EXPECT_EQ(f.outcome, host::TransferOutcome::kNotSent) << f.file.name;
+  EXPECT_EQ(Record(1)->downloadCount, counts_[0]);
+  EXPECT_NE(shown.find("Your terminal did not start the download."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\n  set terminal autodownload on\r\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("TWO.ZIP: not sent.\r\n"), std::string::npos) << shown;
+  EXPECT_NE(Log().find("transfer: the caller's terminal did not answer sz's first header"),
+            std::string::npos)
+      << Log();
 }
 
 TEST_F(TransferBbs, AFileDeletedAfterItWasQueuedIsNotAvailable) {

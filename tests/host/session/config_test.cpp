@@ -27,7 +27,9 @@ const char kGood[] =
     "number = 99\n"
     "workdir = work/guest\n"
     "[online]\n"
-    "101 = 17 3 Bob Upton\n";
+    "101 = 17 3 Bob Upton\n"
+    "[enter on list]\n"
+    "200/210 = 226\n";
 
 TEST(HostConfig, ReadsEverySection) {
   auto r = host::ParseHostConfig(kGood, "host.ini", "/srv");
@@ -55,6 +57,10 @@ TEST(HostConfig, ReadsEverySection) {
   EXPECT_EQ(c.online[0].userNumber, 17u);
   EXPECT_EQ(c.online[0].node, 3);
   EXPECT_EQ(c.online[0].name, "Bob Upton");
+  ASSERT_EQ(c.listEnter.size(), 1u);
+  EXPECT_EQ(c.listEnter[0].dialog, 200);
+  EXPECT_EQ(c.listEnter[0].list, 210);
+  EXPECT_EQ(c.listEnter[0].button, 226);
   EXPECT_EQ(c.HostPathOf("e:\\DISC1"), "/mnt/cdrom/DISC1");
   EXPECT_EQ(c.HostPathOf("X:\\A"), "");
 }
@@ -86,6 +92,12 @@ TEST(HostConfig, DamageNamesTheLine) {
       {"[user a]\nworkdir = w\n[drives]\nCD = x\n", "h.ini:4: a drive is one letter, not 'CD'"},
       {"[user a]\nworkdir = w\n[online]\n5 = 1\n", "h.ini:4: expected 'ID = USERNUMBER NODE NAME'"},
       {"[user a\n", "h.ini:1: section line without closing ']'"},
+      {"[user a]\nworkdir = w\n[enter on list]\n210 = 226\n",
+       "h.ini:4: expected 'DIALOG/LIST = BUTTON' (say 200/210 = 226)"},
+      {"[user a]\nworkdir = w\n[enter on list]\n200/210 = Full Desc\n",
+       "h.ini:4: 'button' is not a number: Full Desc"},
+      {"[user a]\nworkdir = w\n[enter on list]\n200/210 = 226\n200/0210 = 1\n",
+       "h.ini:5: list 200/0210 is given twice (line 4)"},
       {"[user a]\njust words\n", "h.ini:2: expected 'key = value' or '[section]'"},
       {longKey.c_str(),
        "h.ini:3: key 'KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK' is longer than 32 characters"},

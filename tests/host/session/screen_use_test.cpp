@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <thread>
 
@@ -21,6 +22,7 @@ class PlayedPort : public ScreenPort {
   std::deque<PortEvent> events;
   std::vector<std::vector<std::uint8_t>> broadcasts;
   std::vector<std::string> screens;  // the last row (the status line) of every grid presented
+  std::string lastGrid;              // the whole of the last grid presented
   int bells = 0;
   int waits = 0;
   std::function<void()> onBell;
@@ -28,6 +30,7 @@ class PlayedPort : public ScreenPort {
   std::pair<int, int> Size() override { return {80, 25}; }
   void Present(const Grid& g, std::optional<std::pair<int, int>>) override {
     const std::string text = g.ToText();
+    lastGrid = text;
     const std::size_t last = text.rfind('\n', text.size() - 2);
     screens.push_back(text.substr(last == std::string::npos ? 0 : last + 1));
   }
@@ -69,17 +72,18 @@ std::uint16_t CountBroadcast(std::uint32_t, const void*, std::uint16_t) noexcept
   return 1;
 }
 
-// A dialog with OK (1) and Cancel (2).
-Dialog OkCancel() {
+// A dialog with the library's buttons: OK (1), Cancel (2), Help (998), ...
+Dialog WithButtons(std::initializer_list<std::int32_t> ids) {
   DialogTemplate t;
   t.cx = 200;
   t.cy = 40;
-  for (std::int32_t id : {1, 2}) {
+  std::int16_t x = 0;
+  for (std::int32_t id : ids) {
     DialogItem i;
     i.id = id;
     i.windowClass.name = u"BorBtn";
     i.style = 0x50010000;
-    i.x = static_cast<std::int16_t>(id * 48);
+    i.x = x += 48;
     i.y = 16;
     i.cx = 40;
     i.cy = 8;
@@ -87,6 +91,7 @@ Dialog OkCancel() {
   }
   return DialogFromTemplate(t, 100);
 }
+Dialog OkCancel() { return WithButtons({1, 2}); }
 
 class ScreenUseTest : public ::testing::Test {
  protected:
@@ -120,13 +125,13 @@ TEST_F(ScreenUseTest, KeysAnswerTheDialogAndTheProgressRuleHoldsBetweenSteps) {
   // Steps 2 and 10 show the progress; a search step reads what came without waiting.
   for (int step = 1; step <= 10; ++step) EXPECT_FALSE(use.Interrupted());
   ASSERT_EQ(port_.screens.size(), 2u);
-  EXPECT_NE(port_.screens[0].find("Searching... (step 2; Esc stops the search)"),
-            std::string::npos);
-  EXPECT_NE(port_.screens[1].find("(step 10;"), std::string::npos);
+  EXPECT_NE(port_.screens[0].find("Searching. (Esc stops the search)"), std::string::npos);
+  EXPECT_NE(port_.screens[1].find("Searching.. (Esc"), std::string::npos);
   port_.Key(Key::kTab);  // to Cancel
   port_.Char(U' ');      // pressed
   EXPECT_EQ(use.Answer(session_), std::optional<std::uint16_t>(2));
-  EXPECT_NE(port_.screens[2].find("Search finished after 10 steps."), std::string::npos);
+  EXPECT_NE(port_.screens[2].find("The search is done."), std::string::npos);
+  EXPECT_TRUE(Logged("search finished after 10 steps"));
   EXPECT_EQ(port_.waits, 10);  // one look per step; the answer never waited
 }
 
@@ -165,6 +170,88 @@ TEST_F(ScreenUseTest, EndingsAreToldByKindAndInWords) {
     EXPECT_EQ(use.Answer(session_), std::nullopt);
     port_.events.clear();
   }
+}
+
+// Where the user's key would end the use, a caller is asked once first: No (Esc, n, the
+// default) goes back, Yes (y, a second Ctrl-C) leaves, and Esc then cancels the dialog.
+TEST_F(ScreenUseTest, CtrlCAndEscThatLeaveAskFirst) {
+  options_.askBeforeLeaving = true;
+  ScreenUse use = Use();
+  port_.Char(3);
+  port_.Key(Key::kEscape);  // stays
+  port_.Key(Key::kEscape);  // Cancel would end the use: asked again
+  port_.Key(Key::kEnter);   // the default, No
+  port_.Key(Key::kTab);     // Cancel has the focus now, as before
+  port_.Key(Key::kEscape);
+  port_.Char('y');
+  EXPECT_EQ(use.Answer(session_), std::optional<std::uint16_t>(2));
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "asked whether to leave"), 3);
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "the user stays"), 2);
+  EXPECT_TRUE(Logged("the user leaves"));
+  EXPECT_TRUE(port_.events.empty());
+
+  // Ctrl-C twice ends the use; a Yes/No question shows meanwhile.
+  log_.clear();
+  session_.dialog = OkCancel();
+  ScreenUse again = Use();
+  port_.Char(3);
+  port_.Char(3);
+  EXPECT_EQ(again.Answer(session_), std::nullopt);
+  EXPECT_EQ(again.ending(), UseEnd::kQuit);
+  EXPECT_TRUE(Logged("the user leaves"));
+
+  // A search: n goes on searching, y stops it.
+  ScreenUse searching = Use();
+  port_.Key(Key::kEscape);
+  port_.Char('n');
+  EXPECT_FALSE(searching.Interrupted());
+  port_.Char(3);
+  port_.Char('Y');
+  EXPECT_TRUE(searching.Interrupted());
+}
+
+TEST_F(ScreenUseTest, TheQuestionIsDrawnOverTheScreen) {
+  options_.askBeforeLeaving = true;
+  ScreenUse use = Use();
+  port_.Char(3);
+  EXPECT_EQ(use.Answer(session_), std::nullopt);  // the played port hangs up when it runs dry
+  EXPECT_NE(port_.lastGrid.find("Do you want to leave the file search?"), std::string::npos)
+      << port_.lastGrid;
+  EXPECT_NE(port_.lastGrid.find("[ Yes ]"), std::string::npos) << port_.lastGrid;
+  EXPECT_EQ(use.ending(), UseEnd::kHangUp);
+}
+
+// Without asking (the terminal front), Ctrl-C ends the use at once and Esc cancels.
+TEST_F(ScreenUseTest, WithoutAskingEscCancelsAtOnce) {
+  ScreenUse use = Use();
+  port_.Key(Key::kEscape);
+  EXPECT_EQ(use.Answer(session_), std::optional<std::uint16_t>(2));
+  EXPECT_FALSE(Logged("asked whether to leave"));
+}
+
+// A dialog shown again after an answer has the focus on the button pressed; after help, and
+// after a search, it starts as it first came.
+TEST_F(ScreenUseTest, TheFocusStaysOnTheButtonPressed) {
+  ScreenUse use = Use();
+  session_.dialog = WithButtons({1, 2, 998});
+  port_.Key(Key::kTab);
+  port_.Char(' ');  // Cancel
+  EXPECT_EQ(use.Answer(session_), std::optional<std::uint16_t>(2));
+  session_.dialog = WithButtons({1, 2, 998});  // the module builds it anew
+  port_.Char(' ');
+  EXPECT_EQ(use.Answer(session_), std::optional<std::uint16_t>(2));
+  session_.dialog = WithButtons({1, 2, 998});
+  port_.Key(Key::kTab);
+  port_.Char(' ');  // Help
+  EXPECT_EQ(use.Answer(session_), std::optional<std::uint16_t>(998));
+  session_.dialog = WithButtons({1, 2, 998});
+  port_.Key(Key::kTab);
+  port_.Char(' ');  // from the first control on
+  EXPECT_EQ(use.Answer(session_), std::optional<std::uint16_t>(2));
+  use.Interrupted();  // a search
+  session_.dialog = WithButtons({1, 2, 998});
+  port_.Char(' ');
+  EXPECT_EQ(use.Answer(session_), std::optional<std::uint16_t>(1));
 }
 
 TEST_F(ScreenUseTest, BroadcastsReachTheModuleBetweenStepsAndWhileItWaits) {
