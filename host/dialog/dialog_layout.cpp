@@ -287,7 +287,35 @@ void FindHeads(Dialog& d) {
   }
 }
 
+// What the layout reads of a control (an edit box's text it does not) and what it writes.
+bool SameForLayout(const Control& a, const Control& b) {
+  return a.id == b.id && a.kind == b.kind && a.className == b.className && a.duX == b.duX &&
+         a.duY == b.duY && a.duW == b.duW && a.duH == b.duH && a.visible == b.visible &&
+         a.wordWrap == b.wordWrap && a.align == b.align && a.multiline == b.multiline &&
+         a.useTabStops == b.useTabStops && a.vscroll == b.vscroll &&
+         (a.kind == ControlKind::kEdit || a.text == b.text) && a.items == b.items &&
+         a.cell == b.cell && a.faceShift == b.faceShift && a.headOf == b.headOf;
+}
+
+bool SameForLayout(const Dialog& a, const Dialog& b) {
+  if (a.messageBox != b.messageBox || a.duW != b.duW || a.duH != b.duH || a.clientW != b.clientW ||
+      a.clientH != b.clientH || !(a.frame == b.frame) || a.controls.size() != b.controls.size())
+    return false;
+  for (std::size_t i = 0; i < a.controls.size(); ++i)
+    if (!SameForLayout(a.controls[i], b.controls[i])) return false;
+  return true;
+}
+
 }  // namespace
+
+bool KeptLayout::Fit(Dialog& d, int screenW, int screenH) {
+  if (laid_ && w_ == screenW && h_ == screenH && SameForLayout(*laid_, d)) return false;
+  LayoutDialog(d, screenW, screenH, false);
+  laid_ = d;
+  w_ = screenW;
+  h_ = screenH;
+  return true;
+}
 
 CellRect NaturalFrame(const Dialog& d) {
   if (d.messageBox) return {0, 0, d.clientW + 2, d.clientH + 2};
