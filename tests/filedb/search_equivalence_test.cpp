@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_db.h"
 #include "filedb/access.h"
 #include "filedb/search_lookups.h"
+#include "support/bench_db.h"
 #include "support/fake_host.h"
 #include "support/reference_scan.h"
 #include "support/temp_dir.h"
