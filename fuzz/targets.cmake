@@ -18,7 +18,8 @@ add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests/sup
 
 # Every library of the project carries the fuzzer's coverage and the sanitizers.
 set(LORVEXF_LAYERS lorvexf_platform lorvexf_util lorvexf_filedb lorvexf_results lorvexf_plugin
-    lorvexf_object lorvexf_entry lorvexf_host lorvexf_hgd lorvexf_plughost)
+    lorvexf_object lorvexf_entry lorvexf_host_config lorvexf_host_dialog lorvexf_host_files
+    lorvexf_host_net lorvexf_host_session lorvexf_hgd lorvexf_plughost)
 foreach(library ${LORVEXF_LAYERS} lorvexf_fakehost lorvexf_fuzz_support
                 ${LORVEXF_FUZZ_EXTRA_LIBRARIES})
   target_compile_options(${library} PRIVATE ${LORVEXF_FUZZ_FLAGS})
