@@ -199,14 +199,16 @@ template <typename Ones>
   before[0] = 0;
   for (std::size_t w = 0; w < words; ++w)
     before[w + 1] = static_cast<std::uint16_t>(before[w] + ones(nuls.words[w]));
-  // The NULs in [0, x), x <= held.size().
-  const auto upTo = [&](std::size_t x) __attribute__((always_inline))->std::size_t {
-    if (x == 0) return 0;
+  // The NULs in [0, x), 0 < x <= held.size() (a record's bytes follow its length word).
+  const std::uint16_t* const prefix = before.data();
+  const std::uint64_t* const map = nuls.words.data();
+  const auto upTo =
+      [ prefix, map, ones ](std::size_t x) __attribute__((always_inline))->std::size_t {
     const std::size_t w = (x - 1) / 64;
-    return before[w] + ones(nuls.words[w] & (~std::uint64_t{0} >> (63 - (x - 1) % 64)));
+    return prefix[w] + ones(map[w] & (~std::uint64_t{0} >> (63 - (x - 1) % 64)));
   };
   const std::size_t count = layout.stringCount;
-  const auto strings = [&upTo, count ](std::uint32_t, std::size_t begin, std::size_t end)
+  const auto strings = [ upTo, count ](std::uint32_t, std::size_t begin, std::size_t end)
       __attribute__((always_inline)) {
     return upTo(end) - upTo(begin) >= count;
   };

@@ -164,19 +164,19 @@ struct HeldReach {
   std::span<const std::uint8_t> held;
   StringsEnd strings;
 
-  Reached Record(std::uint32_t position, std::uint16_t length) const {
+  [[gnu::always_inline]] Reached Record(std::uint32_t position, std::uint16_t length) const {
     return std::size_t{position} + length <= held.size() ? Reached::kWhole : Reached::kRead;
   }
-  bool Strings(std::uint32_t position, std::size_t begin, std::size_t end) {
+  [[gnu::always_inline]] bool Strings(std::uint32_t position, std::size_t begin, std::size_t end) {
     return strings(position, begin, end);
   }
-  bool NextWord(std::size_t end) const { return end + 2 <= held.size(); }
+  [[gnu::always_inline]] bool NextWord(std::size_t end) const { return end + 2 <= held.size(); }
 };
 
 // Moves past the record at (position, length) to the length word after it, which lies in
 // held (NextWord said so).
-inline void HeldMoveOn(std::span<const std::uint8_t> held, std::uint32_t& position,
-                       std::uint16_t& length) {
+[[gnu::always_inline]] inline void HeldMoveOn(std::span<const std::uint8_t> held,
+                                              std::uint32_t& position, std::uint16_t& length) {
   const std::size_t end = std::size_t{position} + length;
   position = static_cast<std::uint32_t>(end + 2);
   length = platform::LoadU16(held.subspan(end, 2), 0).value_or(0);
