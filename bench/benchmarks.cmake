@@ -1,13 +1,14 @@
-# Benchmarks of the search, and the generator of their database. Run with build/search_bench
-# (see bench/README.md); ctest only checks that it starts and runs, on a tiny database.
-
-# The database model and generator; the equivalence tests use it too.
-add_library(lorvexf_benchdb STATIC ${CMAKE_CURRENT_LIST_DIR}/bench_db.cpp)
-target_include_directories(lorvexf_benchdb PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(lorvexf_benchdb PUBLIC lorvexf_hgd)
+# Benchmarks of the search. Run with build/search_bench (see bench/README.md); ctest only
+# checks that it starts and runs, on a tiny database.
 
 if(LORVEXF_FUZZ)
   return()  # the module's code carries the fuzzer's instrumentation there
+endif()
+
+# The database model and its generator are test support (tests/support/bench_db.h), there
+# without the tests too.
+if(NOT TARGET lorvexf_benchdb)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests/support)
 endif()
 
 find_package(benchmark QUIET)

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_db.h"
 #include "bench/bench_host.h"
+#include "support/bench_db.h"
 #include "bench/lookup_mode.h"
 #include "filedb/block_walk.h"
 #include "filedb/record_index.h"

@@ -35,7 +35,7 @@ bool BlockWalk::StartBlock(std::int32_t block) {
   block_ = block;
   position_ = 0;
   ended_ = false;
-  if (block < 0 || block > kLastBlock) {
+  if (block < 0 || block > kLastBlock || !step_rule::Walkable(layout_)) {
     end_ = WalkEvent{};
     end_.kind = WalkEvent::Kind::kFileEnd;
     end_.stop = WalkStop::kEndInLengthWord;
@@ -49,14 +49,31 @@ bool BlockWalk::StartBlock(std::int32_t block) {
 
 namespace {
 
-// The stop of a record of `length` at `position` that the layout's bounds refuse (the block
-// ends there), or kNone.
-WalkStop BoundsStop(const DbLayout& layout, std::uint16_t length, std::uint32_t position) {
-  if (length < layout.minLength) return WalkStop::kLengthBelowMin;
-  if (length > layout.maxLength) return WalkStop::kLengthAboveMax;
-  if (position > layout.maxPosition) return WalkStop::kPositionPastBound;
-  return WalkStop::kNone;
-}
+// The source's bytes for Next: a record's L bytes viewed in the source's memory, or read into
+// the walk's copy; its strings located in them.
+struct SourceReach {
+  const DbLayout& layout;
+  ByteSource& source;
+  std::vector<std::uint8_t>& copy;
+  WalkEvent& ev;
+  std::span<const std::uint8_t> bytes;
+
+  step_rule::Reached Record(std::uint32_t, std::uint16_t length) {
+    bytes = source.View(ev.offset(), length);
+    if (bytes.size() == length) {
+      ev.available = length;
+    } else {
+      copy.resize(length);
+      ev.available = source.ReadAt(ev.offset(), copy);
+      bytes = copy;
+    }
+    return ev.available < length ? step_rule::Reached::kCut : step_rule::Reached::kWhole;
+  }
+  bool Strings(std::uint32_t, std::size_t, std::size_t) {
+    return LocateStrings(bytes, layout.fixedSize, layout.stringCount, ev.strings);
+  }
+  bool NextWord(std::size_t) const { return true; }  // read as the walk moves on
+};
 
 }  // namespace
 
@@ -67,36 +84,26 @@ WalkEvent BlockWalk::Next() {
   ev.block = block_;
   ev.position = position_;
   ev.length = length_;
-  ev.stop = BoundsStop(layout_, length_, position_);
-  if (ev.stop == WalkStop::kNone) {
-    std::span<const std::uint8_t> bytes = source_.View(ev.offset(), length_);
-    if (bytes.size() == length_) {
-      ev.available = length_;
-    } else {
-      record_.resize(length_);
-      ev.available = source_.ReadAt(ev.offset(), record_);
-      bytes = record_;
+  SourceReach reach{layout_, source_, record_, ev, {}};
+  const step_rule::Met met = step_rule::Step(layout_, position_, length_, reach);
+  ev.stop = met.stop;
+  if (met.outcome == step_rule::Outcome::kRecord) {
+    ev.kind = WalkEvent::Kind::kRecord;
+    ev.bytes = reach.bytes;
+    position_ += length_;
+    // A length word that the source must read may replace the bytes viewed: the record is
+    // copied first.
+    if (ev.bytes.data() != record_.data() &&
+        source_.View(BlockOffset(block_) + position_, 2).size() != 2) {
+      record_.assign(ev.bytes.begin(), ev.bytes.end());
+      ev.bytes = record_;
     }
-    if (ev.available < length_) {
-      ev.stop = WalkStop::kEndInRecord;
-    } else if (LocateStrings(bytes, layout_.fixedSize, layout_.stringCount, ev.strings)) {
-      ev.kind = WalkEvent::Kind::kRecord;
-      ev.bytes = bytes;
-      position_ += length_;
-      // A length word that the source must read may replace the bytes viewed: the record is
-      // copied first.
-      if (bytes.data() != record_.data() &&
-          source_.View(BlockOffset(block_) + position_, 2).size() != 2) {
-        record_.assign(bytes.begin(), bytes.end());
-        ev.bytes = record_;
-      }
-      ReadLengthWord();
-      return ev;
-    } else {
-      ev.strings = RecordStrings{};
-      ev.stop = WalkStop::kStringsUnterminated;
-    }
+    ReadLengthWord();
+    return ev;
   }
+  // A source has every step's bytes or tells that the file ends in them: the block or the
+  // file ends here.
+  if (ev.stop == WalkStop::kStringsUnterminated) ev.strings = RecordStrings{};
   ev.kind = EndsFile(ev.stop) ? WalkEvent::Kind::kFileEnd : WalkEvent::Kind::kBlockEnd;
   end_ = ev;
   ended_ = true;
@@ -120,56 +127,51 @@ bool BlockWalk::NextHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
     return true;
   }
   held = held.first(std::min(held.size(), nuls.size));
-  // The fields are set one by one: this runs for every record of a search.
-  WalkStop stop = BoundsStop(layout_, length_, position_);
-  std::size_t available = 0;
-  if (stop == WalkStop::kNone) {
-    const std::size_t end = std::size_t{position_} + length_;
-    if (end > held.size()) return false;  // the record must be read
-    // The strings' ends, found from the map straight into the event: the i-th NUL after the
-    // fixed part ends string i. (The event is the caller's to overwrite when this gives false.)
-    const std::size_t count = layout_.stringCount;
+  // The strings' ends, found from the map straight into the event: the i-th NUL after the
+  // fixed part ends string i. (The event is the caller's to overwrite when this gives false.)
+  const std::size_t count = layout_.stringCount;
+  auto strings = [&](std::uint32_t position, std::size_t begin, std::size_t end) {
     std::size_t found = 0;
     std::uint32_t from = static_cast<std::uint32_t>(layout_.fixedSize);  // in the record
-    if (count <= kMaxStrings && count > 0 && position_ + layout_.fixedSize < end) {
-      const std::size_t begin = position_ + layout_.fixedSize;
-      const std::size_t lastWord = (end - 1) / 64;
-      std::uint64_t mask = ~std::uint64_t{0} << (begin % 64);
-      for (std::size_t w = begin / 64; w <= lastWord && found < count;
-           ++w, mask = ~std::uint64_t{0}) {
-        if (w == lastWord) mask &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
-        for (std::uint64_t bits = nuls.words[w] & mask; bits != 0; bits &= bits - 1) {
-          const std::uint32_t at = static_cast<std::uint32_t>(
-              w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)) - position_);
-          ev.strings.offset[found] = from;
-          ev.strings.length[found] = at - from;
-          from = at + 1;
-          if (++found == count) break;
-        }
+    const std::size_t lastWord = (end - 1) / 64;
+    std::uint64_t mask = ~std::uint64_t{0} << (begin % 64);
+    for (std::size_t w = begin / 64; w <= lastWord; ++w, mask = ~std::uint64_t{0}) {
+      if (w == lastWord) mask &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+      for (std::uint64_t bits = nuls.words[w] & mask; bits != 0; bits &= bits - 1) {
+        const std::uint32_t at = static_cast<std::uint32_t>(
+            w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)) - position);
+        ev.strings.offset[found] = from;
+        ev.strings.length[found] = at - from;
+        from = at + 1;
+        if (++found == count) return true;
       }
     }
-    if (found < count || count > kMaxStrings) {
-      stop = WalkStop::kStringsUnterminated;
-      available = length_;
-    } else {
-      if (end + 2 > held.size()) return false;  // the next length word must be read
-      ev.kind = WalkEvent::Kind::kRecord;
-      ev.stop = WalkStop::kNone;
-      ev.block = block_;
-      ev.position = position_;
-      ev.length = length_;
-      ev.available = length_;
-      ev.bytes = held.subspan(position_, length_);
-      ev.strings.count = count;
-      position_ = static_cast<std::uint32_t>(end + 2);
-      length_ =
-          platform::LoadU16(held.subspan(end, 2), 0).value_or(0);  // in held, as checked above
-      lengthBytes_ = 2;
+    return false;
+  };
+  step_rule::HeldReach<decltype(strings)> reach{held, strings};
+  // The fields are set one by one: this runs for every record of a search.
+  const step_rule::Met met = step_rule::Step(layout_, position_, length_, reach);
+  switch (met.outcome) {
+    case step_rule::Outcome::kRead:
+      return false;
+    case step_rule::Outcome::kStop:
+      // A damaged record was read whole, as Next reads it.
+      EndBlock(met.stop, met.stop == WalkStop::kStringsUnterminated ? length_ : 0);
+      ev = end_;
       return true;
-    }
+    case step_rule::Outcome::kRecord:
+      break;
   }
-  EndBlock(stop, available);
-  ev = end_;
+  ev.kind = WalkEvent::Kind::kRecord;
+  ev.stop = WalkStop::kNone;
+  ev.block = block_;
+  ev.position = position_;
+  ev.length = length_;
+  ev.available = length_;
+  ev.bytes = held.subspan(position_, length_);
+  ev.strings.count = count;
+  step_rule::HeldMoveOn(held, position_, length_);
+  lengthBytes_ = 2;
   return true;
 }
 
@@ -183,8 +185,8 @@ struct SkipState {
   std::span<const std::uint8_t> last;
 };
 
-// The steps of NextHeld, but counting each record's NULs (with `ones`, inlined) rather than
-// locating its strings and filling no event: a loop over NextHeld costs a search that matches
+// The records of the rule, each record's NULs counted (with `ones`, inlined) rather than its
+// strings located, and no event filled: a loop over NextHeld costs a search that matches
 // nothing about 5% more per block. False when a record or length word must be read.
 template <typename Ones>
 [[gnu::always_inline]] inline bool SkipRecords(const DbLayout& layout,
@@ -197,31 +199,33 @@ template <typename Ones>
   before[0] = 0;
   for (std::size_t w = 0; w < words; ++w)
     before[w + 1] = static_cast<std::uint16_t>(before[w] + ones(nuls.words[w]));
-  // The NULs in [0, x), x <= held.size().
-  const auto upTo = [&](std::size_t x) __attribute__((always_inline))->std::size_t {
-    if (x == 0) return 0;
+  // The NULs in [0, x), 0 < x <= held.size() (a record's bytes follow its length word).
+  const std::uint16_t* const prefix = before.data();
+  const std::uint64_t* const map = nuls.words.data();
+  const auto upTo =
+      [ prefix, map, ones ](std::size_t x) __attribute__((always_inline))->std::size_t {
     const std::size_t w = (x - 1) / 64;
-    return before[w] + ones(nuls.words[w] & (~std::uint64_t{0} >> (63 - (x - 1) % 64)));
+    return prefix[w] + ones(map[w] & (~std::uint64_t{0} >> (63 - (x - 1) % 64)));
   };
-  // Each step moves on by at least 2 bytes and the position is bounded, so the loop ends.
-  for (;;) {
-    s.stop = BoundsStop(layout, s.length, s.position);
-    if (s.stop != WalkStop::kNone) return true;
-    const std::size_t next = std::size_t{s.position} + s.length;
-    if (next > held.size())
-      return false;  // a record the source must read: its end may be the file's
-    // As LocateStrings finds: fewer NULs than strings.
-    const std::size_t begin = s.position + layout.fixedSize;
-    if (layout.stringCount > 0 &&
-        (begin >= next || upTo(next) - upTo(begin) < layout.stringCount)) {
-      s.stop = WalkStop::kStringsUnterminated;
-      return true;
-    }
-    if (next + 2 > held.size()) return false;  // a length word the source must read
-    s.last = held.subspan(s.position, s.length);
-    s.position = static_cast<std::uint32_t>(next + 2);
-    s.length = platform::LoadU16(held.subspan(next, 2), 0).value_or(0);  // in held, as checked
-  }
+  const std::size_t count = layout.stringCount;
+  const auto strings = [ upTo, count ](std::uint32_t, std::size_t begin, std::size_t end)
+      __attribute__((always_inline)) {
+    return upTo(end) - upTo(begin) >= count;
+  };
+  std::uint32_t position = s.position;
+  std::uint16_t length = s.length;
+  std::span<const std::uint8_t> last;
+  const step_rule::Met met = step_rule::HeldRecords(
+      layout, held, position, length,
+      strings, [&](std::uint32_t at, std::uint16_t size) __attribute__((always_inline)) {
+        last = held.subspan(at, size);
+      });
+  s.last = last;
+  if (met.outcome == step_rule::Outcome::kRead) return false;  // its end may be the file's
+  s.stop = met.stop;
+  s.position = position;
+  s.length = length;
+  return true;
 }
 
 #if defined(__x86_64__)

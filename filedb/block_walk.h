@@ -88,13 +88,134 @@ struct WalkEvent {
   }
 };
 
+// The step rule of every walk, written once. A walk stands at a record's length word, read
+// whole: L (`length`), the record's data at `position` in its block. The record is used when
+// L lies in the layout's length range, its position does not pass the bound, its L bytes can
+// be had and its strings all end within them; the walk then moves on to the length word
+// after those bytes. The first record that fails ends the block, or the file when its bytes
+// cannot be had (the header's list of damage). How a walk has the bytes is its own: Next
+// reads them from the source; NextHeld, ForEachHeld and SkipBlock find them in the bytes
+// the source holds, whose NULs a map tells, and leave a step that needs more to Next.
+namespace step_rule {
+
+// A layout the rule walks: 1 to kMaxStrings strings, and a smallest length past the fixed
+// part, so that every record in the length range has bytes for its strings. (The three
+// files' layouts are; a walk of another reads nothing.)
+constexpr bool Walkable(const DbLayout& layout) {
+  return layout.stringCount >= 1 && layout.stringCount <= kMaxStrings &&
+         layout.fixedSize < layout.minLength;
+}
+static_assert(Walkable(kFileLayout) && Walkable(kLibraryLayout) && Walkable(kConferenceLayout));
+
+enum class Outcome : std::uint8_t {
+  kRecord,  // the record is used
+  kStop,    // the block or the file ends at it (the stop tells which and why)
+  kRead,    // only a read can tell: the step is Next's
+};
+
+// What a step met, and for kStop why.
+struct Met {
+  Outcome outcome;
+  WalkStop stop = WalkStop::kNone;
+};
+
+// How a walk has a record's L bytes.
+enum class Reached : std::uint8_t { kWhole, kRead, kCut };
+
+// The stop of a record of `length` at `position` that the layout's bounds refuse, or kNone.
+constexpr WalkStop BoundsStop(const DbLayout& layout, std::uint16_t length,
+                              std::uint32_t position) {
+  if (length < layout.minLength) return WalkStop::kLengthBelowMin;
+  if (length > layout.maxLength) return WalkStop::kLengthAboveMax;
+  if (position > layout.maxPosition) return WalkStop::kPositionPastBound;
+  return WalkStop::kNone;
+}
+
+// One step under the rule, for a Walkable layout. `reach` tells how the walk has the bytes:
+//   Reached Record(position, length)   the record's L bytes: whole, only by a read, or cut
+//                                      short by the file's end
+//   bool Strings(position, begin, end) the layout's strings all end in [begin, end), the
+//                                      block's bytes after the fixed part (begin < end)
+//   bool NextWord(end)                 the length word after the record can be had, or the
+//                                      walk reads it as it moves on
+template <typename Reach>
+[[gnu::always_inline]] inline Met Step(const DbLayout& layout, std::uint32_t position,
+                                       std::uint16_t length, Reach& reach) {
+  if (const WalkStop stop = BoundsStop(layout, length, position); stop != WalkStop::kNone)
+    return {Outcome::kStop, stop};
+  switch (reach.Record(position, length)) {
+    case Reached::kWhole:
+      break;
+    case Reached::kRead:
+      return {Outcome::kRead};
+    case Reached::kCut:
+      return {Outcome::kStop, WalkStop::kEndInRecord};
+  }
+  const std::size_t end = std::size_t{position} + length;
+  if (!reach.Strings(position, position + layout.fixedSize, end))
+    return {Outcome::kStop, WalkStop::kStringsUnterminated};
+  return {reach.NextWord(end) ? Outcome::kRecord : Outcome::kRead};
+}
+
+// The bytes the source holds from the block's first byte, all of them in the NUL map;
+// strings(position, begin, end) answers Strings.
+template <typename StringsEnd>
+struct HeldReach {
+  std::span<const std::uint8_t> held;
+  StringsEnd strings;
+
+  [[gnu::always_inline]] Reached Record(std::uint32_t position, std::uint16_t length) const {
+    return std::size_t{position} + length <= held.size() ? Reached::kWhole : Reached::kRead;
+  }
+  [[gnu::always_inline]] bool Strings(std::uint32_t position, std::size_t begin, std::size_t end) {
+    return strings(position, begin, end);
+  }
+  [[gnu::always_inline]] bool NextWord(std::size_t end) const { return end + 2 <= held.size(); }
+};
+
+// Moves past the record at (position, length) to the length word after it, which lies in
+// held (NextWord said so).
+[[gnu::always_inline]] inline void HeldMoveOn(std::span<const std::uint8_t> held,
+                                              std::uint32_t& position, std::uint16_t& length) {
+  const std::size_t end = std::size_t{position} + length;
+  position = static_cast<std::uint32_t>(end + 2);
+  length = platform::LoadU16(held.subspan(end, 2), 0).value_or(0);
+}
+
+// The records of held one after another from (position, length), each given to
+// onRecord(position, length) before the walk moves past it; returns the first step that is
+// not a record, with position and length standing at it. (Each record moves the position on
+// by at least 2 bytes and the bound ends the loop.)
+template <typename StringsEnd, typename OnRecord>
+[[gnu::always_inline]] inline Met HeldRecords(const DbLayout& layout,
+                                              std::span<const std::uint8_t> held,
+                                              std::uint32_t& position, std::uint16_t& length,
+                                              StringsEnd strings, OnRecord&& onRecord) {
+  HeldReach<StringsEnd> reach{held, strings};
+  std::uint32_t at = position;  // in registers through the loop
+  std::uint16_t size = length;
+  for (;;) {
+    const Met met = Step(layout, at, size, reach);
+    if (met.outcome != Outcome::kRecord) {
+      position = at;
+      length = size;
+      return met;
+    }
+    onRecord(at, size);
+    HeldMoveOn(held, at, size);
+  }
+}
+
+}  // namespace step_rule
+
 class BlockWalk {
  public:
   BlockWalk(const DbLayout& layout, ByteSource& source) : layout_(layout), source_(source) {}
 
   // Starts the walk of data block `block` at its first byte and reads its first length word.
   // False, and the walk is over, when that word cannot be read whole (also for a negative
-  // block, which would read the first 4096 bytes, and for one past kLastBlock).
+  // block, which would read the first 4096 bytes, for one past kLastBlock, and for a layout
+  // that is not step_rule::Walkable).
   bool StartBlock(std::int32_t block);
 
   // The next step within the current block: a record (the next length word is then read
@@ -152,24 +273,22 @@ template <typename OnRecord>
 void BlockWalk::ForEachHeld(std::span<const std::uint8_t> held, const NulMap& nuls,
                             OnRecord&& onRecord) {
   const std::size_t count = layout_.stringCount;
-  if (ended_ || count == 0 || count > kMaxStrings) return;
+  if (ended_ || count == 0 || count > kMaxStrings) return;  // (as Walkable: told the loop)
   held = held.first(std::min(held.size(), nuls.size));
   std::uint32_t position = position_;
   std::uint16_t length = length_;
   std::array<std::uint32_t, kMaxStrings> nulAt;
-  // The steps of NextHeld for a record without a stop; the loop ends at a stop, as each
-  // record moves the position on by at least its length and 2.
-  while (length >= layout_.minLength && length <= layout_.maxLength &&
-         position <= layout_.maxPosition) {
-    const std::size_t end = std::size_t{position} + length;
-    const std::size_t begin = position + layout_.fixedSize;
-    if (end + 2 > held.size() || begin >= end) break;
-    // Unterminated strings end the block: NextHeld tells it.
-    if (!nuls.FirstNuls(begin, end, count, nulAt.data(), position)) break;
-    onRecord(held.subspan(position, length), std::span<const std::uint32_t>(nulAt.data(), count));
-    position = static_cast<std::uint32_t>(end + 2);
-    length = platform::LoadU16(held.subspan(end, 2), 0).value_or(0);  // in held, as checked
-  }
+  std::uint32_t* const places = nulAt.data();
+  const NulMap* const map = &nuls;
+  // The step that is not such a record is NextHeld's or Next's to take.
+  step_rule::HeldRecords(
+      layout_, held, position, length,
+      [map, places, count](std::uint32_t at, std::size_t begin, std::size_t end) {
+        return begin < end && map->FirstNuls(begin, end, count, places, at);
+      },
+      [&](std::uint32_t at, std::uint16_t size) {
+        onRecord(held.subspan(at, size), std::span<const std::uint32_t>(places, count));
+      });
   if (position == position_) return;
   position_ = position;
   length_ = length;

@@ -1,7 +1,7 @@
 // The telnet state machine over any bytes from a caller: fed whole, split at every position
-// (short inputs) or at a spread of positions, and byte by byte, it gives the same data,
-// reports and answers; the answers are only ever whole commands, and the data never holds
-// more bytes than came.
+// (short inputs) or at a spread of positions, and byte by byte, it gives the same events in
+// the same order and the same answers; the answers are only ever whole commands, the data
+// never holds more bytes than came, and a run of data is one event.
 //   input: the caller's bytes
 #include "fuzz/support/fuzz_support.h"
 #include "host/net/telnet.h"
@@ -40,10 +40,21 @@ bool WholeCommands(const std::vector<std::uint8_t>& reply) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::Bytes input(data, size);
   const host::TelnetInput whole = Fed(input, size);
-  fuzz::Check(whole.data.size() <= size, "data never grows");
+  std::size_t dataBytes = 0;
+  for (std::size_t i = 0; i < whole.events.size(); ++i) {
+    const host::TelnetEvent& e = whole.events[i];
+    if (e.kind == host::TelnetEvent::Kind::kData) {
+      dataBytes += e.text.size();
+      fuzz::Check(!e.text.empty(), "a data event holds data");
+      fuzz::Check(i == 0 || whole.events[i - 1].kind != host::TelnetEvent::Kind::kData,
+                  "data that follows data joins its event");
+    }
+    fuzz::Check(e.text.size() + e.value.size() <= host::telnet::kMaxSubnegotiation ||
+                    e.kind == host::TelnetEvent::Kind::kData,
+                "what a subnegotiation tells fits its bound");
+  }
+  fuzz::Check(dataBytes <= size, "data never grows");
   fuzz::Check(WholeCommands(whole.reply), "answers are whole commands");
-  for (const auto& t : whole.terminalTypes)
-    fuzz::Check(t.size() <= host::telnet::kMaxSubnegotiation, "a type fits its bound");
   const std::size_t step = size <= 256 ? 1 : size / 97 + 1;
   for (std::size_t cut = 0; cut <= size; cut += step)
     fuzz::Check(Fed(input, cut) == whole, "a split read gives what the whole read gives");

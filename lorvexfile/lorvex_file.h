@@ -1,5 +1,5 @@
 // LorvexFile: the plug-in object of one use. Its operations live in the folder of their
-// subsystem (filedb/, results/, search/) and work on these fields directly.
+// subsystem (lorvexfile/, filedb/, results/) and work on these fields directly.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +33,11 @@ class LorvexFile : public Plugin {
   std::uint16_t Process() override;
   std::uint16_t OnDialog(std::uint16_t id) override;
 
-  // Settings and options (search/settings.cpp).
+  // Settings and options (lorvexfile/settings.cpp).
   void LoadSettings();
   void ResetCriteria();
 
-  // Dialog input (search/dialog_input.cpp).
+  // Dialog input (lorvexfile/dialog_input.cpp).
   void ReadSearchDialog();
   void ReadSelection();
 

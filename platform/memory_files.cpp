@@ -136,12 +136,9 @@ MemoryFiles::Handle* MemoryFiles::Find(int handle) {
   return slot ? &*slot : nullptr;
 }
 
-void MemoryFiles::Touch(Node& node) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  node.seconds = now.tv_sec;
-  node.nanoseconds = now.tv_nsec;
-}
+// Stamped by the wall clock (an installed one too, so that a test's clock runs ahead for
+// these files' times and a read's alike).
+void MemoryFiles::Touch(Node& node) { WallClock(&node.seconds, &node.nanoseconds); }
 
 int MemoryFiles::Open(const std::string& path, OpenMode mode, bool create) {
   const std::string normal = Normal(path);

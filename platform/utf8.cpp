@@ -24,6 +24,15 @@ std::optional<Utf8Char> ReadUtf8Char(std::string_view text) {
   return Utf8Char{c, length};
 }
 
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::optional<Utf8Char> c = ReadUtf8Char(text);
+    if (!c) return false;
+    text.remove_prefix(c->length);
+  }
+  return true;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
   if (c < 0x80) {

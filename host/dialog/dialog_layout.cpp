@@ -132,12 +132,12 @@ int NeededWidth(const Control& c) {
 
 // Grows c by up to n free columns on one side, a blank column kept beside other controls;
 // returns the columns taken.
-int GrowSide(const Dialog& d, Control& c, int n, bool left) {
+int GrowSide(layout::FreeCells& free, Control& c, int n, bool left) {
   int grown = 0;
   while (grown < n) {
     const int x = left ? c.cell.x - 1 : c.cell.x + c.cell.w;
     const int beyond = left ? x - 1 : x + 1;
-    if (!layout::ColumnFree(d, c, x) || layout::ColumnTaken(d, c, beyond)) break;
+    if (!free.Column(c, x) || free.ColumnTaken(c, beyond)) break;
     if (left) --c.cell.x;
     ++c.cell.w;
     ++grown;
@@ -158,13 +158,13 @@ Control* NextOnRow(Dialog& d, const Control& c) {
 
 // Makes room for control s on its right: the control after it moves right, then a wide
 // edit box after it narrows; returns the columns freed.
-int PushNext(Dialog& d, const Control& s, int need) {
+int PushNext(Dialog& d, layout::FreeCells& free, const Control& s, int need) {
   Control* next = NextOnRow(d, s);
   if (!next || (!OneRowControl(*next) && next->kind != ControlKind::kStatic)) return 0;
   int moved = 0;
   while (moved < need) {
     const int x = next->cell.x + next->cell.w;
-    if (!layout::ColumnFree(d, *next, x) || layout::ColumnTaken(d, *next, x + 1)) break;
+    if (!free.Column(*next, x) || free.ColumnTaken(*next, x + 1)) break;
     ++next->cell.x;
     ++moved;
   }
@@ -179,12 +179,12 @@ int PushNext(Dialog& d, const Control& s, int need) {
 
 // The frame around s widens over free columns on its right when that makes room for the
 // whole of s; returns the columns it grew.
-int WidenFrame(Dialog& d, const Control& s, int need) {
+int WidenFrame(Dialog& d, layout::FreeCells& free, const Control& s, int need) {
   const Control* f = layout::Container(d, s);
   if (!f) return 0;
   Control& frame = d.controls[static_cast<std::size_t>(f - d.controls.data())];
   for (int k = 0; k < need; ++k)
-    if (!layout::ColumnFree(d, frame, frame.cell.x + frame.cell.w + k)) return 0;
+    if (!free.Column(frame, frame.cell.x + frame.cell.w + k)) return 0;
   frame.cell.w += need;
   return need;
 }
@@ -192,16 +192,16 @@ int WidenFrame(Dialog& d, const Control& s, int need) {
 // A label or check box shows whole where it can: it grows over free cells, then the control
 // after it moves right or narrows, then its frame widens. What still does not fit is cut
 // when drawn.
-void FitLabel(Dialog& d, Control& s) {
+void FitLabel(Dialog& d, layout::FreeCells& free, Control& s) {
   int need = NeededWidth(s) - s.cell.w;
   if (need <= 0) return;
   const bool leftFirst = s.align == TextAlign::kRight;
-  need -= GrowSide(d, s, need, leftFirst);
-  need -= GrowSide(d, s, need, !leftFirst);
+  need -= GrowSide(free, s, need, leftFirst);
+  need -= GrowSide(free, s, need, !leftFirst);
   // Moving the control after it keeps a blank column between them.
-  const int gap = layout::ColumnTaken(d, s, s.cell.x + s.cell.w) ? 1 : 0;
-  if (need > 0 && PushNext(d, s, need + gap) > 0) need -= GrowSide(d, s, need, false);
-  if (need > 0 && WidenFrame(d, s, need) > 0) GrowSide(d, s, need, false);
+  const int gap = free.ColumnTaken(s, s.cell.x + s.cell.w) ? 1 : 0;
+  if (need > 0 && PushNext(d, free, s, need + gap) > 0) need -= GrowSide(free, s, need, false);
+  if (need > 0 && WidenFrame(d, free, s, need) > 0) GrowSide(free, s, need, false);
 }
 
 // A squeezed dialog can bring two button faces onto the same cells: the later moves right.
@@ -221,7 +221,7 @@ void SeparateButtons(Dialog& d) {
 
 // Moves button b's face left by k cells, and the faces before it on its row as far as they
 // are in the way; false (nothing moved) when that runs onto anything else.
-bool ShiftFaceLeft(Dialog& d, Control& b, int k, int depth) {
+bool ShiftFaceLeft(Dialog& d, layout::FreeCells& free, Control& b, int k, int depth) {
   if (depth > 4) return false;
   b.faceShift -= k;
   const CellRect f = b.FaceRect();
@@ -229,13 +229,13 @@ bool ShiftFaceLeft(Dialog& d, Control& b, int k, int depth) {
     if (&o == &b || o.kind != ControlKind::kPushButton || !o.visible) continue;
     const CellRect g = o.FaceRect();
     if (g.y != f.y || g.x >= f.x + f.w || f.x >= g.x + g.w) continue;
-    if (g.x > f.x || !ShiftFaceLeft(d, o, g.x + g.w - f.x, depth + 1)) {
+    if (g.x > f.x || !ShiftFaceLeft(d, free, o, g.x + g.w - f.x, depth + 1)) {
       b.faceShift += k;
       return false;
     }
   }
   for (int x = f.x; x < f.x + f.w; ++x) {
-    if (!layout::FreeFor(d, b, x, f.y)) {
+    if (!free.For(b, x, f.y)) {
       b.faceShift += k;
       return false;
     }
@@ -243,29 +243,29 @@ bool ShiftFaceLeft(Dialog& d, Control& b, int k, int depth) {
   return true;
 }
 
-bool FaceClear(const Dialog& d, const Control& b) {
+bool FaceClear(layout::FreeCells& free, const Control& b) {
   const CellRect f = b.FaceRect();
   for (int x = f.x; x < f.x + f.w; ++x)
-    if (!layout::FreeFor(d, b, x, f.y)) return false;
+    if (!free.For(b, x, f.y)) return false;
   return true;
 }
 
 // A button face that stands out of its cells onto another control moves aside, the least
 // distance that clears it: right, or left with the faces before it.
-void KeepFacesClear(Dialog& d) {
+void KeepFacesClear(Dialog& d, layout::FreeCells& free) {
   for (auto& b : d.controls) {
-    if (b.kind != ControlKind::kPushButton || !b.visible || FaceClear(d, b)) continue;
+    if (b.kind != ControlKind::kPushButton || !b.visible || FaceClear(free, b)) continue;
     for (int k = 1; k <= 4; ++k) {
       b.faceShift += k;
-      if (FaceClear(d, b)) break;
+      if (FaceClear(free, b)) break;
       b.faceShift -= k;
-      if (ShiftFaceLeft(d, b, k, 0)) break;
+      if (ShiftFaceLeft(d, free, b, k, 0)) break;
     }
   }
 }
 
 // The one-row text right above a list with tab stops heads its columns.
-void FindHeads(Dialog& d) {
+void FindHeads(Dialog& d, layout::FreeCells& free) {
   for (std::size_t i = 0; i < d.controls.size(); ++i) {
     const Control& l = d.controls[i];
     if (!l.visible || l.kind != ControlKind::kListBox || !l.useTabStops) continue;
@@ -280,14 +280,42 @@ void FindHeads(Dialog& d) {
     if (!head) continue;
     head->headOf = static_cast<int>(i);
     // The head starts over the lines' first column where the cells before it are free.
-    while (head->cell.x > l.cell.x + 1 && layout::ColumnFree(d, *head, head->cell.x - 1)) {
+    while (head->cell.x > l.cell.x + 1 && free.Column(*head, head->cell.x - 1)) {
       --head->cell.x;
       ++head->cell.w;
     }
   }
 }
 
+// What the layout reads of a control (an edit box's text it does not) and what it writes.
+bool SameForLayout(const Control& a, const Control& b) {
+  return a.id == b.id && a.kind == b.kind && a.className == b.className && a.duX == b.duX &&
+         a.duY == b.duY && a.duW == b.duW && a.duH == b.duH && a.visible == b.visible &&
+         a.wordWrap == b.wordWrap && a.align == b.align && a.multiline == b.multiline &&
+         a.useTabStops == b.useTabStops && a.vscroll == b.vscroll &&
+         (a.kind == ControlKind::kEdit || a.text == b.text) && a.items == b.items &&
+         a.cell == b.cell && a.faceShift == b.faceShift && a.headOf == b.headOf;
+}
+
+bool SameForLayout(const Dialog& a, const Dialog& b) {
+  if (a.messageBox != b.messageBox || a.duW != b.duW || a.duH != b.duH || a.clientW != b.clientW ||
+      a.clientH != b.clientH || !(a.frame == b.frame) || a.controls.size() != b.controls.size())
+    return false;
+  for (std::size_t i = 0; i < a.controls.size(); ++i)
+    if (!SameForLayout(a.controls[i], b.controls[i])) return false;
+  return true;
+}
+
 }  // namespace
+
+bool KeptLayout::Fit(Dialog& d, int screenW, int screenH) {
+  if (laid_ && w_ == screenW && h_ == screenH && SameForLayout(*laid_, d)) return false;
+  LayoutDialog(d, screenW, screenH, false);
+  laid_ = d;
+  w_ = screenW;
+  h_ = screenH;
+  return true;
+}
 
 CellRect NaturalFrame(const Dialog& d) {
   if (d.messageBox) return {0, 0, d.clientW + 2, d.clientH + 2};
@@ -310,16 +338,16 @@ void LayoutDialog(Dialog& d, int screenW, int screenH, bool natural) {
       c.headOf = -1;
     }
     KeepDrawnRow(d);
-    layout::ResetCellChecks();
     if (d.controls.size() <= kMaxFittedControls) {
+      layout::FreeCells free(d);
       KeepInsideFrames(d);
       WidenForLists(d, maxW);
-      for (auto& c : d.controls) FitLabel(d, c);
-      layout::FitWrappedTexts(d, kMaxNaturalHeight);
+      for (auto& c : d.controls) FitLabel(d, free, c);
+      layout::FitWrappedTexts(d, free, kMaxNaturalHeight);
       layout::FitRows(d, maxH);
       SeparateButtons(d);
-      KeepFacesClear(d);
-      FindHeads(d);
+      KeepFacesClear(d, free);
+      FindHeads(d, free);
     } else {
       layout::ScaleRows(d, std::min(d.clientH, maxH));
     }

@@ -12,6 +12,8 @@
 //   text that wraps gets the rows it needs.
 #pragma once
 
+#include <optional>
+
 #include "host/dialog/dialog_model.h"
 
 namespace host {
@@ -23,6 +25,20 @@ namespace host {
 void LayoutDialog(Dialog& d, int screenW, int screenH, bool natural);
 // The window size at full size, border included.
 CellRect NaturalFrame(const Dialog& d);
+
+// A dialog's layout kept from frame to frame. A layout brings every list's selection back
+// into view, so laying a dialog out on every frame would undo the user's scrolling: Fit lays
+// it out (fitted to the screen) only when the screen's size, what the layout reads of the
+// dialog, or what the layout wrote into it has changed since its last layout.
+class KeptLayout {
+ public:
+  // True when it laid d out.
+  bool Fit(Dialog& d, int screenW, int screenH);
+
+ private:
+  std::optional<Dialog> laid_;  // the dialog as its last layout left it
+  int w_ = 0, h_ = 0;
+};
 
 inline constexpr int kMaxNaturalWidth = 400;  // cells; 1600 dialog units
 inline constexpr int kMaxNaturalHeight = 200;

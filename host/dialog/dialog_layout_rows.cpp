@@ -5,11 +5,6 @@
 namespace host::layout {
 namespace {
 
-// The cell checks one layout may make: enough for any real dialog many times over, and a
-// bound on the time a damaged template with hundreds of overlapping texts can take.
-constexpr long kCellChecks = 200000;
-thread_local long checksLeft = kCellChecks;
-
 bool DuHolds(const Control& outer, const Control& inner) {
   return outer.duX <= inner.duX && outer.duY <= inner.duY &&
          inner.duX + inner.duW <= outer.duX + outer.duW &&
@@ -39,19 +34,13 @@ bool Wraps(const Control& c) {
          c.cell.h >= 2;
 }
 
-bool RowFree(const Dialog& d, const Control& c, int y) {
-  for (int x = c.cell.x; x < c.cell.x + c.cell.w; ++x)
-    if (!FreeFor(d, c, x, y)) return false;
-  return true;
-}
-
 // A wrapping text grows sideways over free columns, a blank column kept beside others.
-void Widen(const Dialog& d, Control& c) {
-  while (TextRows(c) > c.cell.h && ColumnFree(d, c, c.cell.x + c.cell.w) &&
-         !ColumnTaken(d, c, c.cell.x + c.cell.w + 1))
+void Widen(FreeCells& free, Control& c) {
+  while (TextRows(c) > c.cell.h && free.Column(c, c.cell.x + c.cell.w) &&
+         !free.ColumnTaken(c, c.cell.x + c.cell.w + 1))
     ++c.cell.w;
-  while (TextRows(c) > c.cell.h && ColumnFree(d, c, c.cell.x - 1) &&
-         !ColumnTaken(d, c, c.cell.x - 2)) {
+  while (TextRows(c) > c.cell.h && free.Column(c, c.cell.x - 1) &&
+         !free.ColumnTaken(c, c.cell.x - 2)) {
     --c.cell.x;
     ++c.cell.w;
   }
@@ -91,17 +80,23 @@ int ListRowToDrop(const Dialog& d) {
 
 }  // namespace
 
-bool ColumnFree(const Dialog& d, const Control& c, int x) {
+bool FreeCells::Column(const Control& c, int x) {
   for (int y = c.cell.y; y < c.cell.y + c.cell.h; ++y)
-    if (!FreeFor(d, c, x, y)) return false;
+    if (!For(c, x, y)) return false;
   return true;
 }
 
-bool ColumnTaken(const Dialog& d, const Control& c, int x) {
-  const Control* frame = Container(d, c);
+bool FreeCells::ColumnTaken(const Control& c, int x) {
+  const Control* frame = Container(d_, c);
   const int lo = frame ? frame->cell.x + 1 : 0;
-  const int hi = frame ? frame->cell.x + frame->cell.w - 1 : d.clientW;
-  return x >= lo && x < hi && !ColumnFree(d, c, x);
+  const int hi = frame ? frame->cell.x + frame->cell.w - 1 : d_.clientW;
+  return x >= lo && x < hi && !Column(c, x);
+}
+
+bool FreeCells::Row(const Control& c, int y) {
+  for (int x = c.cell.x; x < c.cell.x + c.cell.w; ++x)
+    if (!For(c, x, y)) return false;
+  return true;
 }
 
 bool Drawn(const Control& c) {
@@ -136,15 +131,13 @@ const Control* Container(const Dialog& d, const Control& c) {
   return best;
 }
 
-void ResetCellChecks() { checksLeft = kCellChecks; }
-
-bool FreeFor(const Dialog& d, const Control& self, int x, int y) {
-  if (x < 0 || y < 0 || x >= d.clientW || y >= d.clientH || --checksLeft < 0) return false;
-  if (const Control* f = Container(d, self)) {
+bool FreeCells::For(const Control& self, int x, int y) {
+  if (x < 0 || y < 0 || x >= d_.clientW || y >= d_.clientH || --left_ < 0) return false;
+  if (const Control* f = Container(d_, self)) {
     const CellRect& r = f->cell;
     if (x <= r.x || y <= r.y || x >= r.x + r.w - 1 || y >= r.y + r.h - 1) return false;
   }
-  for (const auto& o : d.controls) {
+  for (const auto& o : d_.controls) {
     if (&o == &self || !Drawn(o) || Holds(o, self)) continue;
     if (DrawnRect(o).Contains(x, y)) return false;
   }
@@ -182,13 +175,13 @@ void InsertColumns(Dialog& d, int x, int n) {
   d.clientW += n;
 }
 
-void FitWrappedTexts(Dialog& d, int maxH) {
+void FitWrappedTexts(Dialog& d, FreeCells& free, int maxH) {
   for (auto& c : d.controls) {
     if (!Wraps(c) || TextRows(c) <= c.cell.h) continue;
-    Widen(d, c);
+    Widen(free, c);
     const int need = TextRows(c);
-    while (need > c.cell.h && RowFree(d, c, c.cell.y + c.cell.h)) ++c.cell.h;
-    while (need > c.cell.h && RowFree(d, c, c.cell.y - 1)) {
+    while (need > c.cell.h && free.Row(c, c.cell.y + c.cell.h)) ++c.cell.h;
+    while (need > c.cell.h && free.Row(c, c.cell.y - 1)) {
       --c.cell.y;
       ++c.cell.h;
     }

@@ -15,15 +15,28 @@ RowUse UseOf(const Control& c, int y);
 RowUse UseOfRow(const Dialog& d, int y);
 // The innermost group box whose template rectangle holds c's; nullptr when none does.
 const Control* Container(const Dialog& d, const Control& c);
-// Whether cell (x, y) is free for control `self` to grow into: inside its frame, on no
-// other control that draws. Each layout may ask a bounded number of times (ResetCellChecks
-// starts a layout); past that no cell is free, so nothing grows further.
-void ResetCellChecks();
-bool FreeFor(const Dialog& d, const Control& self, int x, int y);
-// Column x is free for c on all of c's rows; taken: another control's, inside c's frame
-// (a text growing next to it keeps a blank column).
-bool ColumnFree(const Dialog& d, const Control& c, int x);
-bool ColumnTaken(const Dialog& d, const Control& c, int x);
+// Which cells are free for a control to grow into, over one layout of a dialog. A layout may
+// ask a bounded number of times: enough for any real dialog many times over, and a bound on
+// the time a damaged template with hundreds of overlapping texts can take. Past that no cell
+// is free, so nothing grows further. Each layout makes its own.
+class FreeCells {
+ public:
+  explicit FreeCells(const Dialog& d) : d_(d) {}
+
+  // Cell (x, y) for control `self`: inside its frame, on no other control that draws.
+  bool For(const Control& self, int x, int y);
+  // Column x is free for c on all of c's rows; taken: another control's, inside c's frame
+  // (a text growing next to it keeps a blank column).
+  bool Column(const Control& c, int x);
+  bool ColumnTaken(const Control& c, int x);
+  // Row y is free for c across all of c's columns.
+  bool Row(const Control& c, int y);
+
+ private:
+  static constexpr long kChecks = 200000;
+  const Dialog& d_;
+  long left_ = kChecks;
+};
 
 // Rows: every control below row y moves up one, those across it lose a row (and the
 // reverse for InsertRows, n rows at y).
@@ -33,7 +46,7 @@ void InsertRows(Dialog& d, int y, int n);
 void InsertColumns(Dialog& d, int x, int n);
 
 // Texts that wrap take the rows they need (multi-row statics).
-void FitWrappedTexts(Dialog& d, int maxH);
+void FitWrappedTexts(Dialog& d, FreeCells& free, int maxH);
 // The dialog's height comes down to maxH.
 void FitRows(Dialog& d, int maxH);
 // Rows scaled evenly to maxH: the last resort for a screen too small for the dialog.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "host/dialog/dialog_layout.h"
-
 namespace host {
 
 void Screen::Show(host::Dialog& d) {
@@ -29,11 +27,11 @@ Grid Screen::Draw(int w, int h) {
   Grid g(w_, h_);
   g.Fill(0, 0, w_, h_, U' ', Attr::kScreen);
   if (backdrop_ && (!active_ || active_->messageBox)) {
-    LayoutDialog(*backdrop_, w_, h_, false);
+    backdropLayout_.Fit(*backdrop_, w_, h_);
     RenderDialog(*backdrop_, g, false);
   }
   if (active_) {
-    LayoutDialog(*active_, w_, h_, false);
+    activeLayout_.Fit(*active_, w_, h_);
     RenderDialog(*active_, g, !preview_);
   }
   if (preview_) {
@@ -97,10 +95,12 @@ Screen::Outcome Screen::OnDialog(const DialogAction& a) {
   if (r.answer) {
     status_.Pressed(*active_, *r.answer);
     // The dialog as the user leaves it stays dimmed behind a message box that follows.
-    if (active_->messageBox)
+    if (active_->messageBox) {
       backdrop_.reset();
-    else
+    } else {
       backdrop_ = *active_;
+      backdropLayout_ = activeLayout_;  // laid out already: kept as it is
+    }
     box_.reset();
     active_ = nullptr;
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/dialog/dialog_input.h"
+#include "host/dialog/dialog_layout.h"
 #include "host/dialog/dialog_model.h"
 #include "host/dialog/dialog_preview.h"
 #include "host/dialog/dialog_render.h"
@@ -53,7 +54,8 @@ class Screen {
   StatusLine& status() { return status_; }
 
   // The whole screen for a terminal of w x h: the screen's background, the windows laid out
-  // for that size, and the status line on the last row.
+  // for that size, and the status line on the last row. A dialog is laid out again only when
+  // the size or the dialog has changed since the last frame (KeptLayout).
   Grid Draw(int w, int h);
   // Where the cursor belongs after Draw (the caret of a focused edit box), if anywhere.
   std::optional<std::pair<int, int>> Caret() const;
@@ -69,6 +71,7 @@ class Screen {
   host::Dialog* active_ = nullptr;
   std::optional<host::Dialog> box_;       // a message box shown (active_ points at it)
   std::optional<host::Dialog> backdrop_;  // the dialog the user left last
+  KeptLayout activeLayout_, backdropLayout_;
   std::optional<host::Preview> preview_;
   std::optional<host::Dialog> question_;  // the host's own question, over the rest
   StatusLine status_;

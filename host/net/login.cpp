@@ -2,6 +2,7 @@
 
 #include <crypt.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +55,16 @@ bool IsPasswordLine(std::string_view line) {
 
 }  // namespace
 
-std::chrono::milliseconds FailureDelay(int failures) {
-  return std::chrono::milliseconds(1000 << std::min(std::max(failures - 1, 0), 4));
+std::chrono::milliseconds FailureDelay(const ServerSettings& server, int failures) {
+  if (server.loginDelays.empty()) return std::chrono::milliseconds(0);
+  const std::size_t i = static_cast<std::size_t>(std::max(failures - 1, 0));
+  return server.loginDelays[std::min(i, server.loginDelays.size() - 1)];
+}
+
+std::chrono::milliseconds LoginLimit(const ServerSettings& server) {
+  constexpr std::chrono::milliseconds kCeiling(120'000);
+  return std::clamp<std::chrono::milliseconds>(std::chrono::seconds(server.idleSeconds),
+                                               std::min(server.loginFloor, kCeiling), kCeiling);
 }
 
 std::uint64_t HashChecks() { return g_hashChecks.load(); }

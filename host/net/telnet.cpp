@@ -16,14 +16,14 @@ constexpr std::uint8_t kOfferedHis[] = {kSga, kTtype, kNaws, kNewEnviron};
 
 // NEW-ENVIRON IS/INFO: (VAR|USERVAR name [VALUE value])*, ESC quoting the next byte.
 void ReadEnvironment(std::span<const std::uint8_t> b, TelnetInput& out) {
-  std::string* field = nullptr;
+  std::string* field = nullptr;  // of a variable of this subnegotiation
   for (std::size_t i = 1; i < b.size(); ++i) {
     const std::uint8_t c = b[i];
     if (c == kVar || c == kUserVar) {
-      out.environment.emplace_back();
-      field = &out.environment.back().first;
+      out.events.push_back(TelnetEvent::Environment({}, {}));
+      field = &out.events.back().text;
     } else if (c == kValue) {
-      if (!out.environment.empty()) field = &out.environment.back().second;
+      if (field) field = &out.events.back().value;
     } else if (field) {
       if (c == kEsc && i + 1 < b.size()) ++i;
       field->push_back(static_cast<char>(b[i]));
@@ -85,6 +85,12 @@ void TelnetParser::Feed(std::span<const std::uint8_t> bytes, TelnetInput& out) {
   for (std::uint8_t b : bytes) Byte(b, out);
 }
 
+void TelnetParser::AddData(std::uint8_t b, TelnetInput& out) {
+  if (out.events.empty() || out.events.back().kind != TelnetEvent::Kind::kData)
+    out.events.push_back(TelnetEvent::Data({}));
+  out.events.back().text.push_back(static_cast<char>(b));
+}
+
 void TelnetParser::Byte(std::uint8_t b, TelnetInput& out) {
   switch (state_) {
     case State::kCr:
@@ -96,20 +102,20 @@ void TelnetParser::Byte(std::uint8_t b, TelnetInput& out) {
       if (b == kIac) {
         state_ = State::kIac;
       } else {
-        out.data.push_back(static_cast<char>(b));
+        AddData(b, out);
         if (b == '\r' && !binaryIn()) state_ = State::kCr;
       }
       return;
     case State::kIac:
       state_ = State::kData;
       if (b == kIac) {
-        out.data.push_back(static_cast<char>(b));
+        AddData(b, out);
       } else if (b >= kWill) {
         verb_ = b, state_ = State::kVerb;
       } else if (b == kSb) {
         sb_.clear(), sbOverflow_ = false, state_ = State::kSb;
       } else if (b == kIp) {
-        ++out.interrupts;
+        out.events.push_back(TelnetEvent::Interrupt());
       }
       return;  // NOP, GA, AYT and the rest mean nothing to this host
     case State::kVerb:
@@ -212,9 +218,9 @@ void TelnetParser::Subnegotiation(TelnetInput& out) {
     std::string name(body.begin() + 1, body.end());
     for (char& c : name)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    out.terminalTypes.push_back(std::move(name));
+    out.events.push_back(TelnetEvent::TerminalType(std::move(name)));
   } else if (option == kNaws && body.size() == 4) {
-    out.sizes.emplace_back(body[0] << 8 | body[1], body[2] << 8 | body[3]);
+    out.events.push_back(TelnetEvent::Size(body[0] << 8 | body[1], body[2] << 8 | body[3]));
   } else if (option == kNewEnviron && !body.empty() && (body[0] == kIs || body[0] == kInfo)) {
     ReadEnvironment(body, out);
   }

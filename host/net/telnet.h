@@ -1,7 +1,7 @@
 // The telnet protocol of a caller's connection as a pure state machine: fed the bytes that
 // arrive (split anywhere), it returns the caller's data, what the caller told about its
-// terminal, and the answers to send back. Options follow RFC 1143's rule: an answer only on
-// a change of state, so a client that asks again and again never makes a loop.
+// terminal, in the order it came, and the answers to send back. Options follow RFC 1143's rule: an
+// answer only on a change of state, so a client that asks again and again never makes a loop.
 #pragma once
 
 #include <cstddef>
@@ -26,15 +26,39 @@ inline constexpr std::uint8_t kIs = 0, kSend = 1, kInfo = 2, kVar = 0, kValue = 
 inline constexpr std::size_t kMaxSubnegotiation = 512;
 }  // namespace telnet
 
+// One thing the caller's bytes brought.
+struct TelnetEvent {
+  enum class Kind : std::uint8_t {
+    kData,          // text: the caller's bytes, commands removed
+    kTerminalType,  // text: the type the caller named, in lower case
+    kSize,          // columns, rows: the caller's window (NAWS)
+    kEnvironment,   // text, value: a variable the caller told (NEW-ENVIRON)
+    kInterrupt,     // IAC IP
+  };
+  Kind kind = Kind::kData;
+  std::string text;
+  std::string value;
+  int columns = 0, rows = 0;
+  bool operator==(const TelnetEvent&) const = default;
+
+  static TelnetEvent Data(std::string bytes) { return {Kind::kData, std::move(bytes), {}, 0, 0}; }
+  static TelnetEvent TerminalType(std::string name) {
+    return {Kind::kTerminalType, std::move(name), {}, 0, 0};
+  }
+  static TelnetEvent Size(int columns, int rows) { return {Kind::kSize, {}, {}, columns, rows}; }
+  static TelnetEvent Environment(std::string name, std::string value) {
+    return {Kind::kEnvironment, std::move(name), std::move(value), 0, 0};
+  }
+  static TelnetEvent Interrupt() { return {Kind::kInterrupt, {}, {}, 0, 0}; }
+};
+
 // What a run of bytes from the caller brought. Appended to by every Feed, so that the
 // results of several reads concatenate.
 struct TelnetInput {
-  std::string data;                 // the caller's bytes, commands removed
+  // In the order they came; data that follows data joins its event, so a run of the caller's
+  // bytes between two other events is one event however the reads split it.
+  std::vector<TelnetEvent> events;
   std::vector<std::uint8_t> reply;  // to send to the caller, as is
-  std::vector<std::string> terminalTypes;
-  std::vector<std::pair<int, int>> sizes;  // NAWS: columns, rows
-  std::vector<std::pair<std::string, std::string>> environment;
-  int interrupts = 0;  // IAC IP
   bool operator==(const TelnetInput&) const = default;
 };
 
@@ -72,6 +96,7 @@ class TelnetParser {
   void HisDo(std::uint8_t option, bool yes, TelnetInput& out);
   void Enabled(std::uint8_t option, TelnetInput& out);
   void Subnegotiation(TelnetInput& out);
+  static void AddData(std::uint8_t b, TelnetInput& out);
   void Send(std::vector<std::uint8_t>& reply, std::uint8_t verb, std::uint8_t option);
 
   State state_ = State::kData;

@@ -48,14 +48,25 @@ void TelnetConnection::Absorb(std::span<const std::uint8_t> bytes) {
   TelnetInput in;
   parser_.Feed(bytes, in);
   if (!in.reply.empty()) WriteRaw(in.reply);
-  Keep(in.data);
-  for (auto& t : in.terminalTypes)
-    if (types_.size() < kMaxTerminalTypes) types_.push_back(std::move(t));
-  if (!in.sizes.empty()) {
-    size_ = in.sizes.back();
-    sizeChanged_ = true;
+  for (TelnetEvent& e : in.events) {
+    switch (e.kind) {
+      case TelnetEvent::Kind::kData:
+        Keep(e.text);
+        break;
+      case TelnetEvent::Kind::kTerminalType:
+        if (types_.size() < kMaxTerminalTypes) types_.push_back(std::move(e.text));
+        break;
+      case TelnetEvent::Kind::kSize:
+        size_ = {e.columns, e.rows};
+        sizeChanged_ = true;
+        break;
+      case TelnetEvent::Kind::kInterrupt:
+        ++interrupts_;
+        break;
+      case TelnetEvent::Kind::kEnvironment:
+        break;  // the host takes nothing from the caller's environment
+    }
   }
-  interrupts_ += in.interrupts;
 }
 
 bool TelnetConnection::Write(std::string_view bytes) {

@@ -38,6 +38,25 @@ class Checker {
     return v;
   }
 
+  // Seconds, with up to three decimals ("0.25"), at most maxSeconds.
+  std::chrono::milliseconds Seconds(const IniEntry& e, std::uint64_t maxSeconds) const {
+    const std::size_t dot = e.value.find('.');
+    const std::string whole = e.value.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : e.value.substr(dot + 1);
+    if (dot != std::string::npos && (fraction.empty() || fraction.size() > 3))
+      Fail(e.line, "'" + e.key + "' is seconds with at most three decimals: " + e.value);
+    for (char c : fraction)
+      if (c < '0' || c > '9') Fail(e.line, "'" + e.key + "' is not a number: " + e.value);
+    const std::uint64_t seconds = Number({e.key, whole, e.line}, maxSeconds);
+    const std::uint64_t thousandths =
+        fraction.empty()
+            ? 0
+            : Number({e.key, fraction + std::string(3 - fraction.size(), '0'), e.line}, 999);
+    if (seconds == maxSeconds && thousandths > 0)
+      Fail(e.line, "'" + e.key + "' is larger than " + std::to_string(maxSeconds));
+    return std::chrono::milliseconds(seconds * 1000 + thousandths);
+  }
+
   bool Flag(const IniEntry& e) const {
     std::string v = e.value;
     for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -172,9 +191,11 @@ void ParseOnline(const IniSection& s, const Checker& check, HostConfig& cfg) {
   }
 }
 
-// [server]: listen = ADDR:PORT, nodes = FIRST-LAST, idle = SECONDS, log = FILE.
+// [server]: listen = ADDR:PORT, nodes = FIRST-LAST, idle = SECONDS, idle grace = SECONDS,
+// login floor = SECONDS, login delays = SECONDS, ..., log = FILE.
 void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
-  check.OnlyKnownKeys(s, {"listen", "nodes", "idle", "log"});
+  check.OnlyKnownKeys(
+      s, {"listen", "nodes", "idle", "idle grace", "login floor", "login delays", "log"});
   ServerSettings& server = cfg.server;
   if (const auto* e = s.Find("listen")) {
     if (e->value.find(':') == std::string::npos) check.Fail(e->line, "'listen' is ADDRESS:PORT");
@@ -191,6 +212,22 @@ void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
   }
   if (const auto* e = s.Find("idle"))
     server.idleSeconds = static_cast<std::uint32_t>(check.Number(*e, 86400));
+  if (const auto* e = s.Find("idle grace")) server.idleGrace = check.Seconds(*e, 3600);
+  if (const auto* e = s.Find("login floor")) server.loginFloor = check.Seconds(*e, 120);
+  if (const auto* e = s.Find("login delays")) {
+    server.loginDelays.clear();
+    for (std::string_view rest = e->value;;) {
+      const std::size_t comma = rest.find(',');
+      std::string_view one = rest.substr(0, comma);
+      while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+      while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
+      server.loginDelays.push_back(check.Seconds({e->key, std::string(one), e->line}, 60));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    if (server.loginDelays.size() > 8)
+      check.Fail(e->line, "'login delays' is 1 to 8 numbers of seconds, separated by commas");
+  }
   if (const auto* e = s.Find("log")) server.logFile = check.HostPath(e->value);
 }
 

@@ -2,6 +2,7 @@
 // the DOS drives are, and who else is online. An INI file; see docs/plughost.md.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,8 +38,15 @@ struct HostUser {
 struct ServerSettings {
   std::string listen = "127.0.0.1:2323";
   std::uint16_t firstNode = 1, lastNode = 8;
-  std::uint32_t idleSeconds = 300;  // a caller idle this long is warned, a minute later cut off
-  std::string logFile;              // a path of this system; empty: standard error only
+  std::uint32_t idleSeconds = 300;  // a caller idle this long is warned, idleGrace later cut off
+  std::chrono::milliseconds idleGrace{60'000};
+  // The least time a whole login gets: it gets the idle time, kept between this and 2 minutes.
+  std::chrono::milliseconds loginFloor{10'000};
+  // The waits after the first, second, ... failed login; the last for any later one.
+  std::vector<std::chrono::milliseconds> loginDelays{std::chrono::milliseconds(1000),
+                                                     std::chrono::milliseconds(2000),
+                                                     std::chrono::milliseconds(4000)};
+  std::string logFile;  // a path of this system; empty: standard error only
 };
 
 struct OnlineUser {

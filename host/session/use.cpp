@@ -7,6 +7,7 @@
 
 #include "host/session/online.h"
 #include "host/session/use_lock.h"
+#include "platform/clock.h"
 
 namespace host {
 namespace {
@@ -66,12 +67,12 @@ class Use {
   // the module waits for.
   Step Process() {
     session_.message.reset();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = platform::SteadyNow();
     std::uint16_t r = e_.process(handle_);
     if (r == 1)
-      times_.Add(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                std::chrono::steady_clock::now() - start)
-                                                .count()));
+      times_.Add(static_cast<std::uint64_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(platform::SteadyNow() - start)
+              .count()));
     front_.Called("PLUGPROCESS(" + h_ + ")", std::to_string(r));
     if (!session_.fault.empty()) return Fail(session_.fault, UseEnd::kModuleFault);
     front_.AfterCall(session_);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,9 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_db.h"
 #include "filedb/access.h"
 #include "filedb/search_lookups.h"
+#include "support/bench_db.h"
+#include "support/clocks_ahead.h"
 #include "support/fake_host.h"
 #include "support/reference_scan.h"
 #include "support/temp_dir.h"
@@ -404,15 +406,16 @@ class ChangeBetweenStepsTest : public ::testing::Test {
   reference::Setup Guest() const {
     return {.dir = dir_.path(), .criteria = "zip", .keys = {"GUEST"}, .maxResults = 1000};
   }
-  // Until the files' modification and change times lie more than two seconds back: an index
-  // read from them from now on is kept between steps.
-  static void WaitUntilNotRacy() { usleep(2'100'000); }
+  // The clocks run on until the files' modification and change times lie more than two
+  // seconds back: an index read from them from now on is kept between steps.
+  void LetTwoSecondsPass() { clocks_.MoveOn(std::chrono::milliseconds(2100)); }
 
+  ClocksAhead clocks_;
   TempDir dir_;
 };
 
 TEST_F(ChangeBetweenStepsTest, ARevokedListRightTakesEffectAtTheNextStep) {
-  WaitUntilNotRacy();
+  LetTwoSecondsPass();
   Lockstep run(Guest());
   EXPECT_EQ(run.Step(), 3);
   EXPECT_EQ(run.Step(), 6);
@@ -423,7 +426,7 @@ TEST_F(ChangeBetweenStepsTest, ARevokedListRightTakesEffectAtTheNextStep) {
 }
 
 TEST_F(ChangeBetweenStepsTest, ALibraryMovedToCdRomTakesEffectAtTheNextStep) {
-  WaitUntilNotRacy();
+  LetTwoSecondsPass();
   Lockstep run(Guest());
   EXPECT_EQ(run.Step(), 3);
   // Only the CD-ROM byte of library 2 changes, written in place.
@@ -439,7 +442,7 @@ TEST_F(ChangeBetweenStepsTest, ALibraryMovedToCdRomTakesEffectAtTheNextStep) {
 }
 
 TEST_F(ChangeBetweenStepsTest, ARewriteThatPutsBackTheOldTimesIsSeen) {
-  WaitUntilNotRacy();
+  LetTwoSecondsPass();
   Lockstep run(Guest());
   EXPECT_EQ(run.Step(), 3);
   struct stat before {};
@@ -453,7 +456,7 @@ TEST_F(ChangeBetweenStepsTest, ARewriteThatPutsBackTheOldTimesIsSeen) {
 // library.hgd replaced by another file renamed over it, of the same size and given the old
 // file's times: the next step sees the new rules.
 TEST_F(ChangeBetweenStepsTest, AFileReplacedByARenameIsSeen) {
-  WaitUntilNotRacy();
+  LetTwoSecondsPass();
   Lockstep run(Guest());
   EXPECT_EQ(run.Step(), 3);
   EXPECT_EQ(run.Step(), 6);
@@ -500,7 +503,7 @@ TEST_F(ChangeBetweenStepsTest, WhatTheLookupsDependOnTakesEffectAtTheNextStep) {
   ASSERT_LT(at, cdrom.size());
   cdrom[at] = 0x80;
   ASSERT_EQ(hgd::WriteBytes(LibraryPath(), cdrom), "");
-  WaitUntilNotRacy();
+  LetTwoSecondsPass();
   reference::Setup setup = Guest();
   setup.includeCdrom = true;
   Lockstep run(setup);
@@ -521,7 +524,7 @@ TEST_F(ChangeBetweenStepsTest, ARevokedConferenceRightTakesEffectAtTheNextStep) 
   // The library has no list rule: the conference's decides.
   ASSERT_EQ(hgd::WriteBytes(LibraryPath(), Libraries("", false)), "");
   WriteConferences("GUEST");
-  WaitUntilNotRacy();
+  LetTwoSecondsPass();
   Lockstep run(Guest());
   EXPECT_EQ(run.Step(), 3);
   EXPECT_EQ(run.Step(), 6);

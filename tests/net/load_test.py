@@ -29,7 +29,12 @@ HASH_RE = re.compile(r"^password = (\S+)$", re.M)
 # A sanitizer build's processes keep freed memory in the sanitizer's quarantine (hundreds of
 # MB under a flood) by design: there the figures are printed, and the limit is not held.
 SANITIZED = False
-LOGIN_LIMIT = 10  # the servers of the hostile cases run with idle = this (the login's limit too)
+# The servers of the hostile cases run with idle = this, the login's limit too (its floor
+# set as low), and short waits after failed logins; the grace after an idle warning outlasts
+# any case, so the witness beside them, warned while an attack goes on, stays on.
+LOGIN_LIMIT = 4
+GRACE = 20
+HOSTILE_SETTINGS = "login floor = %d\nlogin delays = 0.1, 0.2, 0.4\n" % LOGIN_LIMIT
 
 
 def users(sample, count):
@@ -296,8 +301,9 @@ def group_stop(plughost, module, sample):
 class Hostile:
     """A server with a caller in a use beside the attack, which must still work afterwards."""
 
-    def __init__(self, plughost, module, sample, nodes="1-8"):
-        self.s = Server(plughost, module, sample, nodes=nodes, idle=LOGIN_LIMIT, extra=users(sample, 4))
+    def __init__(self, plughost, module, sample, nodes="1-8", idle=LOGIN_LIMIT, grace=GRACE):
+        self.s = Server(plughost, module, sample, nodes=nodes, idle=idle, extra=users(sample, 4),
+                        settings=HOSTILE_SETTINGS + "idle grace = %d\n" % grace)
         self.witness = Caller(self.s.port, "ansi")
         self.witness.login("ann", "baker")
         self.witness.wait("search criteria")
@@ -484,7 +490,8 @@ def group_credentials(plughost, module, sample):
 
 
 def group_storm(plughost, module, sample):
-    h = Hostile(plughost, module, sample, nodes="1-64")
+    # The storm goes on for as long as it takes: the witness waits through it unwarned.
+    h = Hostile(plughost, module, sample, nodes="1-64", idle=300)
     try:
         count, done, logged_in = 10000, [0], threading.Event()
         started = time.time()
@@ -547,8 +554,11 @@ def group_storm(plughost, module, sample):
         h.close()
 
 
+STALL_GRACE = 3  # the stalled caller's grace: it is cut off this long after its idle warning
+
+
 def group_stall(plughost, module, sample):
-    h = Hostile(plughost, module, sample)
+    h = Hostile(plughost, module, sample, grace=STALL_GRACE)
     try:
         # A caller with a small receive buffer that logs in, starts a search and pages
         # through it, then never reads again.
@@ -568,6 +578,7 @@ def group_stall(plughost, module, sample):
         r.wait(b"search criteria", 15)
         time.sleep(0.1)
         watch.rss = 0  # from here on: the password check's working memory is given back
+        h.witness.send("\x1b[F", 0.1)  # a key: the witness is not idle while the others go on
         start = time.time()
         r.send(b".zip\r")
         for _ in range(400):  # redraws it never reads
@@ -590,8 +601,8 @@ def group_stall(plughost, module, sample):
         print("stall: beside it a search took %.2f s, a login and a departure %.2f s in all" % (took, rest))
         assert took < 5 and rest < 10, "the stalled caller slowed the others"
         # The stalled caller is dropped: its writes time out (when the kernel's buffers are
-        # full), or the idle limit ends it (warned, then cut off a minute later).
-        ended = watch.wait_end(LOGIN_LIMIT + 60 + 20)
+        # full), or the idle limit ends it (warned, then cut off its grace later).
+        ended = watch.wait_end(LOGIN_LIMIT + STALL_GRACE + 20)
         assert ended, "the stalled caller was never dropped"
         print("stall: VmRSS at most %.1f MB after the login (VmHWM %.1f MB with the password "
               "check), dropped after %.1f s" % (watch.rss / 1024.0, watch.hwm / 1024.0, ended - start))

@@ -23,7 +23,8 @@ def free_port():
 
 
 class Server:
-    def __init__(self, plughost, module, sample, nodes="1-8", idle=300, extra="", prepare=None):
+    def __init__(self, plughost, module, sample, nodes="1-8", idle=300, extra="", prepare=None,
+                 settings=""):
         self.dir = tempfile.mkdtemp(prefix="lorvexf-serve-")
         for part in ("plughost.ini", "etc", "bbs", "cdrom"):
             src = os.path.join(sample, part)
@@ -32,6 +33,7 @@ class Server:
         self.config = os.path.join(self.dir, "plughost.ini")
         text = open(self.config).read()
         text = text.replace("nodes = 1-8", "nodes = " + nodes).replace("idle = 300", "idle = %d" % idle)
+        text = text.replace("[server]\n", "[server]\n" + settings)  # more of [server] for a test
         text += extra  # more sections (users) for a test
         open(self.config, "w").write(text)
         if prepare:

@@ -62,8 +62,15 @@ TEST(Utf8Test, RejectsWhatIsNotUtf8) {
       "\xFE",              //
       "\xFF",              //
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i)
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_FALSE(ReadUtf8Char(cases[i])) << "row " << i;
+    // Anywhere in a text, the whole text is not UTF-8.
+    if (!cases[i].empty()) {
+      EXPECT_FALSE(platform::IsUtf8("caf\xC3\xA9 " + std::string(cases[i]) + " ok")) << "row " << i;
+    }
+  }
+  EXPECT_TRUE(platform::IsUtf8(""));
+  EXPECT_TRUE(platform::IsUtf8(std::string_view("caf\xC3\xA9 \xF0\x9F\x98\x80 \0 ok", 15)));
 }
 
 TEST(Utf8Test, AppendsEveryCodePointAndReadsItBack) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "filedb/records.h"
 #include "lorvexfile/ids.h"
@@ -62,10 +61,10 @@ const std::vector<std::vector<flow::FileEntry>>& Database() {
 
 UseDriver::UseDriver() {
   // The database is written once and then left alone, as a host's is between its updates:
-  // after two seconds it is no longer racily clean, so what the plug-in learns from it may
-  // be kept from one call to the next, and the runs exercise that too.
+  // two seconds on (the clocks run ahead) it is no longer racily clean, so what the plug-in
+  // learns from it may be kept from one call to the next, and the runs exercise that too.
   bbs_.WriteDatabase(Database());
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  clocks_.MoveOn(std::chrono::milliseconds(2100));
   Reset();
 }
 

@@ -14,6 +14,7 @@
 
 #include "lorvexfile/lorvex_file.h"
 #include "support/bbs_fixture.h"
+#include "support/clocks_ahead.h"
 #include "support/fake_host.h"
 
 namespace reliability {
@@ -76,6 +77,7 @@ class UseDriver {
   static const std::vector<std::uint32_t>& InitialQueue();
 
  private:
+  ClocksAhead clocks_;  // moved on past the database's writing (see the constructor)
   flow::TempBbs bbs_;
 };
 

@@ -65,15 +65,6 @@ std::optional<std::string> Find(archive* a) {
   return sdi;
 }
 
-bool IsUtf8(std::string_view s) {
-  while (!s.empty()) {
-    const auto c = platform::ReadUtf8Char(s);
-    if (!c) return false;
-    s.remove_prefix(c->length);
-  }
-  return true;
-}
-
 std::size_t Count(std::string_view s, char c) {
   return static_cast<std::size_t>(std::count(s.begin(), s.end(), c));
 }
@@ -149,7 +140,7 @@ ArchiveDescription ParseArchiveDescription(std::string_view bytes, Codepage code
     bytes = bytes.substr(0, eof);
   }
   std::string text;
-  if (IsUtf8(bytes)) {
+  if (platform::IsUtf8(bytes)) {
     text = platform::Cp1252FromUtf8(bytes);
     out.replaced = Count(text, '?') - Count(bytes, '?');
   } else {

@@ -1,13 +1,13 @@
 // Readers of the file listings, their code pages and the automatic choice of format.
 #include "tools/hgd/hgd_listing.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 
+#include "platform/code_pages.h"
+#include "platform/cp1252.h"
 #include "platform/text_codec.h"
 #include "tools/hgd/hgd_source.h"
 #include "tools/hgd/hgd_text.h"
@@ -54,31 +54,20 @@ bool IsTime(std::string_view s) {
 // The code page 1252 byte of each byte of a code page, or 0 where it has none ('?').
 using CodepageTable = std::array<unsigned char, 256>;
 
-CodepageTable MakeTable(const char* iconvName) {
+CodepageTable MakeTable(platform::DosCodePage page) {
   CodepageTable table{};
-  for (int b = 0; b < 0x80; ++b) table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
-  iconv_t cd = iconv_open("UTF-8", iconvName);
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (cd == reinterpret_cast<iconv_t>(-1)) break;
-    char in[1] = {static_cast<char>(b)};
-    char out[8] = {};
-    char* inPtr = in;
-    char* outPtr = out;
-    std::size_t inLeft = 1, outLeft = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) continue;
-    const auto cp1252 = platform::TryCp1252FromUtf8(std::string_view(out, sizeof out - outLeft));
-    if (cp1252 && cp1252->size() == 1)
-      table[static_cast<std::size_t>(b)] = static_cast<unsigned char>((*cp1252)[0]);
+  for (int b = 0; b < 0x100; ++b) {
+    const auto cp1252 =
+        platform::FindCp1252Byte(platform::DosChar(page, static_cast<std::uint8_t>(b)));
+    table[static_cast<std::size_t>(b)] = cp1252.value_or(0);
   }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   return table;
 }
 
 const CodepageTable& TableOf(Codepage codepage) {
-  static const CodepageTable cp437 = MakeTable("CP437");
-  static const CodepageTable cp850 = MakeTable("CP850");
-  static const CodepageTable cp866 = MakeTable("CP866");
+  static const CodepageTable cp437 = MakeTable(platform::DosCodePage::k437);
+  static const CodepageTable cp850 = MakeTable(platform::DosCodePage::k850);
+  static const CodepageTable cp866 = MakeTable(platform::DosCodePage::k866);
   static const CodepageTable cp1252 = [] {
     CodepageTable t{};
     for (int b = 0; b < 0x100; ++b) t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);

@@ -34,9 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxLine = 40;
 constexpr unsigned char kCtrlT = 20;
-// The whole login (name, password, every try) must be done within the idle time, kept
-// between these, however the caller sends: keys trickled in or flooded do not prolong it.
-constexpr std::chrono::seconds kLoginLimitFloor = 10s, kLoginLimitCeiling = 120s;
 constexpr auto kNegotiationWait = 2000ms;
 constexpr auto kProbeWait = 1000ms;
 
@@ -181,8 +178,9 @@ Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
 
 // The login screen: three tries of name and password, a growing wait after each failure.
 std::optional<host::HostUser> Call::Login() {
-  loginEnd_ = Clock::now() + std::clamp(std::chrono::seconds(c_.config->server.idleSeconds),
-                                        kLoginLimitFloor, kLoginLimitCeiling);
+  // The whole login (name, password, every try) must be done within its limit, however the
+  // caller sends: keys trickled in or flooded do not prolong it.
+  loginEnd_ = Clock::now() + host::LoginLimit(c_.config->server);
   LoginBanner();
   for (int failures = 0; failures < host::kLoginTries;) {
     Say("User name: ");
@@ -218,7 +216,7 @@ std::optional<host::HostUser> Call::Login() {
     }
     // The server sums up the failures in its log, a line a minute under an attack.
     ++failures;
-    std::this_thread::sleep_for(host::FailureDelay(failures));
+    std::this_thread::sleep_for(host::FailureDelay(c_.config->server, failures));
     Say("Login incorrect.\r\n\r\n");
   }
   Say("Too many tries.\r\n");
@@ -387,7 +385,7 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   ConnectionPort port(input_, screen_, shape_);
   host::ScreenUseOptions o;
   o.idle = std::chrono::seconds(c_.config->server.idleSeconds);
-  o.idleGrace = kIdleGrace;
+  o.idleGrace = c_.config->server.idleGrace;
   o.who = "caller";
   o.log = c_.log;
   o.listEnter = c_.config->listEnter;

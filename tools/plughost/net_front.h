@@ -15,9 +15,6 @@
 
 namespace plughost {
 
-// A caller idle this long past the warning is cut off.
-inline constexpr std::chrono::seconds kIdleGrace{60};
-
 class ConnectionPort : public host::ScreenPort {
  public:
   // All three must outlive the port; `shape` follows the sizes the client reports.

@@ -109,6 +109,69 @@ TEST(Screen, TheStatusLineSpeaksTheUsersWordsUntilTheNextKey) {
   EXPECT_EQ(s.status().Text(&search, false, 80), " F1: this screen has no help.");
 }
 
+// A label, a list of 30 lines of which 5 show, and an OK button.
+host::Dialog LabelAndList() {
+  host::DialogTemplate t;
+  t.cx = 160;
+  t.cy = 80;
+  const auto item = [&](std::int32_t id, std::u16string cls, std::u16string text,
+                        std::uint32_t style, std::int16_t x, std::int16_t y, std::int16_t cx,
+                        std::int16_t cy) {
+    host::DialogItem i;
+    i.id = id;
+    i.windowClass.name = std::move(cls);
+    i.title.name = std::move(text);
+    i.style = 0x50000000 | style;
+    i.x = x, i.y = y, i.cx = cx, i.cy = cy;
+    t.items.push_back(i);
+  };
+  item(10, u"STATIC", u"Files:", 0, 8, 4, 40, 8);
+  item(11, u"LISTBOX", u"", 0x00200000, 8, 16, 140, 56);  // a scroll bar
+  item(1, u"BorBtn", u"", 0x00010000, 60, 70, 40, 8);
+  host::Dialog d = host::DialogFromTemplate(t, 100);
+  for (int i = 1; i <= 30; ++i) host::AddListItem(*d.Find(11), "line " + std::to_string(i));
+  host::SetListSelection(*d.Find(11), 0);
+  return d;
+}
+
+TEST(Screen, TheDialogIsLaidOutAgainOnlyWhenSomethingChanged) {
+  host::Dialog d = LabelAndList();
+  host::Screen s;
+  s.Show(d);
+  s.Draw(80, 25);
+  host::Control& list = *d.Find(11);
+  ASSERT_EQ(host::ListRows(list), 5);
+  // The wheel scrolls the list past its selection; the next frames keep it so.
+  const host::CellRect at = list.cell;
+  s.Mouse({host::MouseEvent::Kind::kWheelDown, d.frame.x + 1 + at.x + 2, d.frame.y + 1 + at.y + 2});
+  ASSERT_EQ(list.top, 3);
+  ASSERT_EQ(list.selection, 0);
+  const std::string scrolled = s.Draw(80, 25).ToText();
+  EXPECT_EQ(list.top, 3);
+  EXPECT_NE(scrolled.find("line 4 "), std::string::npos) << scrolled;
+  EXPECT_EQ(scrolled.find("line 1 "), std::string::npos) << scrolled;
+  EXPECT_EQ(s.Draw(80, 25).ToText(), scrolled);
+  // What the layout reads changes: laid out again (the label grows over the free cells, the
+  // list brings its selection back into view).
+  host::Control& label = *d.Find(10);
+  const int width = label.cell.w;
+  label.text = "The files found in every library searched:";
+  s.Draw(80, 25);
+  EXPECT_GT(d.Find(10)->cell.w, width);
+  EXPECT_EQ(list.top, 0);
+  // A new size, and a dialog made anew in the same place, are laid out too.
+  s.Mouse({host::MouseEvent::Kind::kWheelDown, d.frame.x + 1 + at.x + 2, d.frame.y + 1 + at.y + 2});
+  ASSERT_EQ(list.top, 3);
+  const host::CellRect frame = d.frame;
+  s.Draw(60, 20);
+  EXPECT_NE(d.frame, frame);
+  EXPECT_EQ(list.top, 0);
+  d = LabelAndList();
+  ASSERT_EQ(d.Find(11)->cell, host::CellRect{});
+  s.Draw(60, 20);
+  EXPECT_EQ(d.Find(11)->cell.h, 7);
+}
+
 host::Preview Lines(int n) {
   host::Preview p;
   p.title = "Preview of file 1000";

@@ -23,6 +23,26 @@ std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> p
   return out;
 }
 
+// The caller's data, the types and the sizes an input brought, each in its order.
+std::string Data(const TelnetInput& in) {
+  std::string data;
+  for (const TelnetEvent& e : in.events)
+    if (e.kind == TelnetEvent::Kind::kData) data += e.text;
+  return data;
+}
+std::vector<std::string> Types(const TelnetInput& in) {
+  std::vector<std::string> types;
+  for (const TelnetEvent& e : in.events)
+    if (e.kind == TelnetEvent::Kind::kTerminalType) types.push_back(e.text);
+  return types;
+}
+std::vector<std::pair<int, int>> Sizes(const TelnetInput& in) {
+  std::vector<std::pair<int, int>> sizes;
+  for (const TelnetEvent& e : in.events)
+    if (e.kind == TelnetEvent::Kind::kSize) sizes.emplace_back(e.columns, e.rows);
+  return sizes;
+}
+
 // The stream fed in one piece, after the offer when offered is set.
 TelnetInput Whole(const std::vector<std::uint8_t>& stream, bool offered = true) {
   TelnetParser p;
@@ -65,9 +85,9 @@ TEST(Telnet, AClientsAnswerGivesItsTerminalAndAsksForTheType) {
   TelnetInput in;
   p.Feed(kClientAnswer, in);
   EXPECT_TRUE(p.offersAnswered());
-  EXPECT_EQ(in.data, "ann\r");  // CR NUL is a CR
-  EXPECT_EQ(in.terminalTypes, std::vector<std::string>{"ansi"});
-  EXPECT_EQ(in.sizes, (std::vector<std::pair<int, int>>{{80, 25}}));
+  EXPECT_EQ(Data(in), "ann\r");  // CR NUL is a CR
+  EXPECT_EQ(Types(in), std::vector<std::string>{"ansi"});
+  EXPECT_EQ(Sizes(in), (std::vector<std::pair<int, int>>{{80, 25}}));
   // Only the request for the type is sent: every other answer confirms an offer.
   EXPECT_EQ(in.reply, B({kIac, kSb, kTtype, kSend, kIac, kSe}));
   EXPECT_TRUE(p.Enabled(kEcho, false));
@@ -108,11 +128,26 @@ TEST(Telnet, CornerCasesOfTheStream) {
   };
   for (const auto& c : cases) {
     const TelnetInput in = Whole(c.stream);
-    EXPECT_EQ(in.data, c.data) << c.what;
+    EXPECT_EQ(Data(in), c.data) << c.what;
     EXPECT_EQ(in.reply, c.reply) << c.what;
-    EXPECT_TRUE(in.terminalTypes.empty() && in.sizes.empty()) << c.what;
+    EXPECT_TRUE(Types(in).empty() && Sizes(in).empty()) << c.what;
     ExpectSplitsEqual(c.stream);
   }
+}
+
+TEST(Telnet, EventsComeInTheOrderTheCallerSentThem) {
+  // Typed text around a resize, a type, an interrupt and a second resize: each event where
+  // it came, the text between two of them one event.
+  const auto stream =
+      Cat({B("ab"), B({kIac, kSb, kNaws, 0, 80, 0, 25, kIac, kSe}), B("c"),
+           B({kIac, kSb, kTtype, kIs}), B("VT100"), B({kIac, kSe}), B({'d', kIac, kIac}),
+           B({kIac, kIp}), B({kIac, kSb, kNaws, 0, 132, 0, 43, kIac, kSe}), B("e")});
+  EXPECT_EQ(Whole(stream).events,
+            (std::vector<TelnetEvent>{TelnetEvent::Data("ab"), TelnetEvent::Size(80, 25),
+                                      TelnetEvent::Data("c"), TelnetEvent::TerminalType("vt100"),
+                                      TelnetEvent::Data("d\xff"), TelnetEvent::Interrupt(),
+                                      TelnetEvent::Size(132, 43), TelnetEvent::Data("e")}));
+  ExpectSplitsEqual(stream);
 }
 
 TEST(Telnet, BinaryFromTheFirstByteKeepsCarriageReturnsAsSent) {
@@ -123,7 +158,7 @@ TEST(Telnet, BinaryFromTheFirstByteKeepsCarriageReturnsAsSent) {
   p.Feed(stream, in);
   EXPECT_EQ(in.reply, B({kIac, kDo, kBinary, kIac, kWill, kBinary}));
   EXPECT_TRUE(p.binaryIn() && p.binaryOut());
-  EXPECT_EQ(in.data, std::string("a\r\nb\r\0", 6));
+  EXPECT_EQ(Data(in), std::string("a\r\nb\r\0", 6));
   ExpectSplitsEqual(stream);
 }
 
@@ -148,8 +183,8 @@ TEST(Telnet, EnvironmentVariablesAreRead) {
       Cat({B({kIac, kWill, kNewEnviron}), B({kIac, kSb, kNewEnviron, kIs, kVar}), B("USER"),
            B({kValue}), B("ann"), B({kUserVar}), B("X"), B({kEsc, 1}), B({kIac, kSe})});
   const TelnetInput in = Whole(stream);
-  EXPECT_EQ(in.environment, (std::vector<std::pair<std::string, std::string>>{
-                                {"USER", "ann"}, {std::string("X\x01", 2), ""}}));
+  EXPECT_EQ(in.events, (std::vector<TelnetEvent>{TelnetEvent::Environment("USER", "ann"),
+                                                 TelnetEvent::Environment({"X\x01", 2}, "")}));
   EXPECT_EQ(in.reply, B({kIac, kSb, kNewEnviron, kSend, kVar, kUserVar, kIac, kSe}));
   ExpectSplitsEqual(stream);
 }
@@ -187,9 +222,9 @@ TEST(Telnet, RecordedClientNegotiationsReplay) {
     TelnetInput in;
     p.Feed(stream, in);
     EXPECT_TRUE(p.offersAnswered()) << c.file;
-    EXPECT_EQ(in.terminalTypes, std::vector<std::string>{c.type}) << c.file;
-    EXPECT_EQ(in.sizes, (std::vector<std::pair<int, int>>{{80, 25}})) << c.file;
-    EXPECT_EQ(in.data, "ann\r\x1b[A") << c.file;
+    EXPECT_EQ(Types(in), std::vector<std::string>{c.type}) << c.file;
+    EXPECT_EQ(Sizes(in), (std::vector<std::pair<int, int>>{{80, 25}})) << c.file;
+    EXPECT_EQ(Data(in), "ann\r\x1b[A") << c.file;
     EXPECT_EQ(in.reply, Cat({B({kIac, kSb, kTtype, kSend, kIac, kSe}),
                              B({kIac, kSb, kNewEnviron, kSend, kVar, kUserVar, kIac, kSe})}))
         << c.file;

@@ -1,5 +1,5 @@
 // A model of a large BBS file database, and its generator (written with the database writer
-// of tools/common). The same model, scaled down, feeds the equivalence tests of the search.
+// of tools/hgd). The same model, scaled down, feeds the equivalence tests of the search.
 //
 // The BBS: conferences of libraries, files spread unevenly over the libraries. Most users
 // are validated (key VALIDATED), which the system's default rules ask for; newcomers (key

@@ -1,5 +1,5 @@
 // The generator of the benchmark database.
-#include "bench/bench_db.h"
+#include "support/bench_db.h"
 
 #include <algorithm>
 #include <cctype>
