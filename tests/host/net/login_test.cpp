@@ -134,8 +134,8 @@ TEST(Login, TheLoginsTimesAreSettingsWithTheirDefaults) {
       "[server]\nidle = 2\nidle grace = 1.5\nlogin floor = 0.25\nlogin delays = 0.1, 0.2,0.4\n"
       "[user a]\nworkdir = /tmp/a\n";
   const HostConfigResult r = ParseHostConfig(set, "t.ini", "/");
-  ASSERT_TRUE(r.config) << r.error;
-  const ServerSettings& c = r.config->server;
+  ASSERT_TRUE(r) << r.reason();
+  const ServerSettings& c = r->server;
   EXPECT_EQ(c.idleGrace, milliseconds(1500));
   EXPECT_EQ(LoginLimit(c), milliseconds(2000));
   s.idleSeconds = 0;
@@ -151,8 +151,8 @@ TEST(Login, TheLoginsTimesAreSettingsWithTheirDefaults) {
         "login delays = 61", "login delays = 1,1,1,1,1,1,1,1,1"}) {
     const std::string text = "[server]\n" + std::string(bad) + "\n[user a]\nworkdir = /tmp/a\n";
     const HostConfigResult e = ParseHostConfig(text, "t.ini", "/");
-    EXPECT_FALSE(e.config) << bad;
-    EXPECT_TRUE(e.error.starts_with("t.ini:2: ")) << bad << ": " << e.error;
+    EXPECT_FALSE(e) << bad;
+    EXPECT_TRUE(e.reason().starts_with("t.ini:2: ")) << bad << ": " << e.reason();
   }
 }
 
