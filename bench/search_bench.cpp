@@ -33,11 +33,11 @@
 #include <vector>
 
 #include "bench/bench_host.h"
-#include "support/bench_db.h"
 #include "bench/lookup_mode.h"
 #include "filedb/block_walk.h"
 #include "filedb/record_index.h"
 #include "platform/files.h"
+#include "support/bench_db.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
