@@ -22,19 +22,10 @@ constexpr std::size_t kShown = 20;
 // number of them.
 constexpr std::size_t kMostCounted = 100000;
 
-bool IsUtf8(std::string_view s) {
-  while (!s.empty()) {
-    const auto c = platform::ReadUtf8Char(s);
-    if (!c) return false;
-    s.remove_prefix(c->length);
-  }
-  return true;
-}
-
 std::string MemberLine(archive_entry* entry) {
   const char* raw = archive_entry_pathname(entry);
   const std::string name = raw != nullptr ? raw : "";
-  std::string line = IsUtf8(name) ? name : platform::Utf8FromCp1252(name);
+  std::string line = platform::IsUtf8(name) ? name : platform::Utf8FromCp1252(name);
   if (line.size() < 14) line.resize(14, ' ');
   line += " " + std::to_string(archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0) +
           " bytes";
