@@ -16,12 +16,11 @@
 namespace host {
 namespace {
 
-// Copies the open file `in` to `to` (created or replaced, never through a symbolic link); an
-// error text, empty on success.
-std::string CopyFile(int in, const std::string& to) {
+// Copies the open file `in` to `to` (created or replaced, never through a symbolic link).
+platform::Status CopyFile(int in, const std::string& to) {
   platform::UniqueFd out(
       open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!out) return std::strerror(errno);
+  if (!out) return platform::Failure{std::strerror(errno)};
   std::string error;
   char buffer[65536];
   for (std::int64_t at = 0;;) {
@@ -44,7 +43,8 @@ std::string CopyFile(int in, const std::string& to) {
     if (!error.empty()) break;
   }
   if (!out.Close() && error.empty()) error = std::strerror(errno);
-  return error;
+  if (!error.empty()) return platform::Failure{error};
+  return {};
 }
 
 // 1234567 as "1,234,567".
@@ -107,14 +107,15 @@ bool CopyDownloads(std::span<const HandOver> downloads, const std::string& dir, 
   bool ok = true;
   for (const TransferFile& f : OpenDownloads(downloads)) {
     const std::string name = platform::Utf8FromCp1252(f.name);
-    std::string error;
+    platform::Status copied;
     if (!f.file)
-      error = "not available" + (f.reason.empty() ? "" : " (" + f.reason + ")");
+      copied = platform::Failure{"not available" + (f.reason.empty() ? "" : " (" + f.reason + ")")};
     else if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-      error = "its name cannot name a file here";
+      copied = platform::Failure{"its name cannot name a file here"};
     else
-      error = CopyFile(f.file->get(), dir + "/" + name);
-    if (error.empty()) {
+      copied = CopyFile(f.file->get(), dir + "/" + name);
+    const std::string& error = copied.reason();
+    if (copied) {
       out << "plughost: copied file " << f.fileId << " to " << dir << "/" << name << "\n";
     } else {
       out << "plughost: file " << f.fileId << " " << name << " not copied: " << error << "\n";
