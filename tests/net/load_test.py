@@ -33,7 +33,7 @@ SANITIZED = False
 # set as low), and short waits after failed logins; the grace after an idle warning outlasts
 # any case, so the witness beside them, warned while an attack goes on, stays on.
 LOGIN_LIMIT = 4
-GRACE = 20
+GRACE = 120  # far longer than a case takes, even on a loaded sanitizer build
 HOSTILE_SETTINGS = "login floor = %d\nlogin delays = 0.1, 0.2, 0.4\n" % LOGIN_LIMIT
 
 
