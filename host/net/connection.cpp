@@ -17,12 +17,12 @@ using Clock = std::chrono::steady_clock;
 // so that a flood costs no more memory than this. (The layer still reads every byte.)
 constexpr std::size_t kMaxPendingData = 64 * 1024;
 
-int Millis(Clock::time_point end) {
+}  // namespace
+
+int Connection::MillisecondsLeft(Clock::time_point end) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
   return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30));
 }
-
-}  // namespace
 
 void Connection::Keep(std::string_view data) {
   data_.append(data, 0, kMaxPendingData - std::min(kMaxPendingData, data_.size()));
@@ -61,7 +61,7 @@ Connection::Wait Connection::Poll(std::chrono::milliseconds wait, bool watched) 
     for (int w : watched_) fds.push_back({w, POLLIN, 0});
   const auto end = Clock::now() + wait;
   for (;;) {
-    const int r = poll(fds.data(), fds.size(), Millis(end));
+    const int r = poll(fds.data(), fds.size(), MillisecondsLeft(end));
     if (r < 0 && errno == EINTR) {
       // A signal: its handler wrote to a watched pipe, which the next poll sees at once.
       continue;
@@ -86,7 +86,7 @@ bool Connection::WriteRaw(std::span<const std::uint8_t> bytes, std::chrono::mill
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{out_, POLLOUT, 0};
-      const int r = poll(&p, 1, Millis(end));
+      const int r = poll(&p, 1, MillisecondsLeft(end));
       if (r < 0 && errno == EINTR) continue;
       if (r > 0 && !(p.revents & (POLLERR | POLLNVAL))) continue;
       closed_ = true;  // the caller took nothing for the whole wait, or the descriptor failed

@@ -65,6 +65,8 @@ class Connection : public TransferLink {
   // closed from then on) when the connection is gone or the caller took nothing for the wait.
   bool WriteRaw(std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait = kWriteWait);
   void MarkClosed() { closed_ = true; }
+  // The milliseconds left until `end` (none when it has passed), for a poll's timeout.
+  static int MillisecondsLeft(std::chrono::steady_clock::time_point end);
 
   // How the bytes cross: a plain descriptor by default; a channel kept by a library over the
   // socket (SSH) reads and writes through the library, and may hold bytes already read from

@@ -15,11 +15,6 @@ using Clock = std::chrono::steady_clock;
 // The terminal types kept: the first ones a client names are the ones used.
 constexpr std::size_t kMaxTerminalTypes = 8;
 
-int Millis(Clock::time_point end) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-  return static_cast<int>(std::max<std::int64_t>(0, left.count()));
-}
-
 }  // namespace
 
 TelnetConnection::TelnetConnection(int fd) : Connection(fd, fd) {}
@@ -34,7 +29,7 @@ TelnetConnection::~TelnetConnection() {
   if (!closed() && shutdown(fd, SHUT_WR) == 0) {
     const auto end = Clock::now() + std::chrono::milliseconds(1000);
     std::uint8_t buffer[4096];
-    for (int left = Millis(end); left > 0; left = Millis(end)) {
+    for (int left = MillisecondsLeft(end); left > 0; left = MillisecondsLeft(end)) {
       pollfd p{fd, POLLIN, 0};
       if (poll(&p, 1, left) <= 0) break;
       const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -80,8 +75,9 @@ bool TelnetConnection::EnterBinary(std::chrono::milliseconds wait) {
   binaryBefore_ = parser_.binaryIn() && parser_.binaryOut();
   if (!WriteRaw(parser_.RequestBinary(true))) return false;
   const auto end = Clock::now() + wait;
-  while (parser_.binaryPending() && Millis(end) > 0)
-    if (Poll(std::chrono::milliseconds(Millis(end)), false) == Wait::kClosed) return false;
+  while (parser_.binaryPending() && MillisecondsLeft(end) > 0)
+    if (Poll(std::chrono::milliseconds(MillisecondsLeft(end)), false) == Wait::kClosed)
+      return false;
   return parser_.binaryIn() && parser_.binaryOut();
 }
 
