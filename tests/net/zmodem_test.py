@@ -355,6 +355,14 @@ class TelnetCaller(ScreenCaller):
             self.data += pending
 
 
+def receive_whole(c, work, name, act=None):
+    """rz receives what the server sends into a new folder work/name, and ends well there."""
+    got = os.path.join(work, name)
+    os.makedirs(got)
+    assert c.receive(got, act=act) == 0, open(os.path.join(work, "rz.err"), "rb").read()
+    return got
+
+
 def sha(data):
     return hashlib.sha256(data).hexdigest()
 
@@ -404,9 +412,7 @@ def group_send(server, hgd, work):
     c = TelnetCaller(server.port)
     c.login_and_search()
     c.queue_and_leave(first)
-    got = os.path.join(work, "one")
-    os.makedirs(got)
-    assert c.receive(got) == 0, open(os.path.join(work, "rz.err"), "rb").read()
+    got = receive_whole(c, work, "one")
     assert c.binary_seen, "the transfer ran without BINARY both ways"
     c.wait("3 of 3 files arrived.")
     c.wait_closed()
@@ -428,9 +434,7 @@ def group_send(server, hgd, work):
     # The host checks each file as it is handed over: the deleted one is refused there.
     c.queue_and_leave(second, queued=lambda: os.remove(gone), handed=2)
     server.wait_log("download refused: file 60006")
-    got = os.path.join(work, "two")
-    os.makedirs(got)
-    assert c.receive(got) == 0, open(os.path.join(work, "rz.err"), "rb").read()
+    got = receive_whole(c, work, "two")
     c.wait("2 of 2 files arrived.")
     c.wait_closed()
     check_received(got, second[:2])
@@ -511,9 +515,7 @@ def group_noanswer(server, hgd, work):
     c.send("\r")  # Yes
     c.wait("zmxgone.txt is not available at the moment.")
     c.wait("Your downloads: 1 file")
-    got = os.path.join(work, "again")
-    os.makedirs(got)
-    assert c.receive(got) == 0, open(os.path.join(work, "rz.err"), "rb").read()
+    got = receive_whole(c, work, "again")
     c.wait("1 of 1 file arrived.")
     c.wait_closed()
     check_received(got, ["zmxff.bin"])
@@ -643,9 +645,7 @@ def group_swap(server, hgd, work):
     c.login_and_search()
     c.queue_and_leave(["zmxbig.bin", "zmxempty.txt"], queued=lambda: to_link("zmxbig.bin"), handed=1)
     server.wait_log("download refused: file 60005")
-    got = os.path.join(work, "prompt")
-    os.makedirs(got)
-    assert c.receive(got) == 0, open(os.path.join(work, "rz.err"), "rb").read()
+    got = receive_whole(c, work, "prompt")
     c.wait("1 of 1 file arrived.")
     c.wait_closed()
     assert sorted(os.listdir(got)) == ["zmxempty.txt"], os.listdir(got)
@@ -671,9 +671,7 @@ def group_swap(server, hgd, work):
             swapped.append("between")
             to_link("zmxcan.bin")  # the third file, while the first is on its way
 
-    got = os.path.join(work, "held")
-    os.makedirs(got)
-    assert c.receive(got, act=between) == 0, open(os.path.join(work, "rz.err"), "rb").read()
+    got = receive_whole(c, work, "held", act=between)
     c.wait("3 of 3 files arrived.")
     c.wait_closed()
     assert swapped == ["held", "between"], swapped
