@@ -9,7 +9,7 @@ ensure_deps() {
   case "$1" in
     test|fuzz)
       need+=(/usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev
-             /usr/include/benchmark/benchmark.h:libbenchmark-dev tmux:tmux telnet:inetutils-telnet
+             /usr/include/benchmark/benchmark.h:libbenchmark-dev tmux:tmux telnet:inetutils-telnet kermit:ckermit
              /usr/lib/python3/dist-packages/pexpect/__init__.py:python3-pexpect
              /usr/lib/python3/dist-packages/pyte/__init__.py:python3-pyte) ;;
   esac
