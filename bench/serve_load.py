@@ -24,7 +24,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "net"))
-from netclient import IAC, SB, SE, WILL, RawCaller, free_port  # noqa: E402
+from netclient import IAC, SB, SE, WILL, RawCaller, free_port, login_of  # noqa: E402
 
 TTYPE, NAWS = 24, 31
 HELLO = bytes([IAC, WILL, TTYPE, IAC, SB, TTYPE, 0]) + b"ansi" + bytes([IAC, SE, IAC, WILL, NAWS, IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE])
@@ -45,6 +45,9 @@ class BenchServer:
         hashed = re.search(r"^password = (\S+)$", text, re.M).group(1)
         text = text.replace("E = cdrom", "D = %s" % os.path.abspath(data))
         text = text.replace("nodes = 1-8", "nodes = 1-%d" % nodes)
+        # Every bench caller comes from 127.0.0.1, many logging in at once.
+        text = text.replace("[server]\n", "[server]\nlogin slots = %d\nlogin slots per address = %d\n"
+                            % (2 * nodes, 2 * nodes))
         text += "".join("\n[user u%d]\nname = Bench %d\nnumber = %d\nkeys = VALIDATED DOWNLOAD\n"
                         "workdir = C:\\WORK\\U%d\npassword = %s\n" % (i, i, 2000 + i, i, hashed)
                         for i in range(1, users + 1))
@@ -112,8 +115,7 @@ def login(server, name):
     r.send(b"baker\r")
     wait(r, b"search criteria", 30)
     log = server.log()
-    node = int(re.search(r"node (\d+): login: user %s " % name, log).group(1))
-    pid = int(re.findall(r"node %d: a caller connected \(process (\d+)\)" % node, log)[-1])
+    node, pid = login_of(log, name)
     return r, node, pid
 
 

@@ -61,12 +61,6 @@ std::chrono::milliseconds FailureDelay(const ServerSettings& server, int failure
   return server.loginDelays[std::min(i, server.loginDelays.size() - 1)];
 }
 
-std::chrono::milliseconds LoginLimit(const ServerSettings& server) {
-  constexpr std::chrono::milliseconds kCeiling(120'000);
-  return std::clamp<std::chrono::milliseconds>(std::chrono::seconds(server.idleSeconds),
-                                               std::min(server.loginFloor, kCeiling), kCeiling);
-}
-
 std::uint64_t HashChecks() { return g_hashChecks.load(); }
 
 std::string DecoySetting(const HostConfig& config) {

@@ -17,8 +17,6 @@ inline constexpr int kLoginTries = 3;
 // The wait after the n-th failed try (1-based), as the server's settings give it (by
 // default 1, 2 and 4 s: it grows, so guessing is slow).
 std::chrono::milliseconds FailureDelay(const ServerSettings& server, int failures);
-// The time a whole login gets: the idle time, kept between the settings' floor and 2 minutes.
-std::chrono::milliseconds LoginLimit(const ServerSettings& server);
 
 // The hash an unknown name's password is checked against, so that it costs what a known
 // name's check costs: a hash of a password nobody has, made with the setting (method, cost

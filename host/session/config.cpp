@@ -192,10 +192,11 @@ void ParseOnline(const IniSection& s, const Checker& check, HostConfig& cfg) {
 }
 
 // [server]: listen = ADDR:PORT, nodes = FIRST-LAST, idle = SECONDS, idle grace = SECONDS,
-// login floor = SECONDS, login delays = SECONDS, ..., log = FILE.
+// login time = SECONDS, login slots = N, login slots per address = N, reserved nodes = N,
+// login delays = SECONDS, ..., log = FILE.
 void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
-  check.OnlyKnownKeys(
-      s, {"listen", "nodes", "idle", "idle grace", "login floor", "login delays", "log"});
+  check.OnlyKnownKeys(s, {"listen", "nodes", "idle", "idle grace", "login time", "login slots",
+                          "login slots per address", "reserved nodes", "login delays", "log"});
   ServerSettings& server = cfg.server;
   if (const auto* e = s.Find("listen")) {
     if (e->value.find(':') == std::string::npos) check.Fail(e->line, "'listen' is ADDRESS:PORT");
@@ -213,7 +214,21 @@ void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
   if (const auto* e = s.Find("idle"))
     server.idleSeconds = static_cast<std::uint32_t>(check.Number(*e, 86400));
   if (const auto* e = s.Find("idle grace")) server.idleGrace = check.Seconds(*e, 3600);
-  if (const auto* e = s.Find("login floor")) server.loginFloor = check.Seconds(*e, 120);
+  if (const auto* e = s.Find("login time")) {
+    server.loginTime = check.Seconds(*e, 600);
+    if (server.loginTime.count() == 0) check.Fail(e->line, "'login time' is more than 0 seconds");
+  }
+  for (auto [key, slots] : {std::pair{"login slots", &server.loginSlots},
+                            std::pair{"login slots per address", &server.loginSlotsPerAddress}})
+    if (const auto* e = s.Find(key)) {
+      *slots = static_cast<std::uint32_t>(check.Number(*e, 4096));
+      if (*slots == 0) check.Fail(e->line, "'" + e->key + "' is at least 1");
+    }
+  if (const auto* e = s.Find("reserved nodes")) {
+    server.reservedNodes = static_cast<std::uint16_t>(check.Number(*e, 255));
+    if (server.reservedNodes > server.lastNode - server.firstNode)
+      check.Fail(e->line, "'reserved nodes' must leave at least one node for guests");
+  }
   if (const auto* e = s.Find("login delays")) {
     server.loginDelays.clear();
     for (std::string_view rest = e->value;;) {

@@ -40,8 +40,14 @@ struct ServerSettings {
   std::uint16_t firstNode = 1, lastNode = 8;
   std::uint32_t idleSeconds = 300;  // a caller idle this long is warned, idleGrace later cut off
   std::chrono::milliseconds idleGrace{60'000};
-  // The least time a whole login gets: it gets the idle time, kept between this and 2 minutes.
-  std::chrono::milliseconds loginFloor{10'000};
+  // The time from the connection to the end of the login: the terminal's negotiation, the
+  // name and password, every try.
+  std::chrono::milliseconds loginTime{30'000};
+  // Connections not yet logged in hold no node; they are bounded on their own, in all and
+  // from one address, so callers who never log in never make the BBS busy for others.
+  std::uint32_t loginSlots = 20, loginSlotsPerAddress = 4;
+  // Nodes kept for callers who are not guests: a guest gets a node only while more are free.
+  std::uint16_t reservedNodes = 0;
   // The waits after the first, second, ... failed login; the last for any later one.
   std::vector<std::chrono::milliseconds> loginDelays{std::chrono::milliseconds(1000),
                                                      std::chrono::milliseconds(2000),

@@ -19,7 +19,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from netclient import DO, IAC, SB, SE, WILL, Caller, RawCaller, Server  # noqa: E402
+from netclient import DO, IAC, SB, SE, WILL, Caller, RawCaller, Server, connect_process, login_of, login_process  # noqa: E402
 
 MB = 1024 * 1024
 MEMORY_LIMIT_KB = 16 * 1024  # per connection
@@ -29,12 +29,13 @@ HASH_RE = re.compile(r"^password = (\S+)$", re.M)
 # A sanitizer build's processes keep freed memory in the sanitizer's quarantine (hundreds of
 # MB under a flood) by design: there the figures are printed, and the limit is not held.
 SANITIZED = False
-# The servers of the hostile cases run with idle = this, the login's limit too (its floor
-# set as low), and short waits after failed logins; the grace after an idle warning outlasts
+# The servers of the hostile cases run with idle = this, the login's time too (from the
+# connection: a raw caller that answers no probe spends 4 s of it on the terminal's
+# negotiation), and short waits after failed logins; the grace after an idle warning outlasts
 # any case, so the witness beside them, warned while an attack goes on, stays on.
-LOGIN_LIMIT = 4
+LOGIN_LIMIT = 8
 GRACE = 120  # far longer than a case takes, even on a loaded sanitizer build
-HOSTILE_SETTINGS = "login floor = %d\nlogin delays = 0.1, 0.2, 0.4\n" % LOGIN_LIMIT
+HOSTILE_SETTINGS = "login time = %d\nlogin delays = 0.1, 0.2, 0.4\n" % LOGIN_LIMIT
 
 
 def users(sample, count):
@@ -51,9 +52,8 @@ def work_folder(server, i):
 
 
 def caller_pid(server, node, after=0):
-    """The process of the latest call on node (the server logs it at the accept)."""
-    found = re.findall(r"node %d: a caller connected \(process (\d+)\)" % node, server.log()[after:])
-    return int(found[-1]) if found else None
+    """The process of the latest call on node (the server logs it at the login)."""
+    return login_process(server.log()[after:], node)
 
 
 def memory_kb(pid):
@@ -203,8 +203,7 @@ def group_crowd(plughost, module, sample):
             try:
                 on_line.wait()
                 # Every caller is in a use: the victim's search starts; its process is killed.
-                node = int(re.search(r"node (\d+): login: user c%d " % victim, s.log()).group(1))
-                pid = caller_pid(s, node)
+                node, pid = login_of(s.log(), "c%d" % victim)
                 time.sleep(0.05)
                 os.kill(pid, signal.SIGKILL)
                 killed = time.time()
@@ -313,7 +312,7 @@ class Hostile:
         before = self.s.log().count("a caller connected")
         r = RawCaller(self.s.port)
         self.s.wait_log("a caller connected", count=before + 1)
-        pid = int(re.findall(r"a caller connected \(process (\d+)\)", self.s.log())[-1])
+        pid = connect_process(self.s.log())
         return r, MemoryWatch(pid)
 
     def finish(self, name, watch, started, note="", steady=None):
@@ -570,7 +569,7 @@ def group_stall(plughost, module, sample):
         r.s.connect(("127.0.0.1", h.s.port))
         mark = len(h.s.log())
         r.wait(b"User name: ", 15)
-        pid = int(re.findall(r"a caller connected \(process (\d+)\)", h.s.log()[mark - 200:])[-1])
+        pid = connect_process(h.s.log()[max(0, mark - 200):])
         watch = MemoryWatch(pid)
         r.send(b"c1\r")
         r.wait(b"Password: ")

@@ -3,6 +3,7 @@ are real telnet clients (inetutils telnet in an 80 x 25 pty, driven by pexpect) 
 read through a terminal emulator (pyte), and raw-socket callers for the telnet corner cases.
 Every wait is bounded in time."""
 import os
+import re
 import shutil
 import signal
 import socket
@@ -33,6 +34,9 @@ class Server:
         self.config = os.path.join(self.dir, "plughost.ini")
         text = open(self.config).read()
         text = text.replace("nodes = 1-8", "nodes = " + nodes).replace("idle = 300", "idle = %d" % idle)
+        if "login slots" not in settings:
+            # Tests start many callers from 127.0.0.1 at once; the bounds have tests of their own.
+            settings = "login slots = 256\nlogin slots per address = 256\n" + settings
         text = text.replace("[server]\n", "[server]\n" + settings)  # more of [server] for a test
         text += extra  # more sections (users) for a test
         open(self.config, "w").write(text)
@@ -76,6 +80,24 @@ class Server:
         self.stop()
         self.stderr.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def login_process(log, node):
+    """The process of the latest login on node (the server logs it when it gives the node)."""
+    found = re.findall(r"node %d: login id \d+, user \d+ \(call \d+, process (\d+)\)" % node, log)
+    return int(found[-1]) if found else None
+
+
+def login_of(log, name):
+    """(node, process) of the latest login of user name."""
+    call = re.findall(r"call (\d+): login: user %s " % re.escape(name), log)[-1]
+    m = re.search(r"node (\d+): login id \d+, user \d+ \(call %s, process (\d+)\)" % call, log)
+    return int(m.group(1)), int(m.group(2))
+
+
+def connect_process(log):
+    """The process of the latest connection (the server logs it at the accept)."""
+    return int(re.findall(r"a caller connected from [\d.]+ \(process (\d+)\)", log)[-1])
 
 
 class ScreenCaller:
@@ -166,9 +188,25 @@ class Caller(ScreenCaller):
 class RawCaller:
     """A TCP client that speaks telnet only as far as a test makes it."""
 
-    def __init__(self, port):
-        self.s = socket.create_connection(("127.0.0.1", port), timeout=5)
+    def __init__(self, port, source="127.0.0.1"):
+        self.s = socket.create_connection(("127.0.0.1", port), timeout=5, source_address=(source, 0))
         self.got = bytearray()
+
+    def wait_closed(self, timeout=10):
+        """Reads until the server closes the connection; what it sent."""
+        end = time.time() + timeout
+        self.s.settimeout(0.1)
+        while time.time() < end:
+            try:
+                d = self.s.recv(65536)
+            except socket.timeout:
+                continue
+            except OSError:
+                return self.got
+            if not d:
+                return self.got
+            self.got.extend(d)
+        raise AssertionError("the connection stayed open; got %r" % bytes(self.got[-400:]))
 
     def send(self, data):
         self.s.sendall(bytes(data))

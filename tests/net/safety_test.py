@@ -1,7 +1,8 @@
 """plughost serve against what a hostile or unlucky caller leaves behind, over the loopback.
   safety_test.py GROUP PLUGHOST MODULE SAMPLE_DIR
 GROUP: guests (a guest's folder is emptied when the server starts and when a guest's call
-starts), logtext (what a caller sends reaches the log escaped and bounded), budget (ten
+starts), prelogin (connections not logged in hold no node, are bounded in all and per address
+and have a time of their own; guests leave the reserved nodes to others), logtext (what a caller sends reaches the log escaped and bounded), budget (ten
 connections guess a password from three addresses for 60 s: the account gets a few checks a
 minute, the real user from another address logs in within seconds; a long test)."""
 import os
@@ -12,7 +13,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from netclient import IAC, WILL, RawCaller, Server  # noqa: E402
+from netclient import IAC, WILL, Caller, RawCaller, Server  # noqa: E402
 
 SB, SE, TTYPE, IS = 250, 240, 24, 0
 
@@ -47,6 +48,78 @@ def group_guests(plughost, module, sample):
         assert "lfqueue.tmp" not in os.listdir(guest_folder(s, 1)), os.listdir(guest_folder(s, 1))
         r.close()
         s.wait_log("node 1: the call ended")
+    except BaseException:
+        print("server log:\n" + s.log())
+        raise
+    finally:
+        s.close()
+
+
+def group_prelogin(plughost, module, sample):
+    login_time = 12
+    settings = ("login slots = 4\nlogin slots per address = 2\nlogin time = %d\nreserved nodes = 1\n"
+                % login_time)
+    s = Server(plughost, module, sample, nodes="1-2", settings=settings)
+    try:
+        # Three connections that never log in, more than there are nodes: two from one address,
+        # one from another. A third from the first address is refused at once, and says why.
+        started = time.time()
+        idle = [RawCaller(s.port, "127.0.0.2"), RawCaller(s.port, "127.0.0.2"),
+                RawCaller(s.port, "127.0.0.3")]
+        for r in idle:
+            r.send(b"x")
+            r.wait(b"User name: ", 10)
+        third = RawCaller(s.port, "127.0.0.2")
+        got = third.wait_closed(5)
+        assert b"Too many calls from your address are logging in; please finish one first." in got, got
+        assert b"User name" not in got, got
+        s.wait_log("a caller from 127.0.0.2 was turned away: too many logins from its address")
+        # The idle ones hold no node: members log in on both nodes while they wait (each
+        # member's login takes the last free slot, then gives it back).
+        ann = Caller(s.port, "ansi")
+        ann.login("ann", "baker")
+        ann.wait("search criteria")
+        s.wait_log("node 1: login id 1, user")
+        # A guest is refused the last node, kept for callers who are not guests.
+        guest = Caller(s.port, "ansi")
+        guest.login("guest")
+        guest.wait("The nodes left are kept for members, please call back later.")
+        guest.wait_closed()
+        sysop = Caller(s.port, "ansi")
+        sysop.login("sysop", "sysop")
+        sysop.wait("search criteria")
+        s.wait_log("node 2: login id 2, user")
+        # A fourth caller logging in takes the last slot; a fifth, from yet another address,
+        # is refused while the four are logging in.
+        ann.close()
+        s.wait_log("node 1: the call ended")
+        extra = RawCaller(s.port, "127.0.0.4")
+        extra.send(b"x")
+        extra.wait(b"User name: ", 10)
+        over = RawCaller(s.port, "127.0.0.5")
+        got = over.wait_closed(5)
+        assert b"Too many callers are logging in just now, please call back soon." in got, got
+        assert time.time() - started < login_time - 2, "too slow to test the bounds in time"
+        # All nodes are busy: a new connection is told so at once, without a login.
+        extra.close()
+        s.wait_log("the call ended (status", count=3)  # the guest's, ann's and this one's
+        ann = Caller(s.port, "ansi")
+        ann.login("ann", "baker")
+        ann.wait("search criteria")
+        busy = RawCaller(s.port, "127.0.0.6")
+        got = busy.wait_closed(5)
+        assert b"All nodes are busy, please call back later." in got, got
+        # The login's time, from the connection: the idle ones are cut off and told why.
+        for r in idle:
+            got = r.wait_closed(login_time + 10)
+            assert b"The time to log in is up." in got, got
+        took = time.time() - started
+        assert login_time - 1 < took < login_time + 10, took
+        s.wait_log("the login's time is up", count=3)
+        assert "node" not in " ".join(line for line in s.log().splitlines()
+                                      if "the login's time is up" in line), s.log()
+        for c in (ann, sysop):
+            c.close()
     except BaseException:
         print("server log:\n" + s.log())
         raise

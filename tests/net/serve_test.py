@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from netclient import DO, DONT, IAC, WILL, WONT, Caller, RawCaller, Server, free_port  # noqa: E402
+from netclient import DO, DONT, IAC, WILL, WONT, Caller, RawCaller, Server, free_port, login_process  # noqa: E402
 
 LINEMODE, BINARY, ECHO = 34, 0, 1
 
@@ -117,7 +117,7 @@ def group_login(server):
     r.wait(b"\x1b[1;1H\xef\xbb\xbf\x1b[6n", 10)
     r.send(b"\x1b[1;1R")
     r.wait(b"User name: ", 10)
-    server.wait_log("node 1: terminal unknown, 100 x 30, UTF-8")
+    server.wait_log(": terminal unknown, 100 x 30, UTF-8")
     # Three wrong tries, each answered later than the one before, then the call ends.
     times = []
     for name, password in (("ann", "wrong"), ("nobody", "baker"), ("sysop", "baker")):
@@ -137,7 +137,7 @@ def group_login(server):
     for secret in ("wrong", "baker", "$y$"):
         assert secret not in log, "the log shows %r" % secret
     server.wait_log("logins: 1 failed from 1 address (127.0.0.1) against 1 account (known: ann)")
-    server.wait_log("node 1: the call ends without a login")
+    server.wait_log(": the call ends without a login")
     r.close()
 
     # Ctrl-T at the name prompt switches the character set: the frame test line is redrawn.
@@ -275,13 +275,14 @@ def group_lifecycle(plughost, module, sample):
         a.wait("search criteria")
         b.login("sysop", "sysop")
         b.wait("search criteria")
-        pid = int(re.search(r"node 2: a caller connected \(process (\d+)\)", s.log()).group(1))
+        pid = login_process(s.log(), 2)
         os.kill(pid, signal.SIGKILL)
         s.wait_log("node 2: the caller's process was ended by signal 9; the node is free")
         s.wait_log("broadcast to node 1: departure of id 2")
         b.wait_closed()
         c = Caller(s.port, "ansi")
-        c.wait("node 2")  # the freed node is taken again
+        c.login("guest")
+        s.wait_log("node 2: login id 3, user")  # the freed node is taken again
         c.close()
         a.close()  # the connection drops in the middle of the use
         s.wait_log("node 1: the use ends: the caller's connection dropped")

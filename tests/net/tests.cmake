@@ -11,7 +11,7 @@ foreach(group ansi xterm raw login callers lifecycle)
 endforeach()
 
 # What a hostile or unlucky caller leaves behind (safety_test.py).
-foreach(group guests logtext)
+foreach(group guests prelogin logtext)
   add_test(NAME net.safety.${group}
            COMMAND /usr/bin/python3 ${NET_TEST_DIR}/safety_test.py ${group} $<TARGET_FILE:plughost>
                    $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample)

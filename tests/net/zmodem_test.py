@@ -28,7 +28,7 @@ import tty
 import pyte
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from netclient import DO, DONT, IAC, SB, SE, WILL, WONT, ScreenCaller, Server  # noqa: E402
+from netclient import DO, DONT, IAC, SB, SE, WILL, WONT, ScreenCaller, Server, login_process  # noqa: E402
 
 BINARY, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
 CAN = 0x18
@@ -599,7 +599,7 @@ def group_drop(server, hgd, work):
     c = TelnetCaller(server.port)
     c.login_and_search()
     c.queue_and_leave(["zmxbig.bin", "zmxff.bin", "zmxcan.bin"])
-    caller = int(re.search(r"node 1: a caller connected \(process (\d+)\)", server.log()).group(1))
+    caller = login_process(server.log(), 1)
     got = os.path.join(work, "got")
     os.makedirs(got)
     senders = []
@@ -619,9 +619,10 @@ def group_drop(server, hgd, work):
     server.wait_log("node 1: the call ended", 10)
     assert counts(server, hgd)[60005] == 0
     # The node is free: a new login gets it.
+    before = server.log().count("node 1: login id")
     again = TelnetCaller(server.port)
-    again.wait("node 1")
     again.login_and_search()
+    server.wait_log("node 1: login id", count=before + 1)
     again.close()
 
 

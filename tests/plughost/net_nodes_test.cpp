@@ -19,6 +19,53 @@ TEST(NetNodes, CallersGetTheLowestFreeNode) {
   EXPECT_EQ(nodes.Take(), 4);
 }
 
+TEST(NetNodes, GuestsLeaveTheReservedNodesToOthers) {
+  NodeTable nodes(1, 4);
+  EXPECT_EQ(nodes.Take(true, 2), 1);
+  EXPECT_EQ(nodes.Take(true, 2), 2);
+  EXPECT_EQ(nodes.Take(true, 2), std::nullopt);  // two free, both kept
+  EXPECT_EQ(nodes.Take(false, 2), 3);            // a member takes a kept one
+  nodes.Release(1);
+  EXPECT_EQ(nodes.Take(true, 2), std::nullopt);  // nodes 1 and 4 free: still both kept
+  EXPECT_EQ(nodes.Take(true, 1), 1);
+  EXPECT_EQ(nodes.Take(false, 2), 4);
+  EXPECT_EQ(nodes.Take(false, 0), std::nullopt);
+}
+
+TEST(NetNodes, LoginSlotsAreBoundedInAllAndPerAddress) {
+  LoginSlots slots(3, 2);
+  EXPECT_EQ(slots.TryTake("10.0.0.1"), LoginSlots::Take::kTaken);
+  EXPECT_EQ(slots.TryTake("10.0.0.1"), LoginSlots::Take::kTaken);
+  EXPECT_EQ(slots.TryTake("10.0.0.1"), LoginSlots::Take::kAddressFull);
+  EXPECT_EQ(slots.TryTake("10.0.0.2"), LoginSlots::Take::kTaken);
+  EXPECT_EQ(slots.TryTake("10.0.0.3"), LoginSlots::Take::kFull);
+  EXPECT_EQ(slots.inUse(), 3u);
+  slots.Release("10.0.0.9");  // holds none: nothing happens
+  slots.Release("10.0.0.1");
+  EXPECT_EQ(slots.inUse(), 2u);
+  EXPECT_EQ(slots.TryTake("10.0.0.3"), LoginSlots::Take::kTaken);
+  EXPECT_EQ(slots.TryTake("10.0.0.1"), LoginSlots::Take::kFull);
+  slots.Release("10.0.0.2");
+  EXPECT_EQ(slots.TryTake("10.0.0.1"), LoginSlots::Take::kTaken);
+}
+
+TEST(NetNodes, TurnedAwayCallersAreLoggedOnceAMinutePerReasonThenSummedUp) {
+  using namespace std::chrono_literals;
+  TurnedAway log;
+  const TurnedAway::Clock::time_point t0{1h};
+  EXPECT_EQ(log.Note("all nodes are busy", "10.0.0.1", t0),
+            "a caller from 10.0.0.1 was turned away: all nodes are busy");
+  EXPECT_EQ(log.Note("all nodes are busy", "10.0.0.2", t0 + 1s), std::nullopt);
+  EXPECT_EQ(log.Note("all nodes are busy", "10.0.0.2", t0 + 2s), std::nullopt);
+  EXPECT_TRUE(log.Note("too many callers logging in", "10.0.0.3", t0 + 30s));
+  EXPECT_EQ(log.Summary(t0 + 59s), std::nullopt);
+  EXPECT_EQ(log.Summary(t0 + 61s),
+            "more callers turned away in the last minute: 2 (all nodes are busy)");
+  EXPECT_EQ(log.Summary(t0 + 62s), std::nullopt);                     // nothing left of that minute
+  EXPECT_TRUE(log.Note("all nodes are busy", "10.0.0.2", t0 + 63s));  // a new minute
+  EXPECT_EQ(log.Summary(t0 + 95s), std::nullopt);  // the other reason had no more
+}
+
 TEST(NetNodes, LoginIdsAreNeverReusedAndOthersAreListed) {
   OnlineCallers online;
   EXPECT_EQ(online.Login(7, 2, "Ann").id, 1u);
@@ -37,12 +84,22 @@ TEST(NetNodes, MessagesAndBroadcastsReadBackAsSent) {
   NetMessage login;
   login.number = 7;
   login.name = "Ann Baker";
-  login.guestFolder = "/srv/bbs/WORK/GUEST/N2";
+  login.known = "ann";
   const auto back = DecodeMessage(EncodeMessage(login));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->name, login.name);
-  EXPECT_EQ(back->guestFolder, login.guestFolder);
+  EXPECT_EQ(back->known, login.known);
   EXPECT_EQ(back->number, 7u);
+  NetMessage welcome;
+  welcome.kind = NetMessage::Kind::kWelcome;
+  welcome.number = 3;
+  welcome.node = 258;
+  welcome.broadcast = {1, 2, 3};
+  const auto w = DecodeMessage(EncodeMessage(welcome));
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->node, 258);
+  EXPECT_EQ(w->broadcast, welcome.broadcast);
+  EXPECT_FALSE(DecodeMessage(std::vector<std::uint8_t>{'W', 3, 0, 0, 0, 1}));    // node cut
   EXPECT_FALSE(DecodeMessage(std::vector<std::uint8_t>{'L', 0, 0, 0, 0, 'x'}));  // no NUL
   EXPECT_FALSE(DecodeMessage(std::vector<std::uint8_t>{'W', 0}));
   EXPECT_FALSE(DecodeMessage(std::vector<std::uint8_t>{'?', 0, 0, 0, 0}));

@@ -46,6 +46,7 @@ class Call {
  public:
   Call(int fd, const CallerContext& c)
       : c_(c),
+        label_("call " + std::to_string(c.call) + ": "),
         conn_(fd),
         keys_(host::TerminalEncoding::kCp437),
         input_(conn_, keys_, c.control, c.stop),
@@ -57,6 +58,12 @@ class Call {
   int Run();
 
  private:
+  // One event of this call for the log, named by the call until the login and by the node
+  // from then on.
+  void Log(const std::string& text) const { c_.log(label_ + text); }
+  std::function<void(const std::string&)> Logger() const {
+    return [this](const std::string& text) { Log(text); };
+  }
   void Negotiate(host::TerminalFacts& facts);
   std::optional<host::CursorReport> AwaitReport(std::chrono::milliseconds wait);
   void Say(const std::string& utf8) { conn_.Write(host::TerminalText(utf8, shape_.encoding)); }
@@ -70,6 +77,8 @@ class Call {
   bool Pause(std::chrono::milliseconds wait);
   void Report(const std::string& name, const std::string& known, bool ok);
   std::optional<NetMessage> Welcome(const host::HostUser& u);
+  std::optional<host::HostUser> TakeNode(const host::HostUser& user, NetMessage& welcome);
+  std::optional<int> LookAtLock(const host::HostUser& u);
   bool Use(const host::HostUser& u, const NetMessage& welcome);
   void Deliver(const host::UseResult& r, const host::HostUser& u, const std::string& ending);
   void TellDownloads(const host::UseResult& r);
@@ -78,20 +87,23 @@ class Call {
   void Goodbye(const std::string& why);
 
   const CallerContext& c_;
+  std::string label_;
+  std::uint16_t node_ = 0;  // from the login on
   host::TelnetConnection conn_;
   host::KeyDecoder keys_;
   CallerInput input_;
   host::ScreenEncoder screen_;
   host::TerminalShape shape_;
   std::string type_ = "unknown";
-  Clock::time_point loginEnd_{};
+  Clock::time_point loginEnd_{};  // the login's time runs from the connection
+  bool loginTimeUp_ = false;
 };
 
 // The options offered; up to about 2 s for the client's terminal type and size, then the
 // probes for what it did not say.
 void Call::Negotiate(host::TerminalFacts& facts) {
   conn_.SendCommands(conn_.parser().Offer());
-  const auto end = Clock::now() + kNegotiationWait;
+  const auto end = std::min(Clock::now() + kNegotiationWait, loginEnd_);
   auto& p = conn_.parser();
   while (Left(end) > 0ms) {
     const bool typeKnown = !conn_.terminalTypes().empty() ||
@@ -116,7 +128,7 @@ void Call::Negotiate(host::TerminalFacts& facts) {
 }
 
 std::optional<host::CursorReport> Call::AwaitReport(std::chrono::milliseconds wait) {
-  const auto end = Clock::now() + wait;
+  const auto end = std::min(Clock::now() + wait, loginEnd_);
   host::NetInput in;
   // Bounded by the time too: input that keeps coming (a flood) must not hold the wait open.
   while (Left(end) > 0ms && input_.Next(Left(end), in) == CallerInput::Event::kInput)
@@ -133,7 +145,7 @@ void Call::SetEncoding(host::TerminalEncoding e) {
 void Call::LoginBanner() {
   const bool utf8 = shape_.encoding == host::TerminalEncoding::kUtf8;
   conn_.Write("\x1b[0m\x1b[2J\x1b[H");
-  Say("LORVEXF file search, node " + std::to_string(c_.node) + "\r\n\r\n");
+  Say("LORVEXF file search\r\n\r\n");
   Say("Your terminal: " + type_ + ", " + std::to_string(shape_.cols) + " x " +
       std::to_string(shape_.rows) + ", characters in " + host::EncodingName(shape_.encoding) +
       ".\r\n");
@@ -147,14 +159,17 @@ void Call::LoginBanner() {
 Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
   text.clear();
   for (;;) {
-    if (Clock::now() >= loginEnd_) {
-      c_.log("the login's time is up");
+    host::NetInput next;
+    const CallerInput::Event e = Clock::now() < loginEnd_ ? input_.Next(Left(loginEnd_), next)
+                                                          : CallerInput::Event::kTimeout;
+    if (e == CallerInput::Event::kControl) continue;
+    if (e != CallerInput::Event::kInput) {
+      if (Clock::now() >= loginEnd_ && !input_.stopping()) {
+        Log("the login's time is up");
+        loginTimeUp_ = true;
+      }
       return Line::kGone;
     }
-    host::NetInput next;
-    const CallerInput::Event e = input_.Next(Left(loginEnd_), next);
-    if (e == CallerInput::Event::kControl) continue;
-    if (e != CallerInput::Event::kInput) return Line::kGone;
     const auto* in = std::get_if<host::InputEvent>(&next);
     if (!in) continue;
     if (in->kind == host::InputEvent::Kind::kQuit) return Line::kGone;  // Ctrl-C
@@ -178,9 +193,6 @@ Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
 
 // The login screen: three tries of name and password, a growing wait after each failure.
 std::optional<host::HostUser> Call::Login() {
-  // The whole login (name, password, every try) must be done within its limit, however the
-  // caller sends: keys trickled in or flooded do not prolong it.
-  loginEnd_ = Clock::now() + host::LoginLimit(c_.config->server);
   LoginBanner();
   for (int failures = 0; failures < host::kLoginTries;) {
     Say("User name: ");
@@ -202,7 +214,7 @@ std::optional<host::HostUser> Call::Login() {
       // The server's failure budget says when this check may run.
       const std::optional<std::chrono::milliseconds> wait = AskToCheck(name, known);
       if (!wait) {
-        c_.log("login refused: too many failures from the caller's address");
+        Log("login refused: too many failures from the caller's address");
         Say("Too many failed logins from your address; please call again later.\r\n");
         return std::nullopt;
       }
@@ -211,7 +223,7 @@ std::optional<host::HostUser> Call::Login() {
     const host::HostUser* u = host::CheckPassword(check, password);
     if (check.needsPassword) Report(name, known, u != nullptr);
     if (u) {
-      c_.log("login: user " + u->section + " (number " + std::to_string(u->number) + ")");
+      Log("login: user " + u->section + " (number " + std::to_string(u->number) + ")");
       return *u;
     }
     // The server sums up the failures in its log, a line a minute under an attack.
@@ -254,7 +266,7 @@ std::optional<std::chrono::milliseconds> Call::AskToCheck(const std::string& nam
 bool Call::Pause(std::chrono::milliseconds wait) {
   if (wait <= 0ms) return true;
   if (Clock::now() + wait > loginEnd_) {
-    c_.log("the login's time is up (a check was delayed past it)");
+    Log("the login's time is up (a check was delayed past it)");
     Say("\r\nToo many failed logins; please call again later.\r\n");
     return false;
   }
@@ -276,12 +288,13 @@ void Call::Report(const std::string& name, const std::string& known, bool ok) {
   (void)!send(c_.control, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
-// The server's answer to the login: the login's id and the list of the others online.
+// The server's answer to the login: the login's id, its node and the list of the others
+// online, or why there is no node for it.
 std::optional<NetMessage> Call::Welcome(const host::HostUser& u) {
   NetMessage login;
   login.number = u.number;
   login.name = u.name;
-  if (u.guest) login.guestFolder = u.workDirectoryHostPath;
+  login.known = u.section;
   const auto bytes = EncodeMessage(login);
   if (send(c_.control, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return std::nullopt;
   std::vector<std::uint8_t> buffer(64 * 1024);
@@ -291,7 +304,8 @@ std::optional<NetMessage> Call::Welcome(const host::HostUser& u) {
     const ssize_t n = recv(c_.control, buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (n <= 0) return std::nullopt;
     auto m = DecodeMessage(std::span(buffer.data(), static_cast<std::size_t>(n)));
-    if (m && m->kind == NetMessage::Kind::kWelcome) return m;
+    if (m && (m->kind == NetMessage::Kind::kWelcome || m->kind == NetMessage::Kind::kNoNode))
+      return m;
   }
   return std::nullopt;
 }
@@ -315,7 +329,7 @@ void Call::TellDownloads(const host::UseResult& r) {
   std::uint64_t bytes = 0;
   for (const host::HandOver& h : r.downloads) {
     bytes += h.size;
-    c_.log("download: " + host::DownloadLine(h));
+    Log("download: " + host::DownloadLine(h));
   }
   if (r.downloads.empty()) {
     Say("Your downloads: none\r\n");
@@ -333,13 +347,13 @@ void Call::TellDownloads(const host::UseResult& r) {
 void Call::Deliver(const host::UseResult& r, const host::HostUser& u, const std::string& ending) {
   std::optional<host::TransferReport> t;
   if (!ending.empty()) {
-    c_.log("downloads not sent: " + ending);
+    Log("downloads not sent: " + ending);
     Say("The downloads are not sent: " + ending + ".\r\n");
   } else {
     host::TransferOptions o;
     o.user = u.section;
-    o.node = c_.node;
-    o.log = c_.log;
+    o.node = node_;
+    o.log = Logger();
     o.say = [&](const std::string& cp1252) { SayWrapped(platform::Utf8FromCp1252(cp1252)); };
     const host::FileAccess access(*c_.config);
     t = host::DeliverDownloads(conn_, access, r.downloads, o, &u);
@@ -360,8 +374,8 @@ void Call::Deliver(const host::UseResult& r, const host::HostUser& u, const std:
       host::ReturnToQueue(host::QueueFilePath(*c_.config, u), back);
   std::string ids;
   for (std::uint32_t id : back) ids += " " + std::to_string(id);
-  c_.log(added ? "downloads back in the queue:" + ids + " (" + std::to_string(*added) + " added)"
-               : "downloads not put back in the queue:" + ids + ": " + added.reason());
+  Log(added ? "downloads back in the queue:" + ids + " (" + std::to_string(*added) + " added)"
+            : "downloads not put back in the queue:" + ids + ": " + added.reason());
   if (!added || (t && t->dropped)) return;
   Say(back.size() == 1
           ? std::string("The file not sent stays in your download queue for your next call.\r\n")
@@ -373,36 +387,36 @@ void Call::Deliver(const host::UseResult& r, const host::HostUser& u, const std:
 bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
   platform::Result<host::Module> module = host::Module::Load(c_.modulePath);
   if (!module) {
-    c_.log(module.reason());
+    Log(module.reason());
     Goodbye("The file search cannot start just now.");
     return false;
   }
   const std::vector<host::OnlineUser> online =
       host::ReadOnlineList(welcome.broadcast).value_or(std::vector<host::OnlineUser>{});
-  c_.log("login id " + std::to_string(welcome.number) + "; the use starts with the " +
-         host::DescribeBroadcast(welcome.broadcast));
+  Log("login id " + std::to_string(welcome.number) + "; the use starts with the " +
+      host::DescribeBroadcast(welcome.broadcast));
   host::HostFiles files = host::HostFiles::From(*c_.config);
   ConnectionPort port(input_, screen_, shape_);
   host::ScreenUseOptions o;
   o.idle = std::chrono::seconds(c_.config->server.idleSeconds);
   o.idleGrace = c_.config->server.idleGrace;
   o.who = "caller";
-  o.log = c_.log;
+  o.log = Logger();
   o.listEnter = c_.config->listEnter;
   o.askBeforeLeaving = true;  // the call ends with the use
-  host::ScreenUse use(port, files, module->entry(), c_.node, std::move(o));
+  host::ScreenUse use(port, files, module->entry(), node_, std::move(o));
   host::HostCore core(
       [&](std::uint32_t n, void* instance) { return module->Template(n, instance); }, nullptr);
   core.SetDownloadGate(host::DownloadGateFor(*c_.config));
   SetServiceCore(&core);
-  host::UseResult r = host::RunUse(*module, core, c_.node, u, online, use);
+  host::UseResult r = host::RunUse(*module, core, node_, u, online, use);
   SetServiceCore(nullptr);
-  c_.log("the use ended through PLUGDESTROY; downloads handed over: " +
-         std::to_string(r.downloads.size()));
+  Log("the use ended through PLUGDESTROY; downloads handed over: " +
+      std::to_string(r.downloads.size()));
   if (r.steps.count > 0)
-    c_.log("search steps: " + std::to_string(r.steps.count) + ", longest " +
-           std::to_string(r.steps.longestUs) + " us, 99th percentile " +
-           std::to_string(r.steps.PercentileUs(0.99)) + " us");
+    Log("search steps: " + std::to_string(r.steps.count) + ", longest " +
+        std::to_string(r.steps.longestUs) + " us, 99th percentile " +
+        std::to_string(r.steps.PercentileUs(0.99)) + " us");
   conn_.Write("\x1b[?7h\x1b[?25h\x1b[0m\x1b[2J\x1b[H");
   screen_.Forget();
   TellDownloads(r);
@@ -417,47 +431,85 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
 }
 
 int Call::Run() {
+  // The whole login (the terminal's negotiation, name, password, every try) must be done
+  // within its time, however the caller sends: keys trickled in or flooded do not prolong it.
+  loginEnd_ = Clock::now() + c_.config->server.loginTime;
   host::TerminalFacts facts;
   Negotiate(facts);
   const host::TerminalShape shape = host::DecideTerminal(facts);
   shape_.cols = shape.cols, shape_.rows = shape.rows;
   SetEncoding(shape.encoding);
-  c_.log("terminal " + platform::LogText(type_) + ", " + std::to_string(shape_.cols) + " x " +
-         std::to_string(shape_.rows) + ", " + host::EncodingName(shape_.encoding));
+  Log("terminal " + platform::LogText(type_) + ", " + std::to_string(shape_.cols) + " x " +
+      std::to_string(shape_.rows) + ", " + host::EncodingName(shape_.encoding));
   std::optional<host::HostUser> user = Login();
   if (!user) {
-    Goodbye(input_.stopping() ? "The BBS is shutting down." : "");
-    c_.log("the call ends without a login");
+    Goodbye(input_.stopping() ? "The BBS is shutting down."
+            : loginTimeUp_    ? "The time to log in is up."
+                              : "");
+    Log("the call ends without a login");
     return 0;
   }
-  host::HostUser u = user->guest ? host::GuestOnNode(*user, c_.node) : *user;
-  // A guest starts with an empty folder, whatever an earlier call left (a crash of the server
-  // leaves it as it was); a folder a use still holds is left to the lock's refusal below.
-  if (u.guest && !host::UseLock::EmptyUnlessHeld(u.workDirectoryHostPath))
-    c_.log("the guest folder of node " + std::to_string(c_.node) + " could not be emptied");
-  u.node = c_.node;
+  // A user's folder does not depend on the node: a second login of a user already on is
+  // refused before it takes a node or counts as online.
+  if (!user->guest) {
+    if (std::optional<int> refused = LookAtLock(*user)) return *refused;
+  }
+  NetMessage welcome;
+  std::optional<host::HostUser> onNode = TakeNode(*user, welcome);
+  if (!onNode) return 0;
+  host::HostUser& u = *onNode;
+  // A guest starts with an empty folder of its node's, whatever an earlier call left (a crash
+  // of the server leaves it as it was); a folder a use still holds is left to the lock.
+  if (u.guest) {
+    if (!host::UseLock::EmptyUnlessHeld(u.workDirectoryHostPath))
+      Log("the guest folder of node " + std::to_string(node_) + " could not be emptied");
+    if (std::optional<int> refused = LookAtLock(u)) return *refused;
+  }
+  return Use(u, welcome) ? 0 : 1;
+}
+
+// The server's node for the logged-in user (the user as on that node), or nothing when there
+// is none, the caller told why.
+std::optional<host::HostUser> Call::TakeNode(const host::HostUser& user, NetMessage& welcome) {
+  std::optional<NetMessage> answer = Welcome(user);
+  if (!answer) {
+    Goodbye("The BBS is shutting down.");
+    return std::nullopt;
+  }
+  if (answer->kind == NetMessage::Kind::kNoNode) {
+    const bool kept = answer->number == NetMessage::kKeptForMembers;
+    Log(kept ? "no node: the nodes left are kept for callers who are not guests"
+             : "no node: all nodes are busy");
+    Goodbye(kept ? "The nodes left are kept for members, please call back later."
+                 : "All nodes are busy, please call back later.");
+    return std::nullopt;
+  }
+  welcome = std::move(*answer);
+  node_ = welcome.node;
+  label_ = "node " + std::to_string(node_) + ": ";
+  host::HostUser u = user.guest ? host::GuestOnNode(user, node_) : user;
+  u.node = node_;
+  return u;
+}
+
+// A look at the per-user lock before the use: the use takes the lock itself (RunUse) once this
+// look has let it go. The exit status when the call is refused.
+std::optional<int> Call::LookAtLock(const host::HostUser& u) {
   std::error_code ec;
   std::filesystem::create_directories(u.workDirectoryHostPath, ec);
-  // A look at the per-user lock before the caller counts as online; the use takes the lock
-  // itself (RunUse) once this look has let it go.
-  host::UseLock::Result lock = host::UseLock::TryAcquire(u.workDirectoryHostPath, c_.node);
+  host::UseLock::Result lock = host::UseLock::TryAcquire(u.workDirectoryHostPath, node_);
   lock.lock.reset();
   if (lock.outcome == host::UseLock::Outcome::kHeld) {
-    c_.log("refused: user " + u.section + " is already on node " + std::to_string(lock.heldByNode));
+    Log("refused: user " + u.section + " is already on node " + std::to_string(lock.heldByNode));
     Goodbye("You are already on node " + std::to_string(lock.heldByNode) + ".");
     return 0;
   }
   if (lock.outcome == host::UseLock::Outcome::kFailed) {
-    c_.log("refused: " + lock.error);
+    Log("refused: " + lock.error);
     Goodbye("Your work folder cannot be used just now.");
     return 1;
   }
-  std::optional<NetMessage> welcome = Welcome(u);
-  if (!welcome) {
-    Goodbye("The BBS is shutting down.");
-    return 0;
-  }
-  return Use(u, *welcome) ? 0 : 1;
+  return std::nullopt;
 }
 
 }  // namespace

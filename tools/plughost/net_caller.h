@@ -15,11 +15,11 @@ namespace plughost {
 struct CallerContext {
   const host::HostConfig* config = nullptr;
   std::string modulePath;
-  std::uint16_t node = 0;
+  std::uint32_t call = 0;  // the connection's number, which names it in the log until its login
   int control = -1;  // the socket to the server (NetMessage datagrams)
   int wake = -1;     // readable once the server is stopping (a signal arrived)
   const volatile std::sig_atomic_t* stop = nullptr;
-  std::function<void(const std::string&)> log;  // one event per line
+  std::function<void(const std::string&)> log;  // one event per line, as it stands
 };
 
 // Runs the call on the connected socket fd (taken over); the exit status of the process.

@@ -88,58 +88,80 @@ bool ParseListen(const std::string& listen, sockaddr_in& out) {
   return inet_pton(AF_INET, host.c_str(), &out.sin_addr) == 1;
 }
 
+// A caller's process. Until its login it holds a login slot and no node, and the log names
+// it by its call's number; from its login on it holds a node.
 struct Child {
-  std::uint16_t node = 0;
+  std::uint32_t call = 0;
+  std::uint16_t node = 0;  // 0 until the login
   int control = -1;
   bool loggedIn = false;
+  bool overdue = false;     // killed for outliving the login's time
   std::string guestFolder;  // emptied when the call ends
-  std::string address;      // the caller's, for the failure budget
+  std::string address;      // the caller's, for the failure budget and the login slots
+  std::chrono::steady_clock::time_point started;
 };
 
-// The connection's peer address, "a.b.c.d"; "unknown" when it cannot be told.
-std::string PeerAddress(int fd) {
-  sockaddr_in peer{};
-  socklen_t size = sizeof peer;
+std::string CallText(std::uint32_t call) { return "call " + std::to_string(call) + ": "; }
+std::string Label(const Child& c) { return c.node ? NodeText(c.node) : CallText(c.call); }
+
+// The peer address, "a.b.c.d"; "unknown" when it cannot be told.
+std::string AddressText(const sockaddr_in& peer, socklen_t size) {
   char text[INET_ADDRSTRLEN] = {};
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
-      peer.sin_family != AF_INET ||
+  if (size < sizeof peer || peer.sin_family != AF_INET ||
       inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) == nullptr)
     return "unknown";
   return text;
 }
 
+constexpr char kAllBusy[] = "All nodes are busy, please call back later.";
+// A process still logging in this long after the login's time is killed: the caller's process
+// ends its login itself, this is for one that cannot (stuck on a write, say).
+constexpr auto kOverdue = std::chrono::seconds(10);
+
 class Server {
  public:
   Server(const std::string& modulePath, const host::HostConfig& cfg)
-      : modulePath_(modulePath), cfg_(cfg), nodes_(cfg.server.firstNode, cfg.server.lastNode) {}
+      : modulePath_(modulePath),
+        cfg_(cfg),
+        nodes_(cfg.server.firstNode, cfg.server.lastNode),
+        slots_(cfg.server.loginSlots, cfg.server.loginSlotsPerAddress) {}
   int Run(int listenFd, int wakeRead);
 
  private:
   void Accept();
-  void StartCall(int fd, std::uint16_t node);
+  void TurnAway(int fd, const std::string& address, const char* words, const std::string& why);
+  void StartCall(int fd, const std::string& address);
   void OnMessage(pid_t pid, Child& c);
+  void OnLogin(pid_t pid, const NetMessage& m, Child& c);
   void OnLoginTry(const NetMessage& m, Child& c);
   void Send(Child& to, const NetMessage& m);
+  void SendPlain(Child& to, const NetMessage& m);
   void Reap();
   void Ended(pid_t pid, int status);
-  bool GuestFolderOf(const std::string& folder, std::uint16_t node) const;
+  void EndOverdueLogins();
   void Stop();
 
   std::string modulePath_;
   const host::HostConfig& cfg_;
   NodeTable nodes_;
+  LoginSlots slots_;
+  TurnedAway turnedAway_;
   OnlineCallers online_;
   std::map<pid_t, Child> children_;
   LoginBudget budget_;
+  std::uint32_t nextCall_ = 1;
   int listen_ = -1, wakeRead_ = -1;
 };
 
 // Takes every connection waiting (up to a bound, so the callers' messages are not kept
-// waiting), each on a node of its own. A connection its caller has already dropped costs no
-// process: a storm of opened and dropped connections must not hold up the real callers.
+// waiting), each in a login slot: a node comes with the login. A connection its caller has
+// already dropped costs no process: a storm of opened and dropped connections must not hold
+// up the real callers.
 void Server::Accept() {
   for (int i = 0; i < 64; ++i) {
-    const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    const int fd = accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
     if (fd < 0) return;
     char peek = 0;
     const ssize_t n = recv(fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -147,23 +169,44 @@ void Server::Accept() {
       close(fd);
       continue;
     }
-    const std::optional<std::uint16_t> node = nodes_.Take();
-    if (!node) {
-      const char busy[] = "\r\nAll nodes are busy, please call back later.\r\n";
-      (void)!send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-      close(fd);
-      Log("a caller was turned away: all nodes are busy");
+    const std::string address = AddressText(peer, size);
+    if (nodes_.inUse() == nodes_.size()) {
+      TurnAway(fd, address, kAllBusy, "all nodes are busy");
       continue;
     }
-    StartCall(fd, *node);
+    switch (slots_.TryTake(address)) {
+      case LoginSlots::Take::kTaken:
+        StartCall(fd, address);
+        break;
+      case LoginSlots::Take::kFull:
+        TurnAway(fd, address, "Too many callers are logging in just now, please call back soon.",
+                 "too many callers logging in");
+        break;
+      case LoginSlots::Take::kAddressFull:
+        TurnAway(fd, address,
+                 "Too many calls from your address are logging in; please finish one first.",
+                 "too many logins from its address");
+        break;
+    }
   }
 }
 
-void Server::StartCall(int fd, std::uint16_t node) {
+void Server::TurnAway(int fd, const std::string& address, const char* words,
+                      const std::string& why) {
+  const std::string text = std::string("\r\n") + words + "\r\n";
+  (void)!send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  close(fd);
+  if (std::optional<std::string> line =
+          turnedAway_.Note(why, address, std::chrono::steady_clock::now()))
+    Log(*line);
+}
+
+void Server::StartCall(int fd, const std::string& address) {
+  const std::uint32_t call = nextCall_++;
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
     close(fd);
-    nodes_.Release(node);
+    slots_.Release(address);
     Log("a caller was turned away: no socket pair (" + std::string(std::strerror(errno)) + ")");
     return;
   }
@@ -181,40 +224,42 @@ void Server::StartCall(int fd, std::uint16_t node) {
     CallerContext c;
     c.config = &cfg_;
     c.modulePath = modulePath_;
-    c.node = node;
+    c.call = call;
     c.control = pair[1];
     c.wake = wake[0];
     c.stop = &gStop;
-    c.log = [node](const std::string& text) { Log(NodeText(node) + text); };
+    c.log = [](const std::string& text) { Log(text); };
     _exit(RunCaller(fd, c));
   }
   close(pair[1]);
-  const std::string address = PeerAddress(fd);
   close(fd);
   if (pid < 0) {
     close(pair[0]);
-    nodes_.Release(node);
+    slots_.Release(address);
     Log("a caller was turned away: cannot fork (" + std::string(std::strerror(errno)) + ")");
     return;
   }
-  children_[pid] = Child{node, pair[0], false, {}, address};
-  Log(NodeText(node) + "a caller connected (process " + std::to_string(pid) + ")");
+  Child child;
+  child.call = call;
+  child.control = pair[0];
+  child.address = address;
+  child.started = std::chrono::steady_clock::now();
+  children_[pid] = child;
+  Log(CallText(call) + "a caller connected from " + address + " (process " + std::to_string(pid) +
+      ")");
 }
 
 void Server::Send(Child& to, const NetMessage& m) {
   Log("broadcast to " + NodeText(to.node) + host::DescribeBroadcast(m.broadcast));
+  SendPlain(to, m);
+}
+
+void Server::SendPlain(Child& to, const NetMessage& m) {
   const auto bytes = EncodeMessage(m);
   if (send(to.control, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0)
-    Log(NodeText(to.node) + "the broadcast could not be passed on: " + std::strerror(errno));
+    Log(Label(to) + "a message could not be passed on: " + std::strerror(errno));
 }
 
-bool Server::GuestFolderOf(const std::string& folder, std::uint16_t node) const {
-  for (const auto& u : cfg_.users)
-    if (u.guest && host::GuestOnNode(u, node).workDirectoryHostPath == folder) return true;
-  return false;
-}
-
-// A caller's login: its id and the others online go to it, its arrival to the others.
 void Server::OnMessage(pid_t pid, Child& c) {
   std::vector<std::uint8_t> buffer(4096);
   const ssize_t n = recv(c.control, buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -226,19 +271,44 @@ void Server::OnMessage(pid_t pid, Child& c) {
     return;
   }
   if (!m || m->kind != NetMessage::Kind::kLogin || c.loggedIn) {
-    Log(NodeText(c.node) + "an unexpected message from process " + std::to_string(pid));
+    Log(Label(c) + "an unexpected message from process " + std::to_string(pid));
     return;
   }
-  if (!m->guestFolder.empty() && GuestFolderOf(m->guestFolder, c.node))
-    c.guestFolder = m->guestFolder;
-  const host::OnlineUser& u = online_.Login(m->number, c.node, m->name);
-  const host::OnlineUser arrived = u;
+  OnLogin(pid, *m, c);
+}
+
+// A caller's login: a node for it, or the reason there is none; its id, node and the others
+// online go to it, its arrival to the others. Whether it is a guest, and so its folder, is the
+// configuration's word for the account it names, not the caller's.
+void Server::OnLogin(pid_t pid, const NetMessage& m, Child& c) {
+  const host::HostUser* account = nullptr;
+  for (const host::HostUser& u : cfg_.users)
+    if (u.section == m.known) account = &u;
+  const bool guest = account && account->guest;
+  const std::optional<std::uint16_t> node = nodes_.Take(guest, cfg_.server.reservedNodes);
+  if (!node) {
+    NetMessage none;
+    none.kind = NetMessage::Kind::kNoNode;
+    const bool allBusy = nodes_.inUse() == nodes_.size();
+    none.number = allBusy ? NetMessage::kAllBusy : NetMessage::kKeptForMembers;
+    Log(Label(c) + "no node for the login: " +
+        (allBusy ? "all nodes are busy" : "the nodes left are kept for callers not guests"));
+    SendPlain(c, none);
+    return;
+  }
+  slots_.Release(c.address);
   c.loggedIn = true;
+  c.node = *node;
+  if (guest) c.guestFolder = host::GuestOnNode(*account, *node).workDirectoryHostPath;
+  const host::OnlineUser& u = online_.Login(m.number, c.node, m.name);
+  const host::OnlineUser arrived = u;
   Log(NodeText(c.node) + "login id " + std::to_string(u.id) + ", user " +
-      std::to_string(u.userNumber));
+      std::to_string(u.userNumber) + " (call " + std::to_string(c.call) + ", process " +
+      std::to_string(pid) + ")");
   NetMessage welcome;
   welcome.kind = NetMessage::Kind::kWelcome;
   welcome.number = arrived.id;
+  welcome.node = c.node;
   welcome.broadcast = host::OnlineList(online_.Others(c.node));
   Send(c, welcome);
   NetMessage arrival;
@@ -272,12 +342,15 @@ void Server::Ended(pid_t pid, int status) {
   Child c = it->second;
   children_.erase(it);
   if (WIFSIGNALED(status))
-    Log(NodeText(c.node) + "the caller's process was ended by signal " +
-        std::to_string(WTERMSIG(status)) + "; the node is free");
+    Log(Label(c) + "the caller's process was ended by signal " + std::to_string(WTERMSIG(status)) +
+        (c.node ? "; the node is free" : ""));
   else
-    Log(NodeText(c.node) + "the call ended (status " + std::to_string(WEXITSTATUS(status)) + ")");
+    Log(Label(c) + "the call ended (status " + std::to_string(WEXITSTATUS(status)) + ")");
   close(c.control);
-  nodes_.Release(c.node);
+  if (c.loggedIn)
+    nodes_.Release(c.node);
+  else
+    slots_.Release(c.address);
   if (!c.guestFolder.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(c.guestFolder, ec);
@@ -300,6 +373,16 @@ void Server::Reap() {
   }
 }
 
+void Server::EndOverdueLogins() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [pid, c] : children_)
+    if (!c.loggedIn && !c.overdue && now - c.started > cfg_.server.loginTime + kOverdue) {
+      c.overdue = true;
+      Log(Label(c) + "the login outlived its time; the caller's process is killed");
+      kill(pid, SIGKILL);
+    }
+}
+
 // Every caller's process is asked to end its use; those still there after 15 s are killed.
 void Server::Stop() {
   Log("stopping: " + std::to_string(children_.size()) + " caller(s) on line");
@@ -311,7 +394,7 @@ void Server::Stop() {
     if (!children_.empty()) usleep(20000);
   }
   for (auto& [pid, c] : children_) {
-    Log(NodeText(c.node) + "the caller's process did not end; killed");
+    Log(Label(c) + "the caller's process did not end; killed");
     kill(pid, SIGKILL);
   }
   while (!children_.empty()) {
@@ -339,7 +422,10 @@ int Server::Run(int listenFd, int wakeRead) {
     while (read(wakeRead_, drain, sizeof drain) > 0) {
     }
     Reap();
+    EndOverdueLogins();
     if (std::optional<std::string> summary = budget_.Summary(LoginBudget::Clock::now()))
+      Log(*summary);
+    if (std::optional<std::string> summary = turnedAway_.Summary(std::chrono::steady_clock::now()))
       Log(*summary);
     if (r <= 0) continue;
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -1,6 +1,6 @@
 // plughost serve: a telnet server for the module. It accepts callers on the loopback (or the
-// address configured), gives each the lowest free node and a process of its own (forked; the
-// process loads the module and runs the call), passes arrivals and departures between the
+// address configured), gives each a process of its own (forked; the process logs the caller
+// in, loads the module and runs the call) and, once logged in, the lowest free node; passes arrivals and departures between the
 // nodes, and logs one line per event (broadcasts included) to standard error and its log file.
 // SIGINT and SIGTERM stop it: every caller's use ends through PLUGDESTROY first.
 #pragma once

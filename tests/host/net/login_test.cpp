@@ -115,40 +115,40 @@ TEST(Login, ServerSectionAndGuestsOfTheConfiguration) {
 TEST(Login, TheLoginsTimesAreSettingsWithTheirDefaults) {
   using std::chrono::milliseconds;
   // The defaults: waits of 1, 2 and 4 s after the failures, the last for any later one; a
-  // minute's grace after the idle warning; a login gets the idle time, 10 s to 2 minutes.
+  // minute's grace after the idle warning; 30 s from the connection to the end of the login;
+  // 20 connections logging in at once, 4 from one address; no node kept from guests.
   const ServerSettings defaults = Config("$y$x").server;
   EXPECT_EQ(FailureDelay(defaults, 1), milliseconds(1000));
   EXPECT_EQ(FailureDelay(defaults, 2), milliseconds(2000));
   EXPECT_EQ(FailureDelay(defaults, 3), milliseconds(4000));
   EXPECT_EQ(FailureDelay(defaults, 9), milliseconds(4000));
   EXPECT_EQ(defaults.idleGrace, milliseconds(60'000));
-  EXPECT_EQ(LoginLimit(defaults), milliseconds(90'000));  // idle = 90
-  ServerSettings s = defaults;
-  for (auto [idle, limit] :
-       {std::pair{3u, 10'000}, std::pair{60u, 60'000}, std::pair{900u, 120'000}}) {
-    s.idleSeconds = idle;
-    EXPECT_EQ(LoginLimit(s), milliseconds(limit)) << idle;
-  }
+  EXPECT_EQ(defaults.loginTime, milliseconds(30'000));
+  EXPECT_EQ(defaults.loginSlots, 20u);
+  EXPECT_EQ(defaults.loginSlotsPerAddress, 4u);
+  EXPECT_EQ(defaults.reservedNodes, 0u);
   // Set in [server].
   const std::string set =
-      "[server]\nidle = 2\nidle grace = 1.5\nlogin floor = 0.25\nlogin delays = 0.1, 0.2,0.4\n"
+      "[server]\nidle = 2\nidle grace = 1.5\nlogin time = 0.25\nlogin delays = 0.1, 0.2,0.4\n"
+      "login slots = 7\nlogin slots per address = 2\nnodes = 1-3\nreserved nodes = 2\n"
       "[user a]\nworkdir = /tmp/a\n";
   const HostConfigResult r = ParseHostConfig(set, "t.ini", "/");
   ASSERT_TRUE(r) << r.reason();
   const ServerSettings& c = r->server;
   EXPECT_EQ(c.idleGrace, milliseconds(1500));
-  EXPECT_EQ(LoginLimit(c), milliseconds(2000));
-  s.idleSeconds = 0;
-  s.loginFloor = c.loginFloor;
-  EXPECT_EQ(LoginLimit(s), milliseconds(250));
+  EXPECT_EQ(c.loginTime, milliseconds(250));
+  EXPECT_EQ(c.loginSlots, 7u);
+  EXPECT_EQ(c.loginSlotsPerAddress, 2u);
+  EXPECT_EQ(c.reservedNodes, 2u);
   EXPECT_EQ(c.loginDelays,
             (std::vector<milliseconds>{milliseconds(100), milliseconds(200), milliseconds(400)}));
   EXPECT_EQ(FailureDelay(c, 3), milliseconds(400));
   // What they refuse, naming the line.
   for (const char* bad :
-       {"idle grace = 1.5s", "idle grace = 3601", "idle grace = 1.", "login floor = 0.0001",
-        "login floor = 121", "login delays =", "login delays = 1,,2", "login delays = 1, 2,",
-        "login delays = 61", "login delays = 1,1,1,1,1,1,1,1,1"}) {
+       {"idle grace = 1.5s", "idle grace = 3601", "idle grace = 1.", "login time = 0.0001",
+        "login time = 601", "login time = 0", "login slots = 0", "reserved nodes = 2\nnodes = 1-2",
+        "login slots per address = 0", "login delays =", "login delays = 1,,2",
+        "login delays = 1, 2,", "login delays = 61", "login delays = 1,1,1,1,1,1,1,1,1"}) {
     const std::string text = "[server]\n" + std::string(bad) + "\n[user a]\nworkdir = /tmp/a\n";
     const HostConfigResult e = ParseHostConfig(text, "t.ini", "/");
     EXPECT_FALSE(e) << bad;
