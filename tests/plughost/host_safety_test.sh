@@ -171,6 +171,18 @@ expect "debug shows the check" 0 "plughost check: VINTREL.INI: MaxResults=abc is
   "$plughost" "$module" --config nine/plughost.ini --script "$search"
 expect "check without a configuration" 1 "problem: plughost.ini: cannot be read" -- \
   "$plughost" check
+printf '[user a]\nworkdir = w\nnode = 256\n' >damaged.ini
+expect "check of a damaged configuration" 1 "problem: damaged.ini:3: 'node' is larger than 255" -- \
+  "$plughost" check --config damaged.ini
+# The sample's users have password hashes: the check names the users, never a hash.
+fresh ten
+grep -q '^password = \$y\$' ten/plughost.ini || fail "check shows no hash" "the sample has no hash"
+out=$(timeout 20 "$plughost" check --config ten/plughost.ini 2>&1)
+if [[ $out == *'user ann'* && $out != *'$y$'* ]]; then
+  echo "ok check shows no hash"
+else
+  fail "check shows no hash" "the output names no user or shows a hash"
+fi
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures case(s) failed"

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <list>
 
@@ -209,6 +210,77 @@ TEST(FileAccess, ASpecialFileNeitherHangsNorSwampsThePreview) {
   const auto fromZero = PreviewWithin10s(files, 10, fileHgd);
   ASSERT_TRUE(fromZero);
   EXPECT_NE(fromZero->front().find("is not in the host database"), std::string::npos);
+}
+
+// The open that the preview, the copy and the send use, after someone who can write into
+// the area changed it since the check: a swapped file is refused, never opened in its
+// place, and a library folder swapped for a link still yields the file checked.
+TEST(FileAccess, TheOpenAfterTheCheckGivesTheCheckedFileOrARefusal) {
+  HostBbs bbs;
+  const host::FileAccess access(bbs.config());
+  const fs::path area = bbs.path() / "bbs" / "FILES" / "OK";
+  const fs::path zip = area / "ok.zip";
+  const fs::path secret = bbs.path() / "outside" / "secret.txt";
+  const auto write = [](const fs::path& p, const std::string& text) {
+    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << p;
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+  };
+  const std::string replaced = "is no longer a regular file (replaced since it was checked)";
+  const std::string other = "is not the file checked (replaced or changed since)";
+  const struct {
+    const char* what;
+    std::function<void()> swap;
+    std::string reason;
+  } cases[] = {
+      {"a link out of the area",
+       [&] {
+         fs::remove(zip);
+         fs::create_symlink(secret, zip);
+       },
+       replaced},
+      {"a FIFO",
+       [&] {
+         fs::remove(zip);
+         ASSERT_EQ(mkfifo(zip.c_str(), 0600), 0);
+       },
+       replaced},
+      {"another regular file of the same size renamed over it",
+       [&] {
+         write(area / "new", "PK ARCHIVE BYTES");
+         fs::rename(area / "new", zip);
+       },
+       other},
+      {"the same file written in place", [&] { write(zip, "the host's own secret"); }, other},
+      {"gone", [&] { fs::remove(zip); }, "is gone since it was checked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(zip);
+    write(zip, "PK archive bytes");
+    const platform::Result<host::HandOver> checked = access.Locate(10);
+    ASSERT_TRUE(checked) << checked.reason();
+    c.swap();
+    const platform::Result<platform::UniqueFd> fd = host::FileAccess::Open(*checked);
+    ASSERT_FALSE(fd);
+    EXPECT_EQ(fd.reason(), "\"ok.zip\" in the library's folder C:\\FILES\\OK " + c.reason);
+  }
+
+  // The library's folder moved away and a link to a folder outside put in its place: the
+  // open goes through the folder that was checked.
+  fs::remove(zip);
+  write(zip, "PK archive bytes");
+  const platform::Result<host::HandOver> checked = access.Locate(10);
+  ASSERT_TRUE(checked) << checked.reason();
+  fs::rename(area, bbs.path() / "bbs" / "FILES" / "MOVED");
+  write(bbs.path() / "outside" / "ok.zip", "the host's own secret");
+  fs::create_directory_symlink(bbs.path() / "outside", area);
+  const platform::Result<platform::UniqueFd> fd = host::FileAccess::Open(*checked);
+  ASSERT_TRUE(fd) << fd.reason();
+  char got[64] = {};
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(read(fd->get(), got, sizeof got))),
+            "PK archive bytes");
 }
 
 TEST(FileAccess, TheHandOverTakesOnlyWhatTheUserMayDownload) {

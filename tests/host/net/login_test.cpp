@@ -31,6 +31,7 @@ TEST(Login, PasswordsAreCheckedAgainstYescryptHashes) {
   EXPECT_FALSE(PasswordMatches("s3cret pw", ""));
   EXPECT_FALSE(PasswordMatches("s3cret pw", hash.substr(0, hash.size() - 1)));
   EXPECT_FALSE(PasswordMatches("x", "plain text"));
+  EXPECT_FALSE(PasswordMatches("plain text", "plain text"));  // a password written as it is
 
   const HostConfig cfg = Config(hash);
   struct Case {

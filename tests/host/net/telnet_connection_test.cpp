@@ -74,5 +74,30 @@ TEST(TelnetTransferLink, SendDoublesIacAndReceiveStripsCommands) {
   EXPECT_FALSE(p.conn->Send(Bytes{1}, 100ms));
 }
 
+// What a caller sends before the host reads it is kept within bounds, so a flood costs a
+// caller's process no more memory than they allow: 64 KiB of typed data (the first bytes)
+// and the first 8 terminal types.
+TEST(TelnetConnection, WhatACallerSendsAheadIsBounded) {
+  Pair p;
+  Bytes sent;
+  for (int i = 0; i < 20; ++i) {
+    std::string typed;
+    for (int k = 0; k < 4000; ++k) typed += static_cast<char>('a' + (i + k) % 26);
+    // IAC SB TTYPE IS "typeN" IAC SE, then typed data.
+    const std::string chunk =
+        std::string{'\xff', '\xfa', '\x18', '\0'} + "type" + std::to_string(i) + "\xff\xf0" + typed;
+    sent.insert(sent.end(), typed.begin(), typed.end());
+    p.Write(Bytes(chunk.begin(), chunk.end()));
+    while (p.conn->Poll(0ms, false) == Connection::Wait::kInput) {
+    }
+  }
+  const std::string data = p.conn->TakeData();
+  EXPECT_EQ(data.size(), 64u * 1024);
+  EXPECT_EQ(data, std::string(sent.begin(), sent.begin() + 64 * 1024));
+  std::vector<std::string> first8;
+  for (int i = 0; i < 8; ++i) first8.push_back("type" + std::to_string(i));
+  EXPECT_EQ(p.conn->terminalTypes(), first8);
+}
+
 }  // namespace
 }  // namespace host

@@ -462,6 +462,23 @@ TEST_F(TransferBbs, AFileSwappedAfterTheCheckIsNeverSentInItsPlace) {
   EXPECT_EQ(Record(3)->downloadCount, counts_[2] + 1);
 }
 
+// sz reports each file by its name on lines of its own; a name with a control character
+// (an escape sequence, a line end) would mix with them, so such a file is not sent and the
+// others are.
+TEST_F(TransferBbs, AFileWhoseNameHoldsAControlCharacterIsNotSent) {
+  Build({{"ESC\x1b[2J.TXT", "escape"}, {"LINE\nEND.TXT", "line end"}, {"PLAIN.TXT", "plain"}});
+  testutil::RzCaller caller;
+  const host::TransferReport report = Deliver(caller);
+  ASSERT_EQ(report.files.size(), 3u);
+  EXPECT_EQ(report.files[0].outcome, host::TransferOutcome::kNotAvailable) << Log();
+  EXPECT_EQ(report.files[1].outcome, host::TransferOutcome::kNotAvailable) << Log();
+  EXPECT_EQ(report.files[2].outcome, host::TransferOutcome::kArrived) << Log();
+  EXPECT_EQ(dir_.Read("got/PLAIN.TXT"), "plain");
+  EXPECT_EQ(Record(1)->downloadCount, counts_[0]);
+  EXPECT_EQ(Record(2)->downloadCount, counts_[1]);
+  EXPECT_EQ(Record(3)->downloadCount, counts_[2] + 1);
+}
+
 // Once a file is open for the sender, no name in the area matters any more: sz opens the
 // file through the transfer's own folder, so a swap after the last check still sends the
 // bytes that were checked.
