@@ -32,10 +32,12 @@ int OpenFlags(OpenMode mode) {
 // Opens `path` for a plain file (created when the mode says so and `create`); -1 when it
 // cannot. Opened without blocking (a FIFO would wait for a writer) and then checked to be a
 // plain file, for which O_NONBLOCK has no effect on reads and writes, so it stays set. No lock is
-// taken, so other programs keep their access.
+// taken, so other programs keep their access. A name that is a symbolic link is no file: the
+// module would read another file as its results or queue, or append to whatever the link
+// names (the folders on the way may be links).
 int OpenPlainDescriptor(const char* path, OpenMode mode, bool create) {
   const int flags = OpenFlags(mode) & (create ? ~0 : ~O_CREAT);
-  const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -380,6 +380,30 @@ TEST_P(FilesTest, OpenDoesNotWaitOnAFifoAndRefusesADevice) {
   EXPECT_FALSE(File::Open("/dev/zero", OpenMode::kRead).IsOpen());
 }
 
+// A work file that is a link to another file is no file, in every mode: neither read as the
+// module's own nor written through; a folder on the way may be a link.
+TEST_P(FilesTest, OpenRefusesANameThatIsALink) {
+  if (InMemory()) GTEST_SKIP() << "no link can be made in memory";
+  const std::string elsewhere = At("DATA/elsewhere.bin");
+  {
+    File made = File::Open("C:\\DATA\\ELSEWHERE.BIN", OpenMode::kReadWriteCreate);
+    ASSERT_TRUE(made.IsOpen());
+    ASSERT_EQ(made.Write("keep", 4), 4);
+  }
+  ASSERT_EQ(symlink(elsewhere.c_str(), At("DATA/queue.tmp").c_str()), 0);
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kReadWriteCreate,
+                        OpenMode::kAppendCreate}) {
+    File f = File::Open("C:\\DATA\\QUEUE.TMP", mode);
+    EXPECT_FALSE(f.IsOpen()) << static_cast<int>(mode);
+    if (f.IsOpen()) (void)f.Write("x", 1);
+  }
+  platform::FileIdentity id;
+  ASSERT_TRUE(platform::StatFile("C:\\DATA\\ELSEWHERE.BIN", &id));
+  EXPECT_EQ(id.size, 4);  // nothing appended through the link
+  ASSERT_EQ(symlink(At("DATA").c_str(), At("LINKED").c_str()), 0);
+  EXPECT_TRUE(File::Open("C:\\LINKED\\ELSEWHERE.BIN", OpenMode::kRead).IsOpen());
+}
+
 // A file's identity tells its states apart: the open file and its path agree, a write
 // changes the size, a file made anew after a delete is another file; a folder has none.
 TEST_P(FilesTest, IdentityFollowsTheFile) {
