@@ -63,6 +63,12 @@ std::chrono::milliseconds FailureDelay(const ServerSettings& server, int failure
 
 std::uint64_t HashChecks() { return g_hashChecks.load(); }
 
+// A setting's method and cost, without its salt ("$y$j9T"): what a check's time depends on.
+std::string CostOf(const std::string& setting) {
+  const std::size_t last = setting.rfind('$');
+  return last == std::string::npos || last == 0 ? setting : setting.substr(0, last);
+}
+
 std::string DecoySetting(const HostConfig& config) {
   std::map<std::string, int> shared;
   std::string first;
@@ -70,25 +76,40 @@ std::string DecoySetting(const HostConfig& config) {
     const std::string s = SettingOf(u.passwordHash);
     if (s.empty()) continue;
     if (first.empty()) first = s;
-    ++shared[s];
+    ++shared[CostOf(s)];
   }
-  std::string best = first;
-  for (const auto& [s, n] : shared)
-    if (n > shared[best]) best = s;
-  return best;
+  std::string best = CostOf(first);
+  for (const auto& [cost, n] : shared)
+    if (n > shared[best]) best = cost;
+  for (const HostUser& u : config.users)
+    if (const std::string s = SettingOf(u.passwordHash); !s.empty() && CostOf(s) == best) return s;
+  return first;
 }
 
-void PrepareDecoy(const HostConfig& config) {
+std::string PrepareDecoy(const HostConfig& config) {
   const std::string setting = DecoySetting(config);
   if (setting.empty()) {
     DecoyHash();
-    return;
+    return "yescrypt's defaults (no user has a password hash)";
   }
   auto data = std::make_unique<crypt_data>();
   ++g_hashChecks;
   const char* hash = crypt_r("a password nobody has", setting.c_str(), data.get());
   g_decoy = hash != nullptr && hash[0] == '$' ? hash : std::string();
   DecoyHash();  // the defaults' hash when the setting could not be used
+  if (g_decoy.empty()) return "yescrypt's defaults (the hashes' setting cannot be used)";
+  int sharing = 0, hashes = 0;
+  for (const HostUser& u : config.users) {
+    const std::string s = SettingOf(u.passwordHash);
+    hashes += !s.empty();
+    sharing += !s.empty() && CostOf(s) == CostOf(setting);
+  }
+  // Named without its '$' signs, so that nothing in the log looks like a hash.
+  std::string cost = CostOf(setting);
+  cost = cost.starts_with("$y$") ? "yescrypt " + cost.substr(3) : cost;
+  std::replace(cost.begin(), cost.end(), '$', ' ');
+  return "the cost " + cost + " that " + std::to_string(sharing) + " of " + std::to_string(hashes) +
+         " password hashes share" + (sharing < hashes ? " (the others' cost differs)" : "");
 }
 
 std::string HashPassword(std::string_view password) {

@@ -118,6 +118,10 @@ def group_login(server):
     r.send(b"\x1b[1;1R")
     r.wait(b"User name: ", 10)
     server.wait_log(": terminal unknown, 100 x 30, UTF-8")
+    # The decoy an unknown name is checked against was made before the first caller came.
+    log = server.log()
+    decoy = log.find("unknown names are checked against a decoy hash made with the cost yescrypt j9T that 2 of 2 password hashes share")
+    assert 0 <= decoy < log.find("a caller connected"), log
     # Three wrong tries, each answered later than the one before, then the call ends.
     times = []
     for name, password in (("ann", "wrong"), ("nobody", "baker"), ("sysop", "baker")):

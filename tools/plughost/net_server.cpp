@@ -477,7 +477,8 @@ int RunServer(const std::string& modulePath, const host::HostConfig& config,
   }
   // The decoy hash before the first caller's process: each of them checks an unknown name's
   // password against it, one hash check as for a known name.
-  host::PrepareDecoy(config);
+  Log("plughost serve: unknown names are checked against a decoy hash made with " +
+      host::PrepareDecoy(config));
   Server server(modulePath, config);
   return server.Run(fd, wake[0]);
 }

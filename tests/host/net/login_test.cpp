@@ -72,7 +72,7 @@ TEST(Login, EveryNameCostsOneHashCheckAgainstADecoyOfTheConfiguredCost) {
   const std::string setting = DecoySetting(cfg);
   EXPECT_EQ(setting, hash.substr(0, hash.rfind('$')));
   EXPECT_TRUE(setting.starts_with("$y$"));
-  PrepareDecoy(cfg);
+  EXPECT_EQ(PrepareDecoy(cfg), "the cost yescrypt j9T that 1 of 1 password hashes share");
   struct Case {
     const char* name;
     std::uint64_t checks;
@@ -91,6 +91,12 @@ TEST(Login, EveryNameCostsOneHashCheckAgainstADecoyOfTheConfiguredCost) {
     u.passwordHash = "$y$j75$abcdefghijklmnop$0123456789012345678901234567890123456789012";
     mixed.users.push_back(u);
   }
+  EXPECT_EQ(DecoySetting(mixed), "$y$j75$abcdefghijklmnop");
+  EXPECT_EQ(PrepareDecoy(mixed),
+            "the cost yescrypt j75 that 2 of 3 password hashes share (the others' cost differs)");
+  // Salts differ from hash to hash: the cost is what is shared.
+  mixed.users.back().passwordHash =
+      "$y$j75$zyxwvutsrqponmlk$0123456789012345678901234567890123456789012";
   EXPECT_EQ(DecoySetting(mixed), "$y$j75$abcdefghijklmnop");
   EXPECT_EQ(DecoySetting(Config("")), "");
 }
