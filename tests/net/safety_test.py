@@ -43,7 +43,7 @@ def group_guests(plughost, module, sample):
         r = RawCaller(s.port)
         r.wait(b"User name: ", 15)
         r.send(b"guest\r\n")
-        r.wait(b"search criteria", 15)
+        r.to_search()
         assert "lfqueue.tmp" not in os.listdir(guest_folder(s, 1)), os.listdir(guest_folder(s, 1))
         r.close()
         s.wait_log("node 1: the call ended")
@@ -130,7 +130,8 @@ def group_budget(plughost, module, sample):
         c.settimeout(0.2)
         got, t0 = bytearray(), time.time()
         step = 0
-        while time.time() - t0 < 30 and b"search criteria" not in got:
+        # Logged in: the message of the day's "any key: continue".
+        while time.time() - t0 < 30 and b"continue" not in got:
             try:
                 got.extend(c.recv(65536))
             except socket.timeout:
@@ -142,7 +143,7 @@ def group_budget(plughost, module, sample):
                 sent = time.time()
                 c.sendall(b"baker\r")
                 step = 2
-        assert b"search criteria" in got, "the real user did not get in: %r" % bytes(got[-300:])
+        assert b"continue" in got, "the real user did not get in: %r" % bytes(got[-300:])
         took = time.time() - sent
         assert took < 10, "the real user waited %.1f s" % took
         c.close()
