@@ -108,14 +108,14 @@ CellRect MenuFrame(const CallMenu& m, int w, int h) {
   return {std::max(0, (w - fw) / 2), std::max(0, (h - 1 - fh) / 2), fw, fh};
 }
 
-void Window(Grid& g, const CellRect& f, const std::string& caption) {
+void Window(Grid& g, const CellRect& f, const std::string& caption, bool active = true) {
   Dialog window;
   window.caption = caption;
   window.messageBox = true;
   window.frame = f;
   window.clientW = f.w - 2;
   window.clientH = f.h - 2;
-  RenderDialog(window, g, true);  // the border, the caption and a blank client area
+  RenderDialog(window, g, active);  // the border, the caption and a blank client area
 }
 
 std::string ChoiceDetail(const CallMenu& m, int i) {
@@ -132,7 +132,7 @@ std::string ChoiceDetail(const CallMenu& m, int i) {
 
 void DrawMenu(const CallMenu& m, Grid& g, int w, int h) {
   const CellRect f = MenuFrame(m, w, h);
-  Window(g, f, m.bbsName);
+  Window(g, f, m.bbsName, !m.question);
   const int inner = f.w - 4;
   PutText(g, f.x + 2, f.y + 2,
           FromUtf8("Welcome, " + m.userName + ". You are on node " + std::to_string(m.node) + "."),
