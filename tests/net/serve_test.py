@@ -255,15 +255,38 @@ def group_lifecycle(plughost, module, sample):
     finally:
         s.close()
 
-    # SIGINT stops it as SIGTERM does.
+    # SIGINT stops it as SIGTERM does, for a caller in a use and one in the menu alike.
     s = Server(plughost, module, sample)
     try:
         a = Caller(s.port, "xterm")
         a.login("guest")
         a.to_search()
+        m = Caller(s.port, "ansi")
+        m.login("ann", "baker")
+        m.to_menu()
         assert s.stop(signal.SIGINT) == 0
-        a.wait("The BBS is shutting down.")
-        assert "node 1: the use ended through PLUGDESTROY" in s.log()
+        for c in (a, m):
+            c.wait("The BBS is shutting down.")
+            c.wait("Goodbye.")
+        log = s.log()
+        assert "node 1: the use ended through PLUGDESTROY" in log, log
+        assert "node 2: the menu ends: the server is stopping" in log, log
+    finally:
+        s.close()
+
+    # The idle limit in the menu: warned as in a use, then cut off its grace later.
+    s = Server(plughost, module, sample, idle=1, settings="idle grace = 1\n")
+    try:
+        m = Caller(s.port, "ansi")
+        m.login("ann", "baker")
+        m.to_menu()
+        bells = m.raw.count(b"\a")
+        m.wait("You have been idle a while: press a key, or the call ends in 1 second.", 10)
+        m.pump(0.2)
+        assert m.raw.count(b"\a") > bells, "the warning did not ring the caller's bell"
+        m.wait("Goodbye.", 10)
+        m.wait_closed()
+        s.wait_log("node 1: the menu ends: idle for too long")
     finally:
         s.close()
 

@@ -9,7 +9,7 @@ swap (files swapped for a link out of the area or for another file at every paus
 the check and the send: the caller gets the checked bytes or a refusal, never the other
 file), noanswer (a terminal without ZMODEM: told which clients can, the files kept for the
 next call, which checks them again), kermit (C-Kermit set up as the README says; skipped
-without it). Every wait is bounded in time."""
+without it), call (a whole call through the menu around the search, with a download). Every wait is bounded in time."""
 import hashlib
 import os
 import pty
@@ -590,6 +590,68 @@ def group_kermit(server, hgd, work):
         k.terminate(force=True)
     check_received(got, ["zmxff.bin"])
     assert counts(server, hgd)[60001] == 1
+
+
+def group_call(server, hgd, work):
+    # A whole call through the menu: the login, the message of the day, two searches, who is
+    # online with a second caller on and after it left, a download, what was sent, goodbye.
+    c = TelnetCaller(server.port)
+    c.wait("User name:")
+    c.send("ann\r")
+    c.wait("Password:")
+    c.send("baker\r")
+    c.wait("any key: continue")
+    assert "Harbour Light BBS" in c.text() and "Welcome aboard the Harbour Light BBS" in c.text(), c.text()
+    c.send(" ")
+    c.wait("Welcome, Ann Baker. You are on node 1.")
+    assert "nobody else on" in c.text() and "0 queued, 0 sent" in c.text(), c.text()
+    # The first search; meanwhile a second caller logs in, which the module is told of.
+    c.send("s")
+    c.wait("search criteria")
+    other = TelnetCaller(server.port)
+    other.login_and_search("sysop", "sysop")
+    server.wait_log("node 1: PLUGBROADCAST(arrival of id 2 (user 1, node 2)) -> 1")
+    c.send("chess\r")
+    c.wait("Search netted 2 matches")
+    c.press("[ OK ]")  # nothing queued: the search ends, back to the menu
+    c.wait("1 other on")
+    c.send("w")
+    c.wait("Who is online")
+    assert re.search(r"\b2  Sam Sysop\b", c.text()), c.text()
+    c.send(" ")
+    # The second search, with a download.
+    c.send("s")
+    c.wait("Resume previous search?")
+    c.press("[ No ]")
+    c.wait("search criteria")
+    c.send("zmx\r")
+    c.wait("Search netted 6 matches")
+    c.queue_and_leave(["zmxff.bin"])
+    got = receive_whole(c, work, "call")
+    c.wait("1 of 1 file arrived.")
+    check_received(got, ["zmxff.bin"])
+    c.wait("Press a key to return to the menu.")
+    c.send(" ")
+    c.wait("0 queued, 1 sent")
+    c.send("d")
+    c.wait("Sent this call: 1 file, 5 KB")
+    assert "Your download queue is empty." in c.text() and "zmxff.bin" in c.text(), c.text()
+    c.send(" ")
+    # The other caller leaves while this one is in the menu: the menu's own list follows.
+    other.send("\x03\x03")
+    other.goodbye()
+    server.wait_log("node 1: the menu takes the departure of id 2")
+    c.send("w")
+    c.wait("Nobody else is online just now.")
+    c.send(" ")
+    c.send("g")
+    c.wait("Do you want to hang up?")
+    c.send("y")
+    c.wait("Thank you for calling Harbour Light BBS.")
+    c.wait("Goodbye.")
+    c.wait_closed()
+    server.wait_log("node 1: the caller hangs up")
+    assert server.log().count("node 1: the use ended through PLUGDESTROY") == 2, server.log()
 
 
 def sz_children(pid):
