@@ -687,6 +687,9 @@ void NetSeeds(const fs::path& source) {
   Seed("net_message_fuzz", "departure", Raw("B\0\0\0\0\x03\x02\0\0\0"));
   Seed("net_message_fuzz", "empty-list", Raw("\x01\0\0"));
   Seed("terminal_probe_fuzz", "reports", Raw("\0\0\0\0ansi#LVX#\x1b[25;80R\x1b[1;1R"));
+  Seed("call_menu_fuzz", "welcome",
+       Raw("\x50\x19 \x0b\x0b\x03wd\x0cg\x0c#LVX#\xc9\xcd\xbb\x1b[1;33mHi\tthere\r\n\x1a"));
+  Seed("call_menu_fuzz", "utf8-tiny", Raw("\x05\x03 ww\x03\x03#LVX#\xef\xbb\xbf\xe2\x95\x94\n\n"));
   Seed("terminal_probe_fuzz", "naws", Raw("\x84\0\x2b\0xterm#LVX#\x1b[999;999R\x1b[1;4R"));
 }
 

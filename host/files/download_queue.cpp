@@ -20,6 +20,23 @@ std::string QueueFilePath(const HostConfig& config, const HostUser& user) {
   return platform::MapDosPath(dir + "\\" + queue_file::kFileName, ConfiguredDrives(config.drives));
 }
 
+std::vector<std::uint32_t> ReadQueue(const std::string& path) {
+  std::vector<std::uint32_t> ids;
+  if (path.empty()) return ids;
+  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ids;
+  const auto entries = static_cast<std::size_t>(
+      std::min<std::int64_t>(queue_file::WholeEntries(st.st_size), kMaxQueueRead));
+  std::vector<std::uint8_t> bytes(entries * queue_file::kEntrySize);
+  const ssize_t got = bytes.empty() ? 0 : pread(fd.get(), bytes.data(), bytes.size(), 0);
+  const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / queue_file::kEntrySize : 0;
+  for (std::size_t i = 0; i < whole; ++i)
+    ids.push_back(queue_file::DecodeEntry(std::span<const std::uint8_t, queue_file::kEntrySize>(
+        bytes.data() + i * queue_file::kEntrySize, queue_file::kEntrySize)));
+  return ids;
+}
+
 platform::Result<std::size_t> ReturnToQueue(const std::string& path,
                                             std::span<const std::uint32_t> ids) {
   using platform::Failure;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/session/config.h"
 #include "platform/result.h"
@@ -16,6 +17,11 @@ namespace host {
 // directory it is given, then "\lfqueue.tmp"), resolved through the configured drives as the
 // module resolves it.
 std::string QueueFilePath(const HostConfig& config, const HostUser& user);
+
+// The ids the queue file at `path` holds, in its order (a piece shorter than an entry at its
+// end is none); at most kMaxQueueRead of them. None when there is no such regular file.
+inline constexpr std::size_t kMaxQueueRead = 4096;
+std::vector<std::uint32_t> ReadQueue(const std::string& path);
 
 // Adds each id that the queue file at `path` does not hold yet behind its entries, in the
 // order given (a piece shorter than an entry at its end is replaced); creates the file when

@@ -1,6 +1,8 @@
 // The file behind a file id.
 #include "host/files/file_lookup.h"
 
+#include <algorithm>
+
 #include "filedb/block_source.h"
 #include "filedb/find_record.h"
 #include "filedb/records.h"
@@ -51,6 +53,17 @@ platform::File FileLookup::OpenDatabase(std::string_view name) const {
       platform::ResolveDosPath(dosPath, ConfiguredDrives(config->drives));
   if (!path) return {};
   return platform::File::OpenHostPath(path->c_str(), platform::OpenMode::kRead);
+}
+
+std::string FileLookup::SystemName() const {
+  platform::File file = OpenDatabase("system.hgd");
+  char name[filedb::kSystemNameSize] = {};
+  const std::int64_t got = file.IsOpen() ? file.ReadAt(0, name, sizeof name) : -1;
+  if (got <= 0) return {};
+  std::string out(name, static_cast<std::size_t>(got));
+  out.resize(std::min(out.size(), out.find('\0')));
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  return out;
 }
 
 FileLookup FileLookup::From(const HostConfig& config) {

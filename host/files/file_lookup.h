@@ -60,6 +60,9 @@ struct FileLookup {
   // The database file `name` (e.g. "system.hgd") in the data folder, open for reading
   // (regular files only, never waiting on a FIFO); closed when there is none.
   platform::File OpenDatabase(std::string_view name) const;
+  // The system's name as system.hgd holds it (code page 1252, up to its NUL, trailing blanks
+  // removed); empty when the file cannot be read or names none.
+  std::string SystemName() const;
   // The existing entry of this system that the library's path and the file's name name
   // together, resolved as the module resolves a DOS path. Not confined: the one way from a
   // file id to a file to open is FileAccess::Resolve (file_access.h).

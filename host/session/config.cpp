@@ -193,10 +193,11 @@ void ParseOnline(const IniSection& s, const Checker& check, HostConfig& cfg) {
 
 // [server]: listen = ADDR:PORT, nodes = FIRST-LAST, idle = SECONDS, idle grace = SECONDS,
 // login time = SECONDS, login slots = N, login slots per address = N, reserved nodes = N,
-// login delays = SECONDS, ..., log = FILE.
+// login delays = SECONDS, ..., log = FILE, motd = FILE.
 void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
-  check.OnlyKnownKeys(s, {"listen", "nodes", "idle", "idle grace", "login time", "login slots",
-                          "login slots per address", "reserved nodes", "login delays", "log"});
+  check.OnlyKnownKeys(s,
+                      {"listen", "nodes", "idle", "idle grace", "login time", "login slots",
+                       "login slots per address", "reserved nodes", "login delays", "log", "motd"});
   ServerSettings& server = cfg.server;
   if (const auto* e = s.Find("listen")) {
     if (e->value.find(':') == std::string::npos) check.Fail(e->line, "'listen' is ADDRESS:PORT");
@@ -244,6 +245,7 @@ void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
       check.Fail(e->line, "'login delays' is 1 to 8 numbers of seconds, separated by commas");
   }
   if (const auto* e = s.Find("log")) server.logFile = check.HostPath(e->value);
+  if (const auto* e = s.Find("motd")) server.motd = check.HostPath(e->value);
 }
 
 // [enter on list]: DIALOG/LIST = BUTTON per line, control numbers of the module's dialogs.

@@ -53,6 +53,9 @@ struct ServerSettings {
                                                      std::chrono::milliseconds(2000),
                                                      std::chrono::milliseconds(4000)};
   std::string logFile;  // a path of this system; empty: standard error only
+  // The message of the day a caller reads after the login: a text file (code page 437 or
+  // UTF-8), a path of this system; empty: none.
+  std::string motd;
 };
 
 struct OnlineUser {

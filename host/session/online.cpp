@@ -78,6 +78,25 @@ std::optional<std::vector<OnlineUser>> ReadOnlineList(std::span<const std::uint8
   return out;
 }
 
+bool ApplyBroadcast(std::vector<OnlineUser>& online, std::span<const std::uint8_t> b) {
+  const auto leave = [&](std::uint32_t id) {
+    std::erase_if(online, [&](const OnlineUser& u) { return u.id == id; });
+  };
+  if (b.size() == 1 + kRecord && b[0] == 2) {
+    OnlineUser u = RecordAt(b.subspan(1));
+    leave(u.id);
+    online.push_back(std::move(u));
+    return true;
+  }
+  if (b.size() == 5 && b[0] == 3) {
+    leave(GetU32(b, 1));
+    return true;
+  }
+  std::optional<std::vector<OnlineUser>> list = ReadOnlineList(b);
+  if (list) online = std::move(*list);
+  return list.has_value();
+}
+
 std::string DescribeBroadcast(std::span<const std::uint8_t> b) {
   if (b.empty()) return "empty broadcast";
   if (b[0] == 2 && b.size() == 1 + kRecord) return "arrival of " + Describe(RecordAt(b.subspan(1)));

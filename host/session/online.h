@@ -23,6 +23,10 @@ std::vector<std::uint8_t> DepartureBroadcast(std::uint32_t id);
 // The online users of a kind-1 list (OnlineList's layout); nullopt when the bytes are not one.
 std::optional<std::vector<OnlineUser>> ReadOnlineList(std::span<const std::uint8_t> list);
 
+// The list kept up to date by a broadcast: a kind-1 list replaces it, an arrival joins it (in
+// place of a record with its id), a departure leaves it. False for bytes that are none of them.
+bool ApplyBroadcast(std::vector<OnlineUser>& online, std::span<const std::uint8_t> b);
+
 // A broadcast as the server's log shows it: "online list of 2: id 1 (user 7, node 1), ...",
 // "arrival of id 3 (user 99, node 2)", "departure of id 3".
 std::string DescribeBroadcast(std::span<const std::uint8_t> b);

@@ -28,6 +28,10 @@ std::string Duration(std::chrono::milliseconds ms) {
 
 }  // namespace
 
+std::string IdleWarningText(std::chrono::milliseconds grace) {
+  return "You have been idle a while: press a key, or the call ends in " + Duration(grace) + ".";
+}
+
 ScreenUse::ScreenUse(ScreenPort& port, const HostFiles& files, const EntryPoints& entry,
                      std::uint32_t handle, ScreenUseOptions options)
     : port_(port),
@@ -119,8 +123,7 @@ bool ScreenUse::IdleLimit() {
   }
   idleWarned_ = true;
   lastActive_ = now - *options_.idle;  // the grace counts from the warning
-  status().Event("You have been idle a while: press a key, or the call ends in " +
-                 Duration(options_.idleGrace) + ".");
+  status().Event(IdleWarningText(options_.idleGrace));
   port_.Bell();
   if (options_.log) options_.log("idle: warned");
   return true;

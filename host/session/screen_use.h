@@ -78,6 +78,9 @@ struct ScreenUseOptions {
   bool askBeforeLeaving = false;
 };
 
+// The warning an idle user reads on the status line, the cut-off `grace` away.
+std::string IdleWarningText(std::chrono::milliseconds grace);
+
 class ScreenUse : public FrontEnd {
  public:
   using Clock = ScreenUseOptions::Clock;

@@ -20,7 +20,7 @@ def has_focus(c, label):
 
 def to_results(c, criteria="chess"):
     c.login("ann", "baker")
-    c.wait("search criteria")
+    c.to_search()
     c.send(criteria + "\r")
     c.wait("Search netted")
     c.pump(0.3)
@@ -39,7 +39,7 @@ def group_keys(server):
         c.send("\x1b")  # OK: back to the results, nothing asked
         c.wait("Search Results")
         assert QUESTION not in c.text()
-        # Esc in the results would end the call: asked first; No goes back.
+        # Esc in the results would end the search: asked first; No goes back.
         c.send("\x1b")
         c.wait(QUESTION)
         assert "[ Yes ]" in c.text() and "[ No ]" in c.text(), c.text()
@@ -60,22 +60,24 @@ def group_keys(server):
         c.send(" ")
         c.wait("Start the download now?")
         c.send("\x1b")
-        c.wait_closed()
+        c.goodbye()
         assert os.path.getsize(queue) == 4, "Esc at the download prompt deleted the queue"
     finally:
         c.close()
     server.wait_log("node 1: the call ended")
 
-    # The next call: Ctrl-C twice (the question, then its answer) ends it; the queue stays.
+    # The next call: Ctrl-C twice (the question, then its answer) ends the search; the queue
+    # stays, and the menu shows it.
     c = Caller(server.port, "ansi")
     try:
         c.login("ann", "baker")
-        c.wait("Resume previous search?")
+        c.to_search(until="Resume previous search?")
         c.send("\x03")
         c.wait(QUESTION)
         c.send("\x03")
-        c.wait("Goodbye.")
-        c.wait_closed()
+        c.to_menu()
+        assert "1 queued, 0 sent" in c.text(), c.text()
+        c.goodbye()
         assert os.path.getsize(queue) == 4
     finally:
         c.close()
@@ -86,7 +88,7 @@ def group_screens(server):
     c = Caller(server.port, "ansi")
     try:
         c.login("ann", "baker")
-        c.wait("search criteria")
+        c.to_search()
         # Help through its button, closed: typing reaches the search text again.
         c.focus_on("[ Help ]")
         c.send(" ")

@@ -181,7 +181,7 @@ def group_crowd(plughost, module, sample):
         def call(i):
             c = callers[i]
             c.login("c%d" % i, "baker")
-            c.wait("search criteria", 60)
+            c.to_search(60)
             on_line.wait()
             if i == victim:
                 c.send(".zip\r")
@@ -195,7 +195,7 @@ def group_crowd(plughost, module, sample):
             # The sample holds few of its files on disk, so the host refuses the hand-over
             # of the queued one (the server log says so, once per caller, checked below).
             c.wait("Your downloads: none", 30)
-            c.wait_closed(30)
+            c.goodbye(30)
 
         killer_errors = []
 
@@ -239,13 +239,15 @@ def group_crowd(plughost, module, sample):
         again = Caller(s.port, "ansi")
         try:
             again.login("c%d" % victim, "baker")
+            again.to_menu()
+            again.send("s")
             end = time.time() + 15
             while time.time() < end and not any(t in again.text() for t in shown_at_login):
                 again.pump(0.1)
             assert any(t in again.text() for t in shown_at_login), again.text()
             assert "already on node" not in again.text()
             again.send("\x03\x03")  # Ctrl-C, and again to the question
-            again.wait_closed()
+            again.goodbye()
         finally:
             again.close()
         assert s.proc.poll() is None
@@ -269,7 +271,7 @@ def group_stop(plughost, module, sample):
         def call(i):
             c = callers[i]
             c.login("c%d" % i, "baker")
-            c.wait("search criteria", 60)
+            c.to_search(60)
             if i % 2:  # half of them have a file queued when the stop comes
                 search_and_queue(c)
                 queued[i] = queue_ids(work_folder(s, i))
@@ -305,7 +307,7 @@ class Hostile:
                         settings=HOSTILE_SETTINGS + "idle grace = %d\n" % grace)
         self.witness = Caller(self.s.port, "ansi")
         self.witness.login("ann", "baker")
-        self.witness.wait("search criteria")
+        self.witness.to_search()
 
     def attacker(self):
         """A raw connection and the watch on its process's memory."""
@@ -523,11 +525,12 @@ def group_storm(plughost, module, sample):
         try:
             t0, first = time.time(), done[0]
             c.login("c1", "baker")
-            c.wait("search criteria", 10)
+            c.wait("any key: continue", 10)  # logged in: the message of the day
             took, last = time.time() - t0, done[0]
             logged_in.set()
+            c.to_search(10)
             c.send("\x03\x03")
-            c.wait_closed()
+            c.goodbye()
         finally:
             logged_in.set()
             c.close()
@@ -574,7 +577,7 @@ def group_stall(plughost, module, sample):
         r.send(b"c1\r")
         r.wait(b"Password: ")
         r.send(b"baker\r")
-        r.wait(b"search criteria", 15)
+        r.to_search()
         time.sleep(0.1)
         watch.rss = 0  # from here on: the password check's working memory is given back
         h.witness.send("\x1b[F", 0.1)  # a key: the witness is not idle while the others go on
@@ -591,9 +594,9 @@ def group_stall(plughost, module, sample):
         other = Caller(h.s.port, "ansi")
         try:
             other.login("c2", "baker")
-            other.wait("search criteria", 10)
+            other.to_search(10)
             other.send("\x03\x03")
-            other.wait_closed()
+            other.goodbye()
         finally:
             other.close()
         rest = time.time() - t0

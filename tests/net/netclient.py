@@ -15,6 +15,8 @@ import pexpect
 import pyte
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+MENU = "S W D G, or arrows"  # the key hints of the call's menu
+RAW_MENU = b"choose"  # a word of them that the screen's bytes hold whole (blanks are skipped)
 
 
 def free_port():
@@ -122,6 +124,33 @@ class ScreenCaller:
             if x >= 0:
                 return x, y
         return None
+
+    def to_menu(self, timeout=15):
+        """Past the message of the day (or the lines after a use) to the call's menu."""
+        end = time.time() + timeout
+        while time.time() < end and not self.closed:
+            t = self.text()
+            if MENU in t and "Do you want to hang up?" not in t:
+                return
+            if "any key: continue" in t or "Press a key to return to the menu." in t:
+                self.send(" ")
+            self.pump(0.1)
+        raise AssertionError("the menu never came:\n" + self.text())
+
+    def to_search(self, timeout=15, until="search criteria"):
+        """From the login (or the menu) into the file search: S in the menu."""
+        self.to_menu(timeout)
+        self.send("s")
+        self.wait(until, timeout)
+
+    def goodbye(self, timeout=15):
+        """Back to the menu, G, yes to the question: the call ends."""
+        self.to_menu(timeout)
+        self.send("g")
+        self.wait("Do you want to hang up?")
+        self.send("y")
+        self.wait("Goodbye.")
+        self.wait_closed(timeout)
 
     def focus_on(self, label, tries=20):
         """Presses Tab until the button with label has the focus (yellow on red)."""
@@ -231,6 +260,25 @@ class RawCaller:
                 return
             self.read(0.1)
         raise AssertionError("never received %r; got %r" % (text, bytes(self.got[-400:])))
+
+    def to_search(self, timeout=15):
+        """Past the message of the day, S in the menu: the file search."""
+        self.wait(b"continue", timeout)  # the message of the day
+        self.send(b" ")
+        self.wait(RAW_MENU, timeout)
+        self.send(b"s")
+        self.wait(b"search criteria", timeout)
+
+    def goodbye(self, timeout=15):
+        """From a use left (or the menu): G in the menu, yes to the question; the call ends."""
+        end = time.time() + timeout
+        while time.time() < end and self.got.rfind(RAW_MENU) < self.got.rfind(b"search criteria"):
+            self.read(0.1)
+        self.wait(RAW_MENU, 1)
+        self.send(b"g")
+        self.wait(b"Do you want to hang up?", timeout)
+        self.send(b"y")
+        self.wait(b"Goodbye.", timeout)
 
     def close(self):
         self.s.close()

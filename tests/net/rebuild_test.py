@@ -168,6 +168,8 @@ class Caller(TelnetCaller):
         self.send(user + "\r")
         self.wait("Password:")
         self.send(password + "\r")
+        self.to_menu(20)
+        self.send("s")
         end = time.time() + 20
         while time.time() < end:
             if "Resume previous search?" in self.text():
@@ -217,7 +219,7 @@ class Caller(TelnetCaller):
         status = self.receive(got)
         assert status == 0, open(os.path.join(got, "..", "rz.err"), "rb").read()
         self.wait("%d of %d file%s arrived." % (len(names), len(names), "" if len(names) == 1 else "s"))
-        self.wait_closed()
+        self.goodbye()
         assert sorted(os.listdir(got)) == sorted(names), (os.listdir(got), names)
         for name in names:
             assert sha(open(os.path.join(got, name), "rb").read()) == sha(STABLE_DATA[name]), name + " differs"
@@ -344,7 +346,7 @@ def group_queue(server, bbs, work):
     c.search()
     c.queue(["rbq2.bin", "rbq5.bin"])
     c.leave(download=False)
-    c.wait_closed()
+    c.goodbye()
     # ... across a rebuild that adds a file at the top of the shelf: nothing is renumbered,
     # and the use after it is handed the files it queued.
     out = bbs.build(bbs.listing(["rbqnew.bin"] + stable))
@@ -366,7 +368,7 @@ def group_queue(server, bbs, work):
     c.search(len(STABLE) + 1)
     c.queue(["rbq1.bin", "rbq6.bin"])
     c.leave(download=False)
-    c.wait_closed()
+    c.goodbye()
     out = bbs.build(bbs.listing(stable[:-1]))
     assert re.search(r"^ids: \d+ kept, 0 added, 2 removed, 0 renamed", out, re.M), out
     c = Caller(server.port)
@@ -390,7 +392,7 @@ def group_results(server, bbs, work):
     c.login("ann")
     c.search()
     c.press("[ OK ]")  # the queue is empty: the use ends, its results stay
-    c.wait_closed()
+    c.goodbye()
     # A file between rbq1 and rbq2: rbq1's record stays where it was, the others move; every id
     # stays.
     bbs.build(bbs.listing(stable[:1] + ["rbqmid.bin"] + stable[1:]))

@@ -44,7 +44,7 @@ def group_guests(plughost, module, sample):
         r = RawCaller(s.port)
         r.wait(b"User name: ", 15)
         r.send(b"guest\r\n")
-        r.wait(b"search criteria", 15)
+        r.to_search()
         assert "lfqueue.tmp" not in os.listdir(guest_folder(s, 1)), os.listdir(guest_folder(s, 1))
         r.close()
         s.wait_log("node 1: the call ended")
@@ -56,7 +56,7 @@ def group_guests(plughost, module, sample):
 
 
 def group_prelogin(plughost, module, sample):
-    login_time = 12
+    login_time = 20
     settings = ("login slots = 4\nlogin slots per address = 2\nlogin time = %d\nreserved nodes = 1\n"
                 % login_time)
     s = Server(plughost, module, sample, nodes="1-2", settings=settings)
@@ -78,7 +78,7 @@ def group_prelogin(plughost, module, sample):
         # member's login takes the last free slot, then gives it back).
         ann = Caller(s.port, "ansi")
         ann.login("ann", "baker")
-        ann.wait("search criteria")
+        ann.to_search()
         s.wait_log("node 1: login id 1, user")
         # A guest is refused the last node, kept for callers who are not guests.
         guest = Caller(s.port, "ansi")
@@ -87,7 +87,7 @@ def group_prelogin(plughost, module, sample):
         guest.wait_closed()
         sysop = Caller(s.port, "ansi")
         sysop.login("sysop", "sysop")
-        sysop.wait("search criteria")
+        sysop.to_search()
         s.wait_log("node 2: login id 2, user")
         # A fourth caller logging in takes the last slot; a fifth, from yet another address,
         # is refused while the four are logging in.
@@ -105,7 +105,7 @@ def group_prelogin(plughost, module, sample):
         s.wait_log("the call ended (status", count=3)  # the guest's, ann's and this one's
         ann = Caller(s.port, "ansi")
         ann.login("ann", "baker")
-        ann.wait("search criteria")
+        ann.to_search()
         busy = RawCaller(s.port, "127.0.0.6")
         got = busy.wait_closed(5)
         assert b"All nodes are busy, please call back later." in got, got
@@ -203,7 +203,8 @@ def group_budget(plughost, module, sample):
         c.settimeout(0.2)
         got, t0 = bytearray(), time.time()
         step = 0
-        while time.time() - t0 < 30 and b"search criteria" not in got:
+        # Logged in: the message of the day's "any key: continue".
+        while time.time() - t0 < 30 and b"continue" not in got:
             try:
                 got.extend(c.recv(65536))
             except socket.timeout:
@@ -215,7 +216,7 @@ def group_budget(plughost, module, sample):
                 sent = time.time()
                 c.sendall(b"baker\r")
                 step = 2
-        assert b"search criteria" in got, "the real user did not get in: %r" % bytes(got[-300:])
+        assert b"continue" in got, "the real user did not get in: %r" % bytes(got[-300:])
         took = time.time() - sent
         assert took < 10, "the real user waited %.1f s" % took
         c.close()

@@ -26,7 +26,7 @@ def whole_use(server, term):
     c = Caller(server.port, term)
     try:
         c.login("ann", "baker")
-        c.wait("search criteria")
+        c.to_search()
         assert b"\x1b[?7l" in c.raw, "wrapping is not turned off while drawing"
         if term == "ansi":
             assert b"\xc9\xcd" in c.raw, "no code page 437 frame (\\xc9\\xcd) was sent"
@@ -59,7 +59,7 @@ def whole_use(server, term):
         # and the caller reads which, in words.
         c.wait("is not available at the moment.")
         c.wait("Your downloads: none")
-        c.wait_closed()
+        c.goodbye()
         server.wait_log("download refused: file ")
         server.wait_log("node 1: the use ended through PLUGDESTROY; downloads handed over: 0")
         return c
@@ -84,9 +84,9 @@ def group_raw(server):
     r.send(b"a" + bytes([IAC, IAC]) + b"nn\r\n")
     r.wait(b"Password: ")
     r.send(b"baker\r\n")
-    r.wait(b"search criteria", 15)
-    r.send(b"\x03\x03")  # Ctrl-C, and again to the question
-    r.wait(b"Goodbye.")
+    r.to_search()
+    r.send(b"\x03\x03")  # Ctrl-C, and again to the question: back to the menu
+    r.goodbye()
     r.close()
     server.wait_log("node 1: the call ended")
 
@@ -104,7 +104,7 @@ def group_raw(server):
     assert refusals == 1, "LINEMODE refused %d times" % refusals
     assert bytes(r.got).count(bytes([IAC, WONT, 99])) == 1
     r.send(b"guest\r")  # in BINARY a CR alone is Enter
-    r.wait(b"search criteria", 15)
+    r.to_search()
     r.close()
     server.wait_log("the caller's connection dropped")
 
@@ -177,7 +177,7 @@ def group_login(server):
         server.wait_log("listening on 127.0.0.1:%d" % port)
         c = Caller(port, "ansi")
         c.login("sysop", "n3w pw")
-        c.wait("search criteria")
+        c.to_search()
     finally:
         if c:
             c.close()
@@ -190,9 +190,9 @@ def group_callers(server):
     b = Caller(server.port, "xterm")
     try:
         a.login("ann", "baker")
-        a.wait("search criteria")
+        a.to_search()
         b.login("guest")
-        b.wait("search criteria")
+        b.to_search()
         server.wait_log("broadcast to node 1: arrival of id 2 (user 99, node 2)")
         server.wait_log("broadcast to node 2: online list of 1: id 1 (user 7, node 1)")
         a.send("chess\r")
@@ -204,7 +204,7 @@ def group_callers(server):
         guest_folder = os.path.join(server.dir, "bbs", "WORK", "GUEST", "N2")
         assert os.path.isdir(guest_folder), "the guest has no folder of its own"
         b.send("\x03\x03")
-        b.wait_closed()
+        b.goodbye()
         server.wait_log("broadcast to node 1: departure of id 2")
         server.wait_log("node 2: the call ended")
         assert not os.path.exists(guest_folder), "the guest's folder was not emptied"
@@ -216,18 +216,18 @@ def group_callers(server):
 
         g1, g2 = Caller(server.port, "ansi"), Caller(server.port, "xterm")
         g1.login("guest")
+        g1.to_search()  # in a use, where the module takes the next arrival
         g2.login("Guest")
-        g1.wait("search criteria")
-        g2.wait("search criteria")
+        g2.to_search()
         # The guest that logged in second was told of ann and the other guest; the first
         # guest's and ann's objects got its arrival. (Ids 3 and 4: the refused login got none.)
         server.wait_log("online list of 2: id 1 (user 7, node 1), id 3 (user 99, node ")
         server.wait_log("PLUGBROADCAST(arrival of id 4 (user 99, node ", count=2)
         for g in (g1, g2):
             g.send("\x03\x03")
-            g.wait_closed()
+            g.goodbye()
         a.send("\x03\x03")
-        a.wait_closed()
+        a.goodbye()
         server.wait_log("the call ended", count=5)
     finally:
         for c in (a, b):
@@ -240,7 +240,7 @@ def group_lifecycle(plughost, module, sample):
     try:
         a = Caller(s.port, "ansi")
         a.login("ann", "baker")
-        a.wait("search criteria")
+        a.to_search()
         busy = RawCaller(s.port)
         busy.wait(b"All nodes are busy, please call back later.")
         busy.close()
@@ -259,15 +259,38 @@ def group_lifecycle(plughost, module, sample):
     finally:
         s.close()
 
-    # SIGINT stops it as SIGTERM does.
+    # SIGINT stops it as SIGTERM does, for a caller in a use and one in the menu alike.
     s = Server(plughost, module, sample)
     try:
         a = Caller(s.port, "xterm")
         a.login("guest")
-        a.wait("search criteria")
+        a.to_search()
+        m = Caller(s.port, "ansi")
+        m.login("ann", "baker")
+        m.to_menu()
         assert s.stop(signal.SIGINT) == 0
-        a.wait("The BBS is shutting down.")
-        assert "node 1: the use ended through PLUGDESTROY" in s.log()
+        for c in (a, m):
+            c.wait("The BBS is shutting down.")
+            c.wait("Goodbye.")
+        log = s.log()
+        assert "node 1: the use ended through PLUGDESTROY" in log, log
+        assert "node 2: the menu ends: the server is stopping" in log, log
+    finally:
+        s.close()
+
+    # The idle limit in the menu: warned as in a use, then cut off its grace later.
+    s = Server(plughost, module, sample, idle=1, settings="idle grace = 1\n")
+    try:
+        m = Caller(s.port, "ansi")
+        m.login("ann", "baker")
+        m.to_menu()
+        bells = m.raw.count(b"\a")
+        m.wait("You have been idle a while: press a key, or the call ends in 1 second.", 10)
+        m.pump(0.2)
+        assert m.raw.count(b"\a") > bells, "the warning did not ring the caller's bell"
+        m.wait("Goodbye.", 10)
+        m.wait_closed()
+        s.wait_log("node 1: the menu ends: idle for too long")
     finally:
         s.close()
 
@@ -276,9 +299,9 @@ def group_lifecycle(plughost, module, sample):
     try:
         a, b = Caller(s.port, "ansi"), Caller(s.port, "ansi")
         a.login("ann", "baker")
-        a.wait("search criteria")
+        a.to_search()
         b.login("sysop", "sysop")
-        b.wait("search criteria")
+        b.to_search()
         pid = login_process(s.log(), 2)
         os.kill(pid, signal.SIGKILL)
         s.wait_log("node 2: the caller's process was ended by signal 9; the node is free")

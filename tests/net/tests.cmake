@@ -32,8 +32,9 @@ foreach(group crowd stop flood subneg credentials storm stall)
   set_tests_properties(net.load.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
 endforeach()
 
-# ZMODEM downloads through the server to lrzsz's rz, with a library of awkward files of its own.
-foreach(group send cancel drop swap noanswer kermit)
+# ZMODEM downloads through the server to lrzsz's rz, with a library of awkward files of its own;
+# a whole call through the menu around the search.
+foreach(group send cancel drop swap noanswer kermit call)
   add_test(NAME net.zmodem.${group}
            COMMAND /usr/bin/python3 ${NET_TEST_DIR}/zmodem_test.py ${group} $<TARGET_FILE:plughost>
                    $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample $<TARGET_FILE:hgd>

@@ -9,7 +9,7 @@ swap (files swapped for a link out of the area or for another file at every paus
 the check and the send: the caller gets the checked bytes or a refusal, never the other
 file), noanswer (a terminal without ZMODEM: told which clients can, the files kept for the
 next call, which checks them again), kermit (C-Kermit set up as the README says; skipped
-without it). Every wait is bounded in time."""
+without it), call (a whole call through the menu around the search, with a download). Every wait is bounded in time."""
 import hashlib
 import os
 import pty
@@ -255,6 +255,8 @@ class TelnetCaller(ScreenCaller):
         self.send(user + "\r")
         self.wait("Password:")
         self.send(password + "\r")
+        self.to_menu()
+        self.send("s")
         end = time.time() + 15
         while time.time() < end and "search criteria" not in self.text():
             if "Resume previous search?" in self.text():
@@ -399,6 +401,7 @@ def check_caller_words(server, c):
     columns, no file ids, no paths of the host."""
     text = summary(c)
     after = text[text.rfind("Your downloads:"):]
+    after = after[:after.find("Press a key to return to the menu.")]
     for line in after.split("\r\n"):
         assert len(line) < 80, "a line wraps at 80 columns: %r" % line
     for fid in BY_NAME.values():
@@ -415,7 +418,7 @@ def group_send(server, hgd, work):
     got = receive_whole(c, work, "one")
     assert c.binary_seen, "the transfer ran without BINARY both ways"
     c.wait("3 of 3 files arrived.")
-    c.wait_closed()
+    c.goodbye()
     check_received(got, first)
     assert sorted(os.listdir(got)) == sorted(first)
     for name in first:
@@ -436,7 +439,7 @@ def group_send(server, hgd, work):
     server.wait_log("download refused: file 60006")
     got = receive_whole(c, work, "two")
     c.wait("2 of 2 files arrived.")
-    c.wait_closed()
+    c.goodbye()
     check_received(got, second[:2])
     assert sorted(os.listdir(got)) == sorted(second[:2])
     # The refused one is named to the caller, in words, and not queued again.
@@ -472,7 +475,11 @@ def group_cancel(server, hgd, work):
     start = len(BY_NAME["zmxff.bin"][1]) + 2 * 1024 * 1024
     assert c.receive(got, act=lambda relayed: "cancel" if relayed > start else None) is None
     c.wait("1 of 3 files arrived (the transfer was cancelled).")
-    c.wait_closed()
+    c.wait("Press a key to return to the menu.")
+    c.raw_only = False  # the menu is drawn whole on a screen of its own
+    c.screen.reset()
+    c.send(" ")
+    c.goodbye()
     check_received(got, names[:1])
     for name in names[1:]:
         assert summary(c).count("%s: not sent." % name) == 1, summary(c)
@@ -498,8 +505,8 @@ def group_noanswer(server, hgd, work):
     c.wait("Your terminal did not start the download.", 20)
     assert time.time() - started < 15, "the caller waited %.0f s" % (time.time() - started)
     c.wait("  set protocol zmodem {} {} {sz %s} {sz -a %s} {rz} {rz}\r\n  set terminal autodownload on\r\n")
-    c.wait("The 2 files not sent stay in your download queue for your next call.")
-    c.wait_closed()
+    c.wait("The 2 files not sent stay in your download queue.")
+    c.goodbye()
     check_caller_words(server, c)
     assert queue_ids(server) == [60001, 60006], queue_ids(server)
     assert counts(server, hgd)[60001] == 0
@@ -517,7 +524,7 @@ def group_noanswer(server, hgd, work):
     c.wait("Your downloads: 1 file")
     got = receive_whole(c, work, "again")
     c.wait("1 of 1 file arrived.")
-    c.wait_closed()
+    c.goodbye()
     check_received(got, ["zmxff.bin"])
     assert queue_ids(server) is None, queue_ids(server)
 
@@ -561,6 +568,10 @@ def group_kermit(server, hgd, work):
         send("ann\r")
         wait("Password:")
         send("baker\r")
+        wait("any key: continue")  # the message of the day, then the menu
+        send(" ")
+        wait("S W D G")
+        send("s")
         wait("search criteria")
         send("zmx\r")
         wait("Search netted 6 matches")
@@ -579,6 +590,68 @@ def group_kermit(server, hgd, work):
         k.terminate(force=True)
     check_received(got, ["zmxff.bin"])
     assert counts(server, hgd)[60001] == 1
+
+
+def group_call(server, hgd, work):
+    # A whole call through the menu: the login, the message of the day, two searches, who is
+    # online with a second caller on and after it left, a download, what was sent, goodbye.
+    c = TelnetCaller(server.port)
+    c.wait("User name:")
+    c.send("ann\r")
+    c.wait("Password:")
+    c.send("baker\r")
+    c.wait("any key: continue")
+    assert "Harbour Light BBS" in c.text() and "Welcome aboard the Harbour Light BBS" in c.text(), c.text()
+    c.send(" ")
+    c.wait("Welcome, Ann Baker. You are on node 1.")
+    assert "nobody else on" in c.text() and "0 queued, 0 sent" in c.text(), c.text()
+    # The first search; meanwhile a second caller logs in, which the module is told of.
+    c.send("s")
+    c.wait("search criteria")
+    other = TelnetCaller(server.port)
+    other.login_and_search("sysop", "sysop")
+    server.wait_log("node 1: PLUGBROADCAST(arrival of id 2 (user 1, node 2)) -> 1")
+    c.send("chess\r")
+    c.wait("Search netted 2 matches")
+    c.press("[ OK ]")  # nothing queued: the search ends, back to the menu
+    c.wait("1 other on")
+    c.send("w")
+    c.wait("Who is online")
+    assert re.search(r"\b2  Sam Sysop\b", c.text()), c.text()
+    c.send(" ")
+    # The second search, with a download.
+    c.send("s")
+    c.wait("Resume previous search?")
+    c.press("[ No ]")
+    c.wait("search criteria")
+    c.send("zmx\r")
+    c.wait("Search netted 6 matches")
+    c.queue_and_leave(["zmxff.bin"])
+    got = receive_whole(c, work, "call")
+    c.wait("1 of 1 file arrived.")
+    check_received(got, ["zmxff.bin"])
+    c.wait("Press a key to return to the menu.")
+    c.send(" ")
+    c.wait("0 queued, 1 sent")
+    c.send("d")
+    c.wait("Sent this call: 1 file, 5 KB")
+    assert "Your download queue is empty." in c.text() and "zmxff.bin" in c.text(), c.text()
+    c.send(" ")
+    # The other caller leaves while this one is in the menu: the menu's own list follows.
+    other.send("\x03\x03")
+    other.goodbye()
+    server.wait_log("node 1: the menu takes the departure of id 2")
+    c.send("w")
+    c.wait("Nobody else is online just now.")
+    c.send(" ")
+    c.send("g")
+    c.wait("Do you want to hang up?")
+    c.send("y")
+    c.wait("Thank you for calling Harbour Light BBS.")
+    c.wait("Goodbye.")
+    c.wait_closed()
+    server.wait_log("node 1: the caller hangs up")
+    assert server.log().count("node 1: the use ended through PLUGDESTROY") == 2, server.log()
 
 
 def sz_children(pid):
@@ -648,7 +721,7 @@ def group_swap(server, hgd, work):
     server.wait_log("download refused: file 60005")
     got = receive_whole(c, work, "prompt")
     c.wait("1 of 1 file arrived.")
-    c.wait_closed()
+    c.goodbye()
     assert sorted(os.listdir(got)) == ["zmxempty.txt"], os.listdir(got)
 
     # While the client holds back its answer to BINARY, and between the files of a batch:
@@ -674,7 +747,7 @@ def group_swap(server, hgd, work):
 
     got = receive_whole(c, work, "held", act=between)
     c.wait("3 of 3 files arrived.")
-    c.wait_closed()
+    c.goodbye()
     assert swapped == ["held", "between"], swapped
     assert c.binary_seen, "the transfer ran without BINARY both ways"
     assert os.path.islink(os.path.join(area, "zmxff.bin"))

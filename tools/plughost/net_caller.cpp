@@ -22,8 +22,10 @@
 #include "host/session/screen_use.h"
 #include "host/session/use_lock.h"
 #include "platform/text_codec.h"
+#include "platform/whole_file.h"
 #include "tools/plughost/net_front.h"
 #include "tools/plughost/net_input.h"
+#include "tools/plughost/net_menu.h"
 #include "tools/plughost/services.h"
 
 namespace plughost {
@@ -79,9 +81,12 @@ class Call {
   std::optional<NetMessage> Welcome(const host::HostUser& u);
   std::optional<host::HostUser> TakeNode(const host::HostUser& user, NetMessage& welcome);
   std::optional<int> LookAtLock(const host::HostUser& u);
-  bool Use(const host::HostUser& u, const NetMessage& welcome);
-  void Deliver(const host::UseResult& r, const host::HostUser& u, const std::string& ending);
-  void TellDownloads(const host::UseResult& r);
+  int Menu(const host::HostUser& u, const NetMessage& welcome);
+  MenuUse Use(const host::HostUser& u, host::ScreenPort& port,
+              const std::vector<host::OnlineUser>& online);
+  std::vector<host::CallFile> Deliver(const host::UseResult& r, const host::HostUser& u,
+                                      const std::string& ending);
+  bool TellDownloads(const host::UseResult& r);
   // A text that may be longer than the caller's screen, wrapped at its words.
   void SayWrapped(const std::string& utf8);
   void Goodbye(const std::string& why);
@@ -97,6 +102,7 @@ class Call {
   std::string type_ = "unknown";
   Clock::time_point loginEnd_{};  // the login's time runs from the connection
   bool loginTimeUp_ = false;
+  bool failed_ = false;  // a use could not start or broke off through a fault
 };
 
 // The options offered; up to about 2 s for the client's terminal type and size, then the
@@ -324,7 +330,9 @@ void Call::SayWrapped(const std::string& utf8) {
 }
 
 // What the use handed over, in the caller's words (names, sizes); the ids go to the log.
-void Call::TellDownloads(const host::UseResult& r) {
+// Whether there was anything to say.
+bool Call::TellDownloads(const host::UseResult& r) {
+  if (r.downloads.empty() && r.refused.empty()) return false;
   for (const host::Refusal& refused : r.refused) SayWrapped(host::RefusalText(refused));
   std::uint64_t bytes = 0;
   for (const host::HandOver& h : r.downloads) {
@@ -333,19 +341,23 @@ void Call::TellDownloads(const host::UseResult& r) {
   }
   if (r.downloads.empty()) {
     Say("Your downloads: none\r\n");
-    return;
+    return true;
   }
   Say("Your downloads: " + std::to_string(r.downloads.size()) +
       (r.downloads.size() == 1 ? " file, " : " files, ") + host::SizeText(bytes) + "\r\n");
   for (const host::HandOver& h : r.downloads)
     Say("  " + platform::Utf8FromCp1252(h.record.name) + " (" + host::SizeText(h.size) + ")\r\n");
+  return true;
 }
 
 // Sends the downloads handed over with ZMODEM, unless the call is ending anyway, and says
 // what became of each; those that did not arrive go back into the caller's queue (the use
-// lock, which the result holds, keeps the module's own uses out meanwhile).
-void Call::Deliver(const host::UseResult& r, const host::HostUser& u, const std::string& ending) {
+// lock, which the result holds, keeps the module's own uses out meanwhile). The files that
+// arrived.
+std::vector<host::CallFile> Call::Deliver(const host::UseResult& r, const host::HostUser& u,
+                                          const std::string& ending) {
   std::optional<host::TransferReport> t;
+  std::vector<host::CallFile> arrived;
   if (!ending.empty()) {
     Log("downloads not sent: " + ending);
     Say("The downloads are not sent: " + ending + ".\r\n");
@@ -360,50 +372,50 @@ void Call::Deliver(const host::UseResult& r, const host::HostUser& u, const std:
     if (!t->dropped) {
       if (!t->error.empty()) Say("The download could not start just now.\r\n");
       // SendFiles has said what became of each file; the sum follows.
-      std::size_t arrived = 0;
       for (const host::FileReport& f : t->files)
-        arrived += f.outcome == host::TransferOutcome::kArrived;
-      Say(std::to_string(arrived) + " of " + std::to_string(t->files.size()) +
+        if (f.outcome == host::TransferOutcome::kArrived)
+          arrived.push_back({f.file.name, f.file.size});
+      Say(std::to_string(arrived.size()) + " of " + std::to_string(t->files.size()) +
           (t->files.size() == 1 ? " file" : " files") + " arrived" +
           (t->cancelled ? " (the transfer was cancelled)" : "") + ".\r\n");
     }
   }
   const std::vector<std::uint32_t> back = host::NotDelivered(r.downloads, t ? &*t : nullptr);
-  if (back.empty()) return;
+  if (back.empty()) return arrived;
   const platform::Result<std::size_t> added =
       host::ReturnToQueue(host::QueueFilePath(*c_.config, u), back);
   std::string ids;
   for (std::uint32_t id : back) ids += " " + std::to_string(id);
   Log(added ? "downloads back in the queue:" + ids + " (" + std::to_string(*added) + " added)"
             : "downloads not put back in the queue:" + ids + ": " + added.reason());
-  if (!added || (t && t->dropped)) return;
-  Say(back.size() == 1
-          ? std::string("The file not sent stays in your download queue for your next call.\r\n")
-          : "The " + std::to_string(back.size()) +
-                " files not sent stay in your download queue for your next call.\r\n");
+  if (!added || (t && t->dropped)) return arrived;
+  Say(back.size() == 1 ? std::string("The file not sent stays in your download queue.\r\n")
+                       : "The " + std::to_string(back.size()) +
+                             " files not sent stay in your download queue.\r\n");
+  return arrived;
 }
 
 // The use of the module, its dialogs on the caller's screen; then the downloads handed over.
-bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
+MenuUse Call::Use(const host::HostUser& u, host::ScreenPort& port,
+                  const std::vector<host::OnlineUser>& online) {
+  MenuUse out;
   platform::Result<host::Module> module = host::Module::Load(c_.modulePath);
   if (!module) {
     Log(module.reason());
-    Goodbye("The file search cannot start just now.");
-    return false;
+    failed_ = true;
+    out.end = host::UseEnd::kModuleFault;
+    out.note = "The file search cannot start just now.";
+    return out;
   }
-  const std::vector<host::OnlineUser> online =
-      host::ReadOnlineList(welcome.broadcast).value_or(std::vector<host::OnlineUser>{});
-  Log("login id " + std::to_string(welcome.number) + "; the use starts with the " +
-      host::DescribeBroadcast(welcome.broadcast));
+  Log("the use starts with the " + host::DescribeBroadcast(host::OnlineList(online)));
   host::HostFiles files = host::HostFiles::From(*c_.config);
-  ConnectionPort port(input_, screen_, shape_);
   host::ScreenUseOptions o;
   o.idle = std::chrono::seconds(c_.config->server.idleSeconds);
   o.idleGrace = c_.config->server.idleGrace;
   o.who = "caller";
   o.log = Logger();
   o.listEnter = c_.config->listEnter;
-  o.askBeforeLeaving = true;  // the call ends with the use
+  o.askBeforeLeaving = true;  // a slip of Esc would lose the search's results
   host::ScreenUse use(port, files, module->entry(), node_, std::move(o));
   host::HostCore core(
       [&](std::uint32_t n, void* instance) { return module->Template(n, instance); }, nullptr);
@@ -419,15 +431,63 @@ bool Call::Use(const host::HostUser& u, const NetMessage& welcome) {
         std::to_string(r.steps.PercentileUs(0.99)) + " us");
   conn_.Write("\x1b[?7h\x1b[?25h\x1b[0m\x1b[2J\x1b[H");
   screen_.Forget();
-  TellDownloads(r);
-  if (!r.downloads.empty()) Deliver(r, u, use.endingText());
-  if (r.end == host::UseEnd::kStopping)
+  out.end = r.end;
+  out.said = TellDownloads(r);
+  if (!r.downloads.empty()) out.sent = Deliver(r, u, use.endingText());
+  if (r.end == host::UseEnd::kInUse)
+    out.note = "You are already using the file search on another node.";
+  if (r.end == host::UseEnd::kModuleFault || r.end == host::UseEnd::kWorkFolder) {
+    failed_ = true;
+    out.note = "The file search cannot go on just now.";
+  }
+  return out;
+}
+
+// After the login: the menu around the file search until the call ends.
+int Call::Menu(const host::HostUser& u, const NetMessage& welcome) {
+  Log("login id " + std::to_string(welcome.number) + "; the call starts with the " +
+      host::DescribeBroadcast(welcome.broadcast));
+  const host::FileLookup lookup = host::FileLookup::From(*c_.config);
+  host::CallMenu menu;
+  menu.bbsName = lookup.SystemName();
+  if (menu.bbsName.empty()) menu.bbsName = "LORVEXF file search";
+  menu.userName = u.name.empty() ? u.section : u.name;
+  menu.node = node_;
+  menu.online = host::ReadOnlineList(welcome.broadcast).value_or(std::vector<host::OnlineUser>{});
+  if (!c_.config->server.motd.empty()) {
+    // The message of the day is read at each call, so that the sysop's changes show at once.
+    const platform::WholeFile text = platform::ReadWholeFile(c_.config->server.motd, 64 * 1024);
+    if (text.bytes)
+      menu.welcome = host::ReadSysopText(*text.bytes);
+    else
+      Log("no message of the day: " + text.error);
+  }
+  ConnectionPort port(input_, screen_, shape_);
+  MenuOptions o;
+  o.idle = std::chrono::seconds(c_.config->server.idleSeconds);
+  o.idleGrace = c_.config->server.idleGrace;
+  o.log = Logger();
+  o.search = [&](host::ScreenPort& p, const std::vector<host::OnlineUser>& online) {
+    return Use(u, p, online);
+  };
+  o.queue = [&] {
+    std::vector<host::CallFile> files;
+    for (std::uint32_t id : host::ReadQueue(host::QueueFilePath(*c_.config, u))) {
+      const std::optional<host::FileInfo> f = lookup.File(id);
+      files.push_back(f ? host::CallFile{f->name, f->fileSize}
+                        : host::CallFile{"file " + std::to_string(id) + " (no longer listed)", 0});
+    }
+    return files;
+  };
+  o.say = [&](const std::string& utf8) { SayWrapped(utf8); };
+  const host::UseEnd end = RunMenu(menu, port, o);
+  if (end == host::UseEnd::kStopping)
     Goodbye("The BBS is shutting down.");
-  else if (r.end == host::UseEnd::kInUse)
-    Goodbye("You are already using the file search on another node.");
   else
-    Goodbye("");
-  return r.ok();
+    Goodbye(end == host::UseEnd::kDone
+                ? "Thank you for calling " + platform::Utf8FromCp1252(menu.bbsName) + "."
+                : "");
+  return failed_ ? 1 : 0;
 }
 
 int Call::Run() {
@@ -465,7 +525,7 @@ int Call::Run() {
       Log("the guest folder of node " + std::to_string(node_) + " could not be emptied");
     if (std::optional<int> refused = LookAtLock(u)) return *refused;
   }
-  return Use(u, welcome) ? 0 : 1;
+  return Menu(u, welcome);
 }
 
 // The server's node for the logged-in user (the user as on that node), or nothing when there

@@ -50,6 +50,32 @@ TEST(DownloadQueue, FilesGoBackBehindTheQueueEachOnce) {
   }
 }
 
+TEST(DownloadQueue, TheQueueReadsInItsOrderWholeEntriesOnly) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> bytes;  // nothing: no queue file
+    std::vector<std::uint32_t> ids;
+  };
+  const Row rows[] = {
+      {"no queue file", std::nullopt, {}},
+      {"in its order", Entries({3013, 20, 7}), {3013, 20, 7}},
+      {"a cut entry at the end is none", Entries({1}, "\x07\x00"), {1}},
+  };
+  for (const Row& row : rows) {
+    testutil::TempDir dir;
+    if (row.bytes) dir.Write("lfqueue.tmp", *row.bytes);
+    EXPECT_EQ(host::ReadQueue(dir.File("lfqueue.tmp")), row.ids) << row.name;
+  }
+  // Bounded, and never through a link.
+  testutil::TempDir dir;
+  std::string many;
+  for (std::uint32_t i = 0; i < host::kMaxQueueRead + 10; ++i) many += Entries({i});
+  dir.Write("big", many);
+  EXPECT_EQ(host::ReadQueue(dir.File("big")).size(), host::kMaxQueueRead);
+  std::filesystem::create_symlink(dir.File("big"), dir.File("lfqueue.tmp"));
+  EXPECT_TRUE(host::ReadQueue(dir.File("lfqueue.tmp")).empty());
+}
+
 TEST(DownloadQueue, NeverThroughALinkAndSaysWhy) {
   testutil::TempDir dir;
   dir.Write("elsewhere", "keep");

@@ -7,7 +7,7 @@ namespace {
 
 const char kConfig[] =
     "[drives]\nC = /srv/bbs\n"
-    "[server]\nlisten = 127.0.0.1:2424\nnodes = 2-5\nidle = 90\nlog = serve.log\n"
+    "[server]\nlisten = 127.0.0.1:2424\nnodes = 2-5\nidle = 90\nlog = serve.log\nmotd = motd.txt\n"
     "[user ann]\nname = Ann Baker\nworkdir = C:\\WORK\\ANN\npassword = PLACEHOLDER\n"
     "[user guest]\nguest = yes\nworkdir = C:\\WORK\\GUEST\n"
     "[user nopass]\nworkdir = C:\\WORK\\NOPASS\n";
@@ -108,6 +108,7 @@ TEST(Login, ServerSectionAndGuestsOfTheConfiguration) {
   EXPECT_EQ(cfg.server.lastNode, 5);
   EXPECT_EQ(cfg.server.idleSeconds, 90u);
   EXPECT_EQ(cfg.server.logFile, "/etc/bbs/serve.log");
+  EXPECT_EQ(cfg.server.motd, "/etc/bbs/motd.txt");
   const HostUser g = GuestOnNode(*cfg.FindUser("guest"), 4);
   EXPECT_EQ(g.node, 4);
   EXPECT_EQ(g.workDirectory, "C:\\WORK\\GUEST\\N4");
