@@ -78,6 +78,13 @@ class Server:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def folders_misspelt(bbs):
+    """The sample with its library folders misspelt (bbs/files-misspelt, cdrom/share-misspelt),
+    as a sysop's slip would leave them: the host refuses every file it lists as not on disk."""
+    for folder in ("bbs/files", "cdrom/share"):
+        os.rename(os.path.join(bbs, folder), os.path.join(bbs, folder + "-misspelt"))
+
+
 class ScreenCaller:
     """What a caller reads off its pyte screen; a subclass has self.screen, self.closed,
     pump(seconds) and send(keys)."""
