@@ -259,22 +259,24 @@ void CheckLibraries(const host::HostConfig& cfg, const filedb::DatabaseFiles& fi
     if (!library) continue;
     const std::vector<host::LocatedFile>& listed = byLibrary[id];
     const std::string who = "library " + std::to_string(id) + " (" + Shown(library->name) + ")";
-    const std::string count = std::to_string(listed.size());
+    const std::string counted =
+        std::to_string(listed.size()) + (listed.size() == 1 ? " file" : " files");
     const std::string hostPath = library->path.empty() ? "" : cfg.HostPathOf(library->path);
     std::error_code ec;
     if (hostPath.empty() || !fs::is_directory(hostPath, ec)) {
       f.Problem(who + ": its folder " + Shown(library->path) +
                 (hostPath.empty() ? " is on no drive that [drives] maps"
                                   : " is not on disk (" + hostPath + ")") +
-                ": the host refuses all " + count +
-                " of its files; correct the library's path or the drive, or put the folder there");
+                ": the host refuses " + (listed.size() == 1 ? "its file" : "all " + counted) +
+                "; correct the library's path or the drive, or put the folder there");
       continue;
     }
     if (platform::Result<std::shared_ptr<const host::CheckedFolder>> folder =
             access.Folder(*library);
         !folder) {
-      f.Problem(who + ": " + folder.reason() + ": the host refuses all " + count +
-                " of its files; move the folder into a drive folder");
+      f.Problem(who + ": " + folder.reason() + ": the host refuses " +
+                (listed.size() == 1 ? "its file" : "all " + counted) +
+                "; move the folder into a drive folder");
       continue;
     }
     std::vector<std::string> missing, refused;
@@ -287,14 +289,16 @@ void CheckLibraries(const host::HostConfig& cfg, const filedb::DatabaseFiles& fi
         refused.push_back(Shown(file.info.name) + " (" + h.reason() + ")");
     }
     if (!missing.empty())
-      f.Warn(who + ": " + std::to_string(missing.size()) + " of its " + count +
-             " files are not in its folder " + hostPath + ": " + SomeNames(missing) +
-             "; the host refuses them; put them there, or take them out of the listing and "
-             "build the database again");
+      f.Warn(who + ": " + std::to_string(missing.size()) + " of its " + counted +
+             (missing.size() == 1 ? " is" : " are") + " not in its folder " + hostPath + ": " +
+             SomeNames(missing) + "; the host refuses " + (missing.size() == 1 ? "it" : "them") +
+             "; put them there, or take them out of the listing and build the database again");
     if (!refused.empty())
-      f.Warn(who + ": " + std::to_string(refused.size()) + " of its " + count +
-             " files cannot be served: " + SomeNames(refused));
-    if (missing.empty() && refused.empty()) f.Ok(who + ": all " + count + " files in " + hostPath);
+      f.Warn(who + ": " + std::to_string(refused.size()) + " of its " + counted +
+             " cannot be served: " + SomeNames(refused));
+    if (missing.empty() && refused.empty())
+      f.Ok(who + ": " + (listed.size() == 1 ? "its file is" : "all " + counted + " are") + " in " +
+           hostPath);
   }
 }
 
