@@ -113,20 +113,25 @@ platform::Result<std::shared_ptr<const CheckedFolder>> FileAccess::Folder(
 }
 
 platform::Result<HandOver> FileAccess::Locate(const LocatedFile& located) const {
-  const FileInfo& record = located.info;
-  const std::optional<LibraryInfo> library = lookup_.Library(record.libraryId);
+  const std::optional<LibraryInfo> library = lookup_.Library(located.info.libraryId);
   if (!library)
-    return Failure{"its library " + std::to_string(record.libraryId) +
+    return Failure{"its library " + std::to_string(located.info.libraryId) +
                    " is not in the host database"};
+  return Locate(located, *library);
+}
+
+platform::Result<HandOver> FileAccess::Locate(const LocatedFile& located,
+                                              const LibraryInfo& library) const {
+  const FileInfo& record = located.info;
   if (!IsPlainFileName(record.name))
     return Failure{"its stored name \"" + Shown(record.name) + "\" is not a plain file name"};
-  platform::Result<std::shared_ptr<const CheckedFolder>> folder = Folder(*library);
+  platform::Result<std::shared_ptr<const CheckedFolder>> folder = Folder(library);
   if (!folder) return Failure{folder.reason()};
   HandOver h;
   h.fileId = record.fileId;
   h.recordOffset = located.offset;
   h.record = record;
-  h.library = *library;
+  h.library = library;
   h.database = located.database;
   h.folder = *folder;
   // The entry the stored name names, matched as the module matches names on disk.
@@ -135,13 +140,13 @@ platform::Result<HandOver> FileAccess::Locate(const LocatedFile& located) const 
   const platform::UniqueFd fd = OpenEntry((*folder)->fd.get(), h.entryName);
   struct stat st;
   if (!fd) {
-    if (errno == ENOENT) return Failure{"not in " + FolderName(*library)};
-    return Failure{"\"" + Shown(record.name) + "\" in " + FolderName(*library) +
+    if (errno == ENOENT) return Failure{"not in " + FolderName(library)};
+    return Failure{"\"" + Shown(record.name) + "\" in " + FolderName(library) +
                    " is not a regular file"};
   }
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
       !platform::DescriptorIdentity(fd.get(), &h.identity))
-    return Failure{"\"" + Shown(record.name) + "\" in " + FolderName(*library) +
+    return Failure{"\"" + Shown(record.name) + "\" in " + FolderName(library) +
                    " is not a regular file"};
   h.size = static_cast<std::uint64_t>(st.st_size);
   return h;

@@ -98,6 +98,11 @@ class FileAccess {
   platform::Result<HandOver> Locate(std::uint32_t fileId) const;
   // The same for a record found already (no second walk of file.hgd).
   platform::Result<HandOver> Locate(const LocatedFile& located) const;
+  // The same with the record of its library found already (no walk of library.hgd).
+  platform::Result<HandOver> Locate(const LocatedFile& located, const LibraryInfo& library) const;
+  // The library's folder, checked as for its files: open, and inside a drive folder. Kept
+  // open for as long as the access is, once checked.
+  platform::Result<std::shared_ptr<const CheckedFolder>> Folder(const LibraryInfo& library) const;
 
   // Whether `user` may download the file of `record` now; `noRight` (when given) is set when
   // the user's right is what is missing.
@@ -116,8 +121,6 @@ class FileAccess {
   static platform::Result<platform::UniqueFd> Open(const HandOver& h);
 
  private:
-  platform::Result<std::shared_ptr<const CheckedFolder>> Folder(const LibraryInfo& library) const;
-
   FileLookup lookup_;
   // By the library's DOS path: a rebuilt database may move a library.
   mutable std::map<std::string, std::shared_ptr<const CheckedFolder>> folders_;

@@ -158,17 +158,55 @@ TEST_F(HgdDiskSourceTest, MissingSkipDizPreferAndAnHgdListingWithAFolder) {
   EXPECT_EQ(r.db.files[0].shortDesc, "from the archive");
   EXPECT_TRUE(Warned(r, "l.bbs:2: file 'gone.zip' is not in"));
   EXPECT_TRUE(Warned(r, "left out (missing = skip)"));
-  // An hgd listing keeps its names; size and date come from the file.
+  // An hgd listing keeps its names and its date; the size comes from the file.
   const hgd::FileEntry& h = r.db.files[1];
   EXPECT_EQ(h.name, "A.ZIP");
   EXPECT_EQ(h.fileSize, std::filesystem::file_size(dir_.File("files/a.zip")));
-  EXPECT_EQ(h.fileDate, *HostStamp(1996, 9, 5, 14, 7));
+  EXPECT_EQ(h.fileDate, *HostStamp(2001, 1, 1, 0, 0));
   EXPECT_EQ(h.shortDesc, "listed");
   EXPECT_TRUE(h.isNewUpload);
   EXPECT_EQ(h.fileId, 50u);
   // A drive [drives] does not map: the listing's values, with a warning.
   EXPECT_EQ(r.db.files[2].fileSize, 7u);
   EXPECT_TRUE(Warned(r, "is on a drive that [drives] does not map"));
+}
+
+// A listing that gives a date keeps it, and its size gives way to the file's with a warning
+// when they differ; a listing without a date (or "-") takes the file's.
+TEST_F(HgdDiskSourceTest, ListedDatesStaySizesComeFromDisk) {
+  Put("a.zip", std::string(12, 'a'));
+  const std::int32_t onDisk = *HostStamp(1996, 9, 5, 14, 7);
+  const std::string sizeWarning = "l.bbs:1: file 'a.zip' in " + dir_.File("files") +
+                                  " is 12 bytes, the listing says 999; the size on disk is taken";
+  struct Case {
+    const char* format;
+    const char* line;
+    std::int32_t date;
+    bool warned;
+  } cases[] = {
+      {"hgd", "a.zip 999 1995-03-12 10:00 listed", *HostStamp(1995, 3, 12, 10, 0), true},
+      {"hgd", "a.zip 12 1995-03-12 listed", *HostStamp(1995, 3, 12, 0, 0), false},
+      {"hgd", "a.zip 999 - no date", onDisk, true},
+      {"pcboard", "A.ZIP 999 03-12-95 listed", *HostStamp(1995, 3, 12, 0, 0), true},
+      {"dirlist", "a.zip  03/12/1995 10:00 AM  999 Bytes\n    listed",
+       *HostStamp(1995, 3, 12, 10, 0), true},
+      {"files.bbs", "A.ZIP listed", onDisk, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto r =
+        Build(std::string("[library 1]\nconference = 1\npath = C:\\FILES\nlisting = l.bbs\n"
+                          "format = ") +
+                  c.format + "\n",
+              {{"l.bbs", std::string(c.line) + "\n"}});
+    ASSERT_TRUE(r.errors.empty()) << "row " << i << ": " << r.errors.front();
+    ASSERT_EQ(r.db.files.size(), 1u) << "row " << i;
+    const hgd::FileEntry& f = r.db.files[0];
+    EXPECT_EQ(f.fileSize, 12u) << "row " << i;
+    EXPECT_EQ(f.fileDate, c.date) << "row " << i << ": " << FormatHostStamp(f.fileDate);
+    EXPECT_EQ(f.uploadDate, c.date) << "row " << i;
+    EXPECT_EQ(Warned(r, sizeWarning), c.warned) << "row " << i;
+  }
 }
 
 TEST_F(HgdDiskSourceTest, AScanMakesARecordOfEveryRegularFile) {

@@ -20,6 +20,7 @@ rules=(
   "host/session: host/ filedb/ results/ util/ platform/ lorvexf/"
   "tools/hgd: tools/hgd/ filedb/ util/ platform/"
   "tools/plughost: tools/plughost/ host/ filedb/ results/ util/ platform/ lorvexf/"
+  "sample: tools/hgd/ util/ platform/"
 )
 # Files with a narrower rule than their folder's: the configuration, which the rooms below
 # the session read, uses none of the host.
@@ -62,7 +63,7 @@ while IFS= read -r file; do
     echo "$file is in no folder with an include rule"
     failures=$((failures + 1))
   fi
-done < <(find platform util filedb results plugin lorvexfile module host tools \( -name '*.h' -o -name '*.cpp' \))
+done < <(find platform util filedb results plugin lorvexfile module host tools sample \( -name '*.h' -o -name '*.cpp' \))
 while IFS= read -r file; do
   ok=0
   for allowed in $curses_files; do [[ $file == "$allowed" ]] && ok=1; done

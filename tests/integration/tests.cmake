@@ -86,6 +86,11 @@ lorvexf_check_links(hgd "no tool links another tool's library" lorvexf_plughost)
 foreach(target plughost lorvexf_plughost)
   lorvexf_check_links(${target} "no tool links another tool's library" lorvexf_hgd)
 endforeach()
+if(TARGET make_sample_files)
+  lorvexf_check_links(make_sample_files "the sample's files come from its sources alone, as hgd reads them"
+                      lorvexf_plughost lorvexf_host_session lorvexf_host_net lorvexf_host_dialog
+                      lorvexf_host_files)
+endif()
 
 add_test(NAME host_programs.no_object_code
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_symbols_test.sh ${CMAKE_NM}

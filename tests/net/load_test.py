@@ -19,7 +19,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from netclient import DO, IAC, SB, SE, WILL, Caller, RawCaller, Server, connect_process, login_of, login_process  # noqa: E402
+from netclient import (DO, IAC, SB, SE, WILL, Caller, RawCaller, Server,  # noqa: E402
+                       connect_process, folders_misspelt, login_of, login_process)
 
 MB = 1024 * 1024
 MEMORY_LIMIT_KB = 16 * 1024  # per connection
@@ -173,7 +174,8 @@ def run_threads(targets, timeout):
 
 def group_crowd(plughost, module, sample):
     count, victim = 50, 17
-    s = Server(plughost, module, sample, nodes="1-64", extra=users(sample, count))
+    s = Server(plughost, module, sample, nodes="1-64", extra=users(sample, count),
+               prepare=folders_misspelt)
     try:
         callers = {i: Caller(s.port, "ansi") for i in range(1, count + 1)}
         on_line = threading.Barrier(count + 1, timeout=90)
@@ -192,8 +194,8 @@ def group_crowd(plughost, module, sample):
             c.send(" ")
             c.wait("Start the download now?", 30)
             c.send("\r")  # Yes
-            # The sample holds few of its files on disk, so the host refuses the hand-over
-            # of the queued one (the server log says so, once per caller, checked below).
+            # The library folders are misspelt here, so the host refuses the hand-over of the
+            # queued one (the server log says so, once per caller, checked below).
             c.wait("Your downloads: none", 30)
             c.goodbye(30)
 

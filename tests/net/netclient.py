@@ -102,6 +102,13 @@ def connect_process(log):
     return int(re.findall(r"a caller connected from [\d.]+ \(process (\d+)\)", log)[-1])
 
 
+def folders_misspelt(bbs):
+    """The sample with its library folders misspelt (bbs/files-misspelt, cdrom/share-misspelt),
+    as a sysop's slip would leave them: the host refuses every file it lists as not on disk."""
+    for folder in ("bbs/files", "cdrom/share"):
+        os.rename(os.path.join(bbs, folder), os.path.join(bbs, folder + "-misspelt"))
+
+
 class ScreenCaller:
     """What a caller reads off its pyte screen; a subclass has self.screen, self.closed,
     pump(seconds) and send(keys)."""

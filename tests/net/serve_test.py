@@ -10,7 +10,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from netclient import DO, DONT, IAC, WILL, WONT, Caller, RawCaller, Server, free_port, login_process  # noqa: E402
+from netclient import (DO, DONT, IAC, WILL, WONT, Caller, RawCaller, Server,  # noqa: E402
+                       folders_misspelt, free_port, login_process)
 
 LINEMODE, BINARY, ECHO = 34, 0, 1
 
@@ -55,8 +56,8 @@ def whole_use(server, term):
         c.send(" ")
         c.wait("Start the download now?")
         c.send("\r")  # Yes
-        # The sample holds few of its files on disk: the host refuses to hand this one over,
-        # and the caller reads which, in words.
+        # The library folders are misspelt here: the host refuses to hand this one over, and
+        # the caller reads which, in words.
         c.wait("is not available at the moment.")
         c.wait("Your downloads: none")
         c.goodbye()
@@ -328,7 +329,9 @@ def main():
     if group == "lifecycle":
         group_lifecycle(plughost, module, sample)
     else:
-        server = Server(plughost, module, sample)
+        # A whole use ends with a download refused, for a file the host finds no folder of.
+        prepare = folders_misspelt if group in ("ansi", "xterm") else None
+        server = Server(plughost, module, sample, prepare=prepare)
         try:
             globals()["group_" + group](server)
         except BaseException:

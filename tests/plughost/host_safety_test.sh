@@ -151,6 +151,8 @@ expect "check of the sample" 0 "plughost check: eight/plughost.ini: no problems"
   "$plughost" check --config eight/plughost.ini
 expect "check: the sample's two-digit years" 0 "ok: VINTREL.INI: TwoDigitYears = on" -- \
   "$plughost" check --config eight/plughost.ini
+expect "check: the sample's files" 0 "ok: library 40 (Shareware CD Volume 1): all 60 files are in $work/eight/cdrom/share" -- \
+  "$plughost" check --config eight/plughost.ini
 sed -i 's/^MaxResults=100/MaxResults=abc/' eight/etc/VINTREL.INI
 mv eight/bbs/DATA eight/bbs/DATA.real
 mkdir eight/bbs/DATA
@@ -164,6 +166,36 @@ expect "check: TwoDigitYears" 1 "warning: VINTREL.INI: TwoDigitYears=sure is rea
   "$plughost" check --config eight/plughost.ini
 expect "check: empty DATA folder" 1 "problem: database $work/eight/bbs/DATA: file.hgd: cannot be read" -- \
   "$plughost" check --config eight/plughost.ini
+# The libraries on disk: a misspelt folder costs all its files, a problem; files missing
+# from a folder, or that are no regular files, are warnings that count them.
+fresh ten
+mv ten/bbs/files/games ten/bbs/files/gmaes
+rm ten/bbs/files/util/atomtm22.zip ten/bbs/files/util/pkz204g.exe
+rm ten/bbs/files/text/readme.txt && mkdir ten/bbs/files/text/readme.txt
+expect "check: a misspelt library folder" 1 \
+  "problem: library 12 (Games): its folder C:\FILES\GAMES is not on disk ($work/ten/bbs/files/GAMES): the host refuses all 45 files" -- \
+  "$plughost" check --config ten/plughost.ini
+expect "check: files missing from a library" 1 \
+  "warning: library 10 (Utilities): 2 of its 55 files are not in its folder $work/ten/bbs/files/util: pkz204g.exe, atomtm22.zip; the host refuses them" -- \
+  "$plughost" check --config ten/plughost.ini
+expect "check: a folder in a file's place" 1 \
+  "warning: library 14 (Texts and Documents): 1 of its 29 files cannot be served: readme.txt (" -- \
+  "$plughost" check --config ten/plughost.ini
+expect "check: the library that is whole" 1 "ok: library 11 (Communications): all 38 files are in $work/ten/bbs/files/comm" -- \
+  "$plughost" check --config ten/plughost.ini
+# plughost serve does not start without a database it can read, and says why in the check's
+# words (port 0: were it to start, it would listen on a free port of the loopback).
+rm -r ten/bbs/DATA
+expect "serve without the DATA folder" 1 \
+  "plughost serve: the DATA folder C:\DATA is missing ($work/ten/bbs/DATA): every search says \"No matches\"" -- \
+  "$plughost" serve "$module" --config ten/plughost.ini --listen 127.0.0.1:0
+cp -r eight/bbs/DATA.real ten/bbs/DATA
+rm ten/bbs/DATA/library.hgd && mkdir ten/bbs/DATA/library.hgd
+expect "serve on an unreadable library.hgd" 1 \
+  "plughost serve: database $work/ten/bbs/DATA: library.hgd: cannot be read; rebuild it with hgd build" -- \
+  "$plughost" serve "$module" --config ten/plughost.ini --listen 127.0.0.1:0
+expect "serve says there is nothing to serve" 1 "plughost serve: there is no database to serve; not started" -- \
+  "$plughost" serve "$module" --config ten/plughost.ini --listen 127.0.0.1:0
 fresh nine
 sed -i 's/^MaxResults=100/MaxResults=abc/' nine/etc/VINTREL.INI
 sed -i 's/^windir = etc$/windir = etc\ndebug = yes/' nine/plughost.ini

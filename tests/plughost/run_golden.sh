@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays a script on a fresh copy of the sample BBS and compares the transcript with its
 # golden file. With UPDATE_GOLDEN=1 the golden file is rewritten instead. A script whose name
-# starts with "smart" plays on the sample with the smart search turned on and its help text.
+# starts with "smart" plays on the sample with the smart search turned on and its help text;
+# a line "# without: PATH" of a script takes PATH (of the copy) away first.
 #   run_golden.sh PLUGHOST MODULE SAMPLE_DIR SCRIPT GOLDEN WORK_DIR
 set -uo pipefail
 plughost=$1 module=$2 sample=$3 script=$4 golden=$5 work=$6
@@ -14,6 +15,10 @@ if [[ $(basename "$script") == smart* ]]; then
   grep -q '^SmartSearch=1$' "$work/etc/VINTREL.INI" || { echo "cannot turn on SmartSearch"; exit 1; }
 fi
 rm -rf "$work/bbs/WORK"  # no results or queues from earlier runs
+while read -r gone; do
+  [[ -e "$work/$gone" ]] || { echo "the script takes away $gone, which the sample lacks"; exit 1; }
+  rm -rf "${work:?}/$gone"
+done < <(sed -n 's/^# without: //p' "$script")
 out="$work/transcript.txt"
 "$plughost" "$module" --config "$work/plughost.ini" --script "$script" >"$out" 2>&1
 echo "exit status $?" >>"$out"

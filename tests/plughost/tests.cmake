@@ -13,6 +13,7 @@ set_tests_properties(plughost.host_safety PROPERTIES TIMEOUT 300)
 add_test(NAME plughost.setup_guide
          COMMAND ${PLUGHOST_TEST_DIR}/setup_guide_test.sh ${CMAKE_SOURCE_DIR}/docs/setup-guide.md
                  ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/plughost-setup-guide)
+set_tests_properties(plughost.setup_guide PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 file(GLOB PLUGHOST_SCRIPTS CONFIGURE_DEPENDS ${PLUGHOST_TEST_DIR}/scripts/*.txt)
 foreach(script IN LISTS PLUGHOST_SCRIPTS)
   get_filename_component(name ${script} NAME_WE)

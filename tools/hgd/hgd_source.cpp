@@ -572,9 +572,19 @@ class Parser {
                 "file " + Shown(e.name) + " is larger than 4294967295 bytes; left out");
         return;
       } else {
+        // The size is the file's, which a caller receives; a date the listing gives is the
+        // sysop's and stays (a copy or an unpacked CD-ROM dates every file anew).
+        if (f.sizeGiven && d->size != e.fileSize) {
+          Warning(file, f.line,
+                  "file " + Shown(e.name) + " in " + folder->path() + " is " +
+                      std::to_string(d->size) + " bytes, the listing says " +
+                      std::to_string(e.fileSize) + "; the size on disk is taken");
+        }
         e.fileSize = static_cast<std::uint32_t>(d->size);
-        e.fileDate = d->stamp;
-        if (!f.uploadGiven) e.uploadDate = e.fileDate;
+        if (!f.sizeGiven || e.fileDate == kNoDate) {
+          e.fileDate = d->stamp;
+          if (!f.uploadGiven) e.uploadDate = e.fileDate;
+        }
         Describe(file, f, o, *d, replaced);
       }
     }

@@ -9,6 +9,7 @@
 
 #include "host/net/login.h"
 #include "tools/plughost/net_server.h"
+#include "tools/plughost/setup_check.h"
 
 namespace plughost {
 namespace {
@@ -90,6 +91,14 @@ int ServeCommand(int argc, char** argv) {
     return 1;
   }
   config->ExportEnvironment();
+  // Without a database every search would say "No matches" for as long as the server runs.
+  if (const std::vector<Finding> problems = DatabaseUnreadable(*config); !problems.empty()) {
+    for (const Finding& p : problems) std::cerr << "plughost serve: " << p.text << "\n";
+    std::cerr << "plughost serve: there is no database to serve; not started (plughost check "
+                 "--config "
+              << configPath << " looks at the whole setup)\n";
+    return 1;
+  }
   return RunServer(module, *config, listen.empty() ? config->server.listen : listen);
 }
 

@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "filedb/db_check.h"
+#include "filedb/find_record.h"
 #include "filedb/plugin_settings.h"
+#include "host/files/file_access.h"
+#include "host/files/file_lookup.h"
 #include "host/files/module_profiles.h"
 #include "host/session/config.h"
 #include "host/session/ini_file.h"
@@ -185,14 +189,15 @@ void CheckBannedLibs(const host::HostConfig& cfg, const std::optional<std::strin
            " (at most 100, within 1023 characters); shorten the list");
 }
 
-// ZOVUD.INI's DATA and the four database files in it.
-void CheckDatabase(const host::HostConfig& cfg, Findings& f) {
+// ZOVUD.INI's DATA and the four database files in it; the files as read.
+filedb::DatabaseFiles CheckDatabase(const host::HostConfig& cfg, Findings& f, bool& readable) {
+  readable = false;
   const std::optional<std::string> data = host::ModuleDataDirectory(cfg.winDir);
   if (!data) {
     f.Problem(std::string(kHostProfile) +
               ": DATA is longer than 109 characters; the module "
               "stores it empty and every search says \"No matches\"; shorten it");
-    return;
+    return {};
   }
   const std::string folder = cfg.HostPathOf(*data);
   f.Ok(std::string(kHostProfile) + ": DATA = " + Shown(*data) +
@@ -200,18 +205,101 @@ void CheckDatabase(const host::HostConfig& cfg, Findings& f) {
   std::error_code ec;
   if (folder.empty()) {
     f.Problem("DATA " + Shown(*data) + " is on a drive that [drives] does not map; map it");
-    return;
+    return {};
   }
   if (!fs::is_directory(folder, ec)) {
     f.Problem("the DATA folder " + Shown(*data) + " is missing (" + folder +
               "): every search says \"No matches\"; build the database there with hgd build");
-    return;
+    return {};
   }
-  const filedb::DatabaseCheck check = filedb::CheckDatabase(filedb::ReadDatabaseFiles(folder));
+  filedb::DatabaseFiles files = filedb::ReadDatabaseFiles(folder);
+  readable = files.file && files.library && files.conference && files.system;
+  const filedb::DatabaseCheck check = filedb::CheckDatabase(files);
   for (const auto& p : check.problems)
     f.Problem("database " + folder + ": " + p + "; rebuild it with hgd build");
   if (check.problems.empty())
     f.Ok("database in " + folder + ": the database check finds no problems");
+  return files;
+}
+
+// "a.zip, b.zip, c.zip and 4 more".
+std::string SomeNames(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 3;
+  std::string out;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
+    out += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > kShown) out += " and " + std::to_string(names.size() - kShown) + " more";
+  return out;
+}
+
+// Each library with files: its folder on disk, and the files the host finds there, by the
+// host's own check of the file behind an id (file_access.h), so that every file it names
+// here is one a download or a preview of would be refused.
+void CheckLibraries(const host::HostConfig& cfg, const filedb::DatabaseFiles& files, Findings& f) {
+  if (!files.file || !files.library) return;
+  const auto bytes = [](const std::string& s) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  // The files of each library, libraries in the order their first file comes.
+  std::vector<std::uint32_t> order;
+  std::map<std::uint32_t, std::vector<host::LocatedFile>> byLibrary;
+  platform::SpanSource source(bytes(*files.file));
+  filedb::ForEachRecord(filedb::kFileLayout, source, [&](const filedb::WalkEvent& ev) {
+    std::optional<host::FileInfo> info = host::FileInfo::Decode(ev.bytes, ev.strings);
+    if (!info) return;
+    auto& list = byLibrary[info->libraryId];
+    if (list.empty()) order.push_back(info->libraryId);
+    list.push_back({std::move(*info), ev.offset(), {}});
+  });
+  const host::FileAccess access(cfg);
+  for (std::uint32_t id : order) {
+    // A file whose library is not in library.hgd is left out of every search.
+    const std::optional<host::LibraryInfo> library =
+        host::FindLibraryRecord(bytes(*files.library), id);
+    if (!library) continue;
+    const std::vector<host::LocatedFile>& listed = byLibrary[id];
+    const std::string who = "library " + std::to_string(id) + " (" + Shown(library->name) + ")";
+    const std::string counted =
+        std::to_string(listed.size()) + (listed.size() == 1 ? " file" : " files");
+    const std::string hostPath = library->path.empty() ? "" : cfg.HostPathOf(library->path);
+    std::error_code ec;
+    if (hostPath.empty() || !fs::is_directory(hostPath, ec)) {
+      f.Problem(who + ": its folder " + Shown(library->path) +
+                (hostPath.empty() ? " is on no drive that [drives] maps"
+                                  : " is not on disk (" + hostPath + ")") +
+                ": the host refuses " + (listed.size() == 1 ? "its file" : "all " + counted) +
+                "; correct the library's path or the drive, or put the folder there");
+      continue;
+    }
+    if (platform::Result<std::shared_ptr<const host::CheckedFolder>> folder =
+            access.Folder(*library);
+        !folder) {
+      f.Problem(who + ": " + folder.reason() + ": the host refuses " +
+                (listed.size() == 1 ? "its file" : "all " + counted) +
+                "; move the folder into a drive folder");
+      continue;
+    }
+    std::vector<std::string> missing, refused;
+    for (const host::LocatedFile& file : listed) {
+      const platform::Result<host::HandOver> h = access.Locate(file, *library);
+      if (h) continue;
+      if (h.reason().starts_with("not in "))
+        missing.push_back(Shown(file.info.name));
+      else
+        refused.push_back(Shown(file.info.name) + " (" + h.reason() + ")");
+    }
+    if (!missing.empty())
+      f.Warn(who + ": " + std::to_string(missing.size()) + " of its " + counted +
+             (missing.size() == 1 ? " is" : " are") + " not in its folder " + hostPath + ": " +
+             SomeNames(missing) + "; the host refuses " + (missing.size() == 1 ? "it" : "them") +
+             "; put them there, or take them out of the listing and build the database again");
+    if (!refused.empty())
+      f.Warn(who + ": " + std::to_string(refused.size()) + " of its " + counted +
+             " cannot be served: " + SomeNames(refused));
+    if (missing.empty() && refused.empty())
+      f.Ok(who + ": " + (listed.size() == 1 ? "its file is" : "all " + counted + " are") + " in " +
+           hostPath);
+  }
 }
 
 // The nearest existing folder at or above path.
@@ -280,9 +368,21 @@ std::vector<Finding> CheckSetup(const std::string& configPath) {
   CheckTwoDigitYears(cfg, f);
   CheckBannedLibs(cfg, plugin, f);
   ProfileText(cfg, kHostProfile, f);
-  CheckDatabase(cfg, f);
+  bool readable = false;
+  CheckLibraries(cfg, CheckDatabase(cfg, f, readable), f);
   CheckUsers(cfg, f);
   return f.Take();
+}
+
+std::vector<Finding> DatabaseUnreadable(const host::HostConfig& cfg) {
+  Findings f;
+  bool readable = false;
+  CheckDatabase(cfg, f, readable);
+  std::vector<Finding> problems;
+  if (readable) return problems;
+  for (Finding& finding : f.Take())
+    if (finding.kind == Kind::kProblem) problems.push_back(std::move(finding));
+  return problems;
 }
 
 int PrintCheck(const std::vector<Finding>& findings, const std::string& configPath,

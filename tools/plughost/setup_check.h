@@ -3,12 +3,16 @@
 // the host's configuration, VINTREL.INI and ZOVUD.INI through the platform's profile reader
 // (each key with the value the module takes, a warning where that differs from what is
 // written), the four database files through the database check (filedb/db_check.h), the help
-// files, each user's work folder (there or can be made, writable, not in use) and the drives.
+// files, each library's folder and the files the host finds in it (through its own check of a
+// file behind an id), each user's work folder (there or can be made, writable, not in use) and
+// the drives.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "host/session/config.h"
 
 namespace plughost {
 
@@ -17,6 +21,12 @@ struct Finding {
   Kind kind = Kind::kOk;
   std::string text;  // UTF-8, one line
 };
+
+// What the check says of a database the module cannot read: DATA (ZOVUD.INI) that names no
+// folder, or a database file that cannot be read there; nothing when the four files can be
+// read. plughost serve refuses to start on it. The configuration's environment must be
+// exported.
+std::vector<Finding> DatabaseUnreadable(const host::HostConfig& config);
 
 // Every finding for the configuration file at configPath. Exports the configuration's
 // environment (the profile reader and the module's paths read it).
