@@ -243,6 +243,8 @@ std::optional<std::uint16_t> ScreenUse::Answer(HostSession& s) {
   steps_ = 0;
   told_.downloads = s.downloads.size();
   if (end_) return std::nullopt;  // Ctrl-C in the preview, a hang-up, ...
+  if (!noticed_ && !options_.notice.empty()) status().Event(options_.notice);
+  noticed_ = true;
   if (s.message)
     screen_.ShowMessageBox(MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
                                             MessageBoxWidth(std::max(1, port_.Size().first))));

@@ -76,6 +76,8 @@ struct ScreenUseOptions {
   // Ctrl-C, and Esc where it cancels a dialog of the module (which ends the use), ask the user
   // first whether to leave (a caller on the network, whose call ends with the use).
   bool askBeforeLeaving = false;
+  // A line for the status line when the use starts (what this front cannot do, say).
+  std::string notice;
 };
 
 class ScreenUse : public FrontEnd {
@@ -144,6 +146,7 @@ class ScreenUse : public FrontEnd {
   // A search in between forgets them: the results of a new search start afresh.
   std::map<int, std::pair<std::size_t, std::int32_t>> focusLeft_;
   bool started_ = false;  // the online list has gone to the module: broadcasts may follow
+  bool noticed_ = false;  // the notice has been shown
   bool searching_ = false;
   std::uint64_t steps_ = 0;
   CallEventsTold told_;
