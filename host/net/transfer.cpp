@@ -651,9 +651,8 @@ bool RunSender(TransferLink& link, std::span<const TransferFile> files, const Tr
   const Clock::time_point now = Clock::now();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const SenderReport::File& f = sz.files()[i];
-    out[i]->outcome =
-        OutcomeOf(f, files[i].size,
-                  report.cancelled || report.dropped || report.noAnswer || report.timeUp);
+    out[i]->outcome = OutcomeOf(
+        f, files[i].size, report.cancelled || report.dropped || report.noAnswer || report.timeUp);
     out[i]->bytes = f.bytes;
     if (f.started)
       out[i]->seconds =

@@ -268,7 +268,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> LevelRange(const IniEntry
     return static_cast<std::uint32_t>(check.Number({"security level", v, e.line}, 65535));
   };
   const std::uint32_t a = number(first), b = number(last);
-  if (b < a) check.Fail(e.line, "the security levels " + text + " are not FIRST-LAST, FIRST <= LAST");
+  if (b < a)
+    check.Fail(e.line, "the security levels " + text + " are not FIRST-LAST, FIRST <= LAST");
   return std::pair{a, b};
 }
 
@@ -304,7 +305,8 @@ void ParseDoor(const IniSection& s, const Checker& check, HostConfig& cfg) {
     } else if (key == "work root") {
       if (e.value.empty()) check.Fail(e.line, "'work root' needs a folder");
       door.workRootLine = e.line;
-      door.workRoot = platform::Cp1252FromUtf8(HasDrive(e.value) ? e.value : check.HostPath(e.value));
+      door.workRoot =
+          platform::Cp1252FromUtf8(HasDrive(e.value) ? e.value : check.HostPath(e.value));
     } else if (key == "downloads") {
       door.downloads = check.Flag(e);
     } else if (key == "binary clean") {
@@ -334,13 +336,15 @@ void ParseDoor(const IniSection& s, const Checker& check, HostConfig& cfg) {
     } else if (key == "log") {
       door.logFile = check.HostPath(e.value);
     } else {
-      check.Fail(e.line, "unknown key '" + e.key +
-                             "' in [door] (security levels are FIRST-LAST = KEYS, say 20-89 = USER)");
+      check.Fail(e.line,
+                 "unknown key '" + e.key +
+                     "' in [door] (security levels are FIRST-LAST = KEYS, say 20-89 = USER)");
     }
   }
   if (door.workRoot.empty()) check.Fail(s.line, "[door] needs a 'work root'");
   if (door.levels.empty())
-    check.Fail(s.line, "[door] maps no security levels to keys (FIRST-LAST = KEYS, say 20-89 = USER)");
+    check.Fail(s.line,
+               "[door] maps no security levels to keys (FIRST-LAST = KEYS, say 20-89 = USER)");
   cfg.door = std::move(door);
 }
 

@@ -86,7 +86,8 @@ class Lines {
   }
 
   // A name as the BBS writes it, in UTF-8; empty allowed where `optional`.
-  std::string Name(std::size_t n, const std::string& what, TextEncoding names, bool optional) const {
+  std::string Name(std::size_t n, const std::string& what, TextEncoding names,
+                   bool optional) const {
     const std::string_view v = Trim(At(n, what));
     if (v.empty() && !optional) Fail(n, "expected " + what + ", found an empty line");
     if (v.size() > kMaxDropName)
@@ -94,8 +95,8 @@ class Lines {
                   " bytes, found " + std::to_string(v.size()));
     for (char c : v)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-        Fail(n, "expected " + what + ", found a control character in '" +
-                    platform::LogText(v, 40) + "'");
+        Fail(n, "expected " + what + ", found a control character in '" + platform::LogText(v, 40) +
+                    "'");
     switch (names) {
       case TextEncoding::kCp437: {
         std::u32string chars;
@@ -125,8 +126,7 @@ constexpr std::uint64_t kMaxSeconds = std::uint64_t{kMaxDropMinutes} * 60;
 DropFile Door32(const Lines& l, TextEncoding names) {
   DropFile d;
   d.layout = DropLayout::kDoor32;
-  d.comm = static_cast<DropComm>(
-      l.Number(1, "the comm type (0 local, 1 serial, 2 telnet)", 2));
+  d.comm = static_cast<DropComm>(l.Number(1, "the comm type (0 local, 1 serial, 2 telnet)", 2));
   {
     const std::string_view h = Trim(l.At(2, "the comm handle"));
     if (h == "-1")
@@ -139,12 +139,10 @@ DropFile Door32(const Lines& l, TextEncoding names) {
   d.alias = l.Name(7, "the user's alias", names, true);
   if (d.realName.empty() && d.alias.empty())
     l.Fail(6, "expected the user's real name (line 6) or alias (line 7); both are empty");
-  d.securityLevel =
-      static_cast<std::uint32_t>(l.Number(8, "the security level", kMaxDropLevel));
-  d.secondsLeft =
-      static_cast<std::uint32_t>(l.Number(9, "the minutes left", kMaxDropMinutes) * 60);
-  d.emulation = static_cast<DropEmulation>(l.Number(
-      10, "the emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics)", 4));
+  d.securityLevel = static_cast<std::uint32_t>(l.Number(8, "the security level", kMaxDropLevel));
+  d.secondsLeft = static_cast<std::uint32_t>(l.Number(9, "the minutes left", kMaxDropMinutes) * 60);
+  d.emulation = static_cast<DropEmulation>(
+      l.Number(10, "the emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics)", 4));
   d.node = static_cast<std::uint16_t>(l.Number(11, "the node number", kMaxDropNode));
   return d;
 }
@@ -154,8 +152,7 @@ DropFile DoorSys(const Lines& l, TextEncoding names) {
   d.layout = DropLayout::kDoorSys;
   d.node = static_cast<std::uint16_t>(l.Number(4, "the node number", kMaxDropNode));
   d.realName = l.Name(10, "the user's name", names, false);
-  d.securityLevel =
-      static_cast<std::uint32_t>(l.Number(15, "the security level", kMaxDropLevel));
+  d.securityLevel = static_cast<std::uint32_t>(l.Number(15, "the security level", kMaxDropLevel));
   d.secondsLeft = static_cast<std::uint32_t>(l.Number(18, "the seconds left", kMaxSeconds));
   (void)l.Number(19, "the minutes left", kMaxDropMinutes);
   const std::string_view g = Trim(l.At(20, "the graphics mode"));
@@ -164,13 +161,14 @@ DropFile DoorSys(const Lines& l, TextEncoding names) {
   else if (EqualsNoCase(g, "NG") || EqualsNoCase(g, "7E"))
     d.emulation = DropEmulation::kAscii;
   else
-    l.Fail(20, "expected the graphics mode (GR, NG or 7E), found '" + platform::LogText(g, 40) +
-                   "'");
+    l.Fail(20,
+           "expected the graphics mode (GR, NG or 7E), found '" + platform::LogText(g, 40) + "'");
   d.pageLength = static_cast<int>(l.Number(21, "the page length", 255));
   d.userRecord = static_cast<std::uint32_t>(l.Number(26, "the user record number", 0xFFFFFFFFu));
   // Line 36 is there in the 52-line layout only; a shorter file is the 31-line layout with
   // lines of its own after it.
   if (l.count() >= 52) d.alias = l.Name(36, "the user's alias", names, true);
+  (void)l.At(31, "its last line");
   return d;
 }
 
@@ -191,10 +189,11 @@ platform::Result<DropFile> ParseDropFile(std::string_view text, std::string_view
   if (!layout) {
     const std::string_view first = Trim(text.substr(0, text.find_first_of("\r\n")));
     layout = first.size() >= 3 && EqualsNoCase(first.substr(0, 3), "COM") ? DropLayout::kDoorSys
-                                                                           : DropLayout::kDoor32;
+                                                                          : DropLayout::kDoor32;
   }
   try {
-    if (*layout == DropLayout::kDoor32) return Door32(Lines(text, fileName, "DOOR32.SYS", 11), names);
+    if (*layout == DropLayout::kDoor32)
+      return Door32(Lines(text, fileName, "DOOR32.SYS", 11), names);
     return DoorSys(Lines(text, fileName, "DOOR.SYS", 31), names);
   } catch (const Refused& r) {
     return Failure{r.text};

@@ -46,9 +46,10 @@ std::string NodeRegistry::FileName(std::uint16_t node) { return "node" + std::to
 
 std::string NodeRegistry::Text(const OnlineUser& u) {
   std::string name = u.name;
-  std::replace_if(name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-  return std::to_string(u.id) + " " + std::to_string(u.userNumber) + " " +
-         std::to_string(u.node) + " " + name.substr(0, 103) + "\n";
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return std::to_string(u.id) + " " + std::to_string(u.userNumber) + " " + std::to_string(u.node) +
+         " " + name.substr(0, 103) + "\n";
 }
 
 std::optional<OnlineUser> NodeRegistry::Read(std::string_view text) {
@@ -69,7 +70,7 @@ std::optional<OnlineUser> NodeRegistry::Read(std::string_view text) {
 }
 
 platform::Result<NodeRegistry::Registered> NodeRegistry::Enter(const std::string& folder,
-                                                              const OnlineUser& self) {
+                                                               const OnlineUser& self) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!fs::is_directory(folder, ec))

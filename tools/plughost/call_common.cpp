@@ -45,7 +45,8 @@ void CallTexts::TellDownloads(const host::UseResult& r) {
 // Sends the downloads handed over with ZMODEM, unless the call is ending anyway, and says
 // what became of each; those that did not arrive go back into the caller's queue (the use
 // lock, which the result holds, keeps the module's own uses out meanwhile).
-void CallTexts::Deliver(const host::UseResult& r, const host::HostUser& u, const std::string& ending) {
+void CallTexts::Deliver(const host::UseResult& r, const host::HostUser& u,
+                        const std::string& ending) {
   std::optional<host::TransferReport> t;
   if (!ending.empty()) {
     c_.log("downloads not sent: " + ending);

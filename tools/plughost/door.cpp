@@ -18,8 +18,8 @@
 #include "host/session/config.h"
 #include "host/session/delivery.h"
 #include "host/session/door_user.h"
-#include "host/session/ini_file.h"
 #include "host/session/drop_file.h"
+#include "host/session/ini_file.h"
 #include "host/session/module.h"
 #include "host/session/node_registry.h"
 #include "host/session/online.h"
@@ -361,8 +361,9 @@ void Door::Shape() {
     channel_.conn->Write(host::kUtf8Probe);
     facts.utf8Report = AwaitReport(kProbeWait);
   }
-  const bool sized = facts.naws || (facts.sizeReport && Believable(std::pair{
-                                                          facts.sizeReport->col, facts.sizeReport->row}));
+  const bool sized =
+      facts.naws ||
+      (facts.sizeReport && Believable(std::pair{facts.sizeReport->col, facts.sizeReport->row}));
   host::TerminalShape s = host::DecideTerminal(facts);
   if (!sized) s.cols = 80, s.rows = 24;
   if (door_.output)
@@ -424,8 +425,8 @@ int Door::Use(host::HostUser& u, std::string& why) {
   }
   const std::vector<host::OnlineUser> online = host::NodeRegistry::Others(nodes, u.node);
   log_("user " + std::to_string(u.number) + " (" + platform::LogText(u.name) + "), level " +
-       std::to_string(drop_.securityLevel) + (u.guest ? ", a guest" : "") + "; the use starts with the " +
-       host::DescribeBroadcast(host::OnlineList(online)));
+       std::to_string(drop_.securityLevel) + (u.guest ? ", a guest" : "") +
+       "; the use starts with the " + host::DescribeBroadcast(host::OnlineList(online)));
 
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(drop_.secondsLeft);
   host::HostFiles files = host::HostFiles::From(config_);
@@ -437,8 +438,7 @@ int Door::Use(host::HostUser& u, std::string& why) {
   o.log = context_.log;
   o.listEnter = config_.listEnter;
   o.askBeforeLeaving = true;  // the door ends with the use
-  if (!Sendable())
-    o.notice = "Downloads are not offered through this BBS's door connection.";
+  if (!Sendable()) o.notice = "Downloads are not offered through this BBS's door connection.";
   host::ScreenUse use(port, files, module->entry(), u.node, std::move(o));
   host::HostCore core(
       [&](std::uint32_t n, void* instance) { return module->Template(n, instance); }, nullptr);
@@ -469,10 +469,12 @@ int Door::Use(host::HostUser& u, std::string& why) {
 int Door::Run(std::string& why) {
   Shape();
   if (drop_.emulation == host::DropEmulation::kAscii) {
-    why = "the caller's terminal shows plain text only (ASCII in the drop file); told that the "
-          "search needs ANSI";
-    Message("The file search needs an ANSI terminal, and your BBS says yours shows plain text "
-            "only. Switch your terminal to ANSI in the BBS's settings to use the file search.");
+    why =
+        "the caller's terminal shows plain text only (ASCII in the drop file); told that the "
+        "search needs ANSI";
+    Message(
+        "The file search needs an ANSI terminal, and your BBS says yours shows plain text "
+        "only. Switch your terminal to ANSI in the BBS's settings to use the file search.");
     return 1;
   }
   if (drop_.secondsLeft == 0) {
@@ -504,8 +506,7 @@ int DoorCommand(int argc, char** argv) {
   };
   host::HostConfigResult config = host::LoadHostConfig(args.config);
   if (!config) return fail(config.reason());
-  if (!config->door)
-    return fail(args.config + ": there is no [door] section; see docs/door.md");
+  if (!config->door) return fail(args.config + ": there is no [door] section; see docs/door.md");
   const host::DoorSettings& door = *config->door;
   platform::Result<std::string> dropPath = FindDropFile(args.drop);
   if (!dropPath) return fail(dropPath.reason());
@@ -514,7 +515,8 @@ int DoorCommand(int argc, char** argv) {
   if (access(args.module.c_str(), R_OK) != 0)
     return fail("the module " + args.module + " cannot be read");
   DoorLog log(door.logFile);
-  if (log.failed(door.logFile)) std::cerr << "plughost door: " << door.logFile << ": cannot be written\n";
+  if (log.failed(door.logFile))
+    std::cerr << "plughost door: " << door.logFile << ": cannot be written\n";
   log.SetNode(drop->node);
   int wake[2];
   if (!InstallSignals(wake)) return fail("no wake pipe");
