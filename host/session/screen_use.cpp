@@ -35,7 +35,9 @@ ScreenUse::ScreenUse(ScreenPort& port, const HostFiles& files, const EntryPoints
       entry_(entry),
       handle_(handle),
       options_(std::move(options)),
-      lastActive_(Clock::now()) {}
+      lastActive_(Clock::now()) {
+  if (!options_.notice.empty()) status().Event(options_.notice);
+}
 
 void ScreenUse::Called(const std::string& call, const std::string& result) {
   if (options_.called) options_.called(call, result);
@@ -100,8 +102,11 @@ bool ScreenUse::TimeLimit() {
   }
   if (!timeWarned_ && now >= *options_.deadline - options_.deadlineWarning) {
     timeWarned_ = true;
-    status().Event("Your time is nearly up: the file search ends in " +
-                   Duration(options_.deadlineWarning) + ".");
+    // A caller who starts with less than the warning's time is told what is left.
+    const auto left = std::min<std::chrono::milliseconds>(
+        options_.deadlineWarning,
+        std::chrono::ceil<std::chrono::seconds>(*options_.deadline - now));
+    status().Event("Your time is nearly up: the file search ends in " + Duration(left) + ".");
     port_.Bell();
     if (options_.log) options_.log("time: warned");
   }
@@ -243,8 +248,6 @@ std::optional<std::uint16_t> ScreenUse::Answer(HostSession& s) {
   steps_ = 0;
   told_.downloads = s.downloads.size();
   if (end_) return std::nullopt;  // Ctrl-C in the preview, a hang-up, ...
-  if (!noticed_ && !options_.notice.empty()) status().Event(options_.notice);
-  noticed_ = true;
   if (s.message)
     screen_.ShowMessageBox(MessageBoxDialog(s.message->text, s.message->caption, s.message->style,
                                             MessageBoxWidth(std::max(1, port_.Size().first))));

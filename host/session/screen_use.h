@@ -146,7 +146,6 @@ class ScreenUse : public FrontEnd {
   // A search in between forgets them: the results of a new search start afresh.
   std::map<int, std::pair<std::size_t, std::int32_t>> focusLeft_;
   bool started_ = false;  // the online list has gone to the module: broadcasts may follow
-  bool noticed_ = false;  // the notice has been shown
   bool searching_ = false;
   std::uint64_t steps_ = 0;
   CallEventsTold told_;

@@ -467,7 +467,8 @@ int Door::Use(host::HostUser& u, std::string& why) {
 }
 
 int Door::Run(std::string& why) {
-  Shape();
+  // A plain-text terminal gets no probe: its escape sequences would show as text.
+  if (drop_.emulation != host::DropEmulation::kAscii) Shape();
   if (drop_.emulation == host::DropEmulation::kAscii) {
     why =
         "the caller's terminal shows plain text only (ASCII in the drop file); told that the "
