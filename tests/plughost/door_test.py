@@ -250,6 +250,14 @@ def group_stdio(bbs):
                          bbs.log()), bbs.log()
         assert "chess88.zip" in sysop.text() and "The search is done." in sysop.text(), sysop.text()
         assert os.path.isdir(os.path.join(bbs.work, "1")), "no work folder by record number"
+        # The pty's new window size (SIGWINCH) redraws the results at once.
+        sysop.screen.resize(30, 100)
+        sysop.p.setwinsize(30, 100)
+        end = time.time() + 10
+        while time.time() < end and len(sysop.text().split("\n")[0]) != 100:
+            sysop.pump(0.1)
+        top = sysop.text().split("\n")[0]
+        assert len(top) == 100 and top.endswith("\u2557"), sysop.text()
         leave(sysop)
         sysop.wait("Back to the BBS.")
         sysop.wait("door exit 0")
