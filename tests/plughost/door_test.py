@@ -21,8 +21,12 @@ import sys
 import tempfile
 import time
 
-import pexpect
-import pyte
+try:
+    import pexpect
+    import pyte
+except ImportError as missing:
+    print("needs python3-pexpect and python3-pyte (%s); skipped" % missing)
+    sys.exit(77)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "net"))
@@ -428,10 +432,6 @@ def group_errors(bbs):
 
 def main():
     group, plughost, module, sample, hgd = sys.argv[1:6]
-    for need in ("pexpect", "pyte"):
-        if need not in sys.modules:
-            print("needs python3-%s" % need)
-            return 77
     if group == "socket" and not shutil.which("rz"):
         print("rz (lrzsz) is not installed; skipped")
         return 77
