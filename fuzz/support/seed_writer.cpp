@@ -693,6 +693,28 @@ void NetSeeds(const fs::path& source) {
   Seed("terminal_probe_fuzz", "naws", Raw("\x84\0\x2b\0xterm#LVX#\x1b[999;999R\x1b[1;4R"));
 }
 
+// Drop files of other BBSs: a DOOR32.SYS and the two DOOR.SYS layouts.
+void DropFileSeeds() {
+  Seed("drop_file_fuzz", "door32",
+       Raw("\x01"
+           "2\r\n5\r\n38400\r\nSome BBS\r\n7\r\nAnn Baker\r\nann\r\n50\r\n30\r\n1\r\n3\r\n"));
+  Seed("drop_file_fuzz", "door32-cp437-lf",
+       Raw("\x00"
+           "0\n-1\n0\nX\n1\nJ\x81rgen\n\n5\n1\n0\n1\n"));
+  std::string sys;
+  for (int i = 1; i <= 52; ++i) {
+    static const std::map<int, const char*> fields = {
+        {1, "COM0:"}, {4, "4"},   {10, "Carol Fisher"}, {15, "95"}, {18, "1800"},
+        {19, "30"},   {20, "GR"}, {21, "24"},           {26, "31"}, {36, "carol"}};
+    const auto f = fields.find(i);
+    sys += std::string(f == fields.end() ? "x" : f->second) + "\r\n";
+  }
+  Seed("drop_file_fuzz", "doorsys-52", Text("\x02" + sys));
+  std::size_t at = 0;
+  for (int line = 0; line < 31; ++line) at = sys.find('\n', at) + 1;
+  Seed("drop_file_fuzz", "doorsys-31", Text(std::string(1, '\0') + sys.substr(0, at)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -711,6 +733,7 @@ int main(int argc, char** argv) {
   SampleSeeds(argv[2]);
   HelpSeeds();
   NetSeeds(argv[2]);
+  DropFileSeeds();
   std::printf("%d seeds written to %s\n", gWritten, argv[1]);
   return 0;
 }

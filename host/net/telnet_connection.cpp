@@ -17,7 +17,8 @@ constexpr std::size_t kMaxTerminalTypes = 8;
 
 }  // namespace
 
-TelnetConnection::TelnetConnection(int fd) : Connection(fd, fd) {}
+TelnetConnection::TelnetConnection(int fd, bool inherited)
+    : Connection(fd, fd), inherited_(inherited) {}
 
 // Input left unread when the socket closes makes the system reset the connection, and a
 // reset can destroy the last text sent before the client has read it (a client answers the
@@ -26,7 +27,7 @@ TelnetConnection::TelnetConnection(int fd) : Connection(fd, fd) {}
 TelnetConnection::~TelnetConnection() {
   const int fd = in_;
   if (fd < 0) return;
-  if (!closed() && shutdown(fd, SHUT_WR) == 0) {
+  if (!inherited_ && !closed() && shutdown(fd, SHUT_WR) == 0) {
     const auto end = Clock::now() + std::chrono::milliseconds(1000);
     std::uint8_t buffer[4096];
     for (int left = MillisecondsLeft(end); left > 0; left = MillisecondsLeft(end)) {

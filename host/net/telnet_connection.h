@@ -19,8 +19,9 @@ namespace host {
 
 class TelnetConnection : public Connection {
  public:
-  // Takes over the socket fd (closed by the destructor).
-  explicit TelnetConnection(int fd);
+  // Takes over the socket fd (closed by the destructor). An inherited socket (a door's, whose
+  // BBS goes on with the caller after it) is only closed: its connection is not ended.
+  explicit TelnetConnection(int fd, bool inherited = false);
   ~TelnetConnection() override;
 
   // Sends the caller data (0xFF doubled); false once the connection is gone.
@@ -50,6 +51,7 @@ class TelnetConnection : public Connection {
   bool sizeChanged_ = false;
   int interrupts_ = 0;
   bool binaryBefore_ = false;
+  bool inherited_ = false;
 };
 
 }  // namespace host

@@ -348,6 +348,7 @@ class Relay {
   bool Run(int& status);
   bool cancelled() const { return cancelled_; }
   bool noAnswer() const { return noAnswer_; }
+  bool timeUp() const { return timeUp_; }
   bool reaped() const { return reaped_; }  // sz has ended and been waited for
 
  private:
@@ -379,7 +380,7 @@ class Relay {
   int canRun_ = 0;
   Clock::time_point cancelAt_{};  // when the caller's cancel was seen
   bool cancelled_ = false;
-  bool answered_ = false, noAnswer_ = false;
+  bool answered_ = false, noAnswer_ = false, timeUp_ = false;
   std::uint8_t lastByte_ = 0;  // the caller's byte before the ones just read
   bool senderClosed_ = false;
   bool errClosed_ = false;
@@ -544,6 +545,16 @@ bool Relay::Run(int& status) {
       reaped_ = true;
       return Flush();
     }
+    if (o_.deadline && now >= *o_.deadline) {
+      if (o_.log) o_.log("transfer: the caller's time ran out; the transfer is ended");
+      timeUp_ = true;
+      EndSender(s_.pid, o_.hangupGrace, &status);
+      reaped_ = true;
+      // The caller's receiver stops as on a cancel of its own: ZMODEM's abort sequence.
+      static constexpr std::uint8_t kAbort[] = {kCan, kCan, kCan, kCan, kCan, kCan, kCan, kCan,
+                                                8,    8,    8,    8,    8,    8,    8,    8};
+      return Flush() && link_.Send(kAbort, kSendWait);
+    }
     if (!moved && waitpid(s_.pid, &status, WNOHANG) == s_.pid) {
       // sz ended; its last output (the "OO" that ends the session) may still be on its way
       // through the pty, which reads EIO once all of it has been read.
@@ -636,11 +647,12 @@ bool RunSender(TransferLink& link, std::span<const TransferFile> files, const Tr
   s.err.reset();
   report.cancelled = relay.cancelled();
   report.noAnswer = relay.noAnswer();
+  report.timeUp = relay.timeUp();
   const Clock::time_point now = Clock::now();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const SenderReport::File& f = sz.files()[i];
-    out[i]->outcome =
-        OutcomeOf(f, files[i].size, report.cancelled || report.dropped || report.noAnswer);
+    out[i]->outcome = OutcomeOf(
+        f, files[i].size, report.cancelled || report.dropped || report.noAnswer || report.timeUp);
     out[i]->bytes = f.bytes;
     if (f.started)
       out[i]->seconds =

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct TransferReport {
   bool cancelled = false;         // the caller sent five CAN bytes in a row
   bool dropped = false;           // the connection went away
   bool noAnswer = false;          // the caller's terminal never answered sz's first header
+  bool timeUp = false;            // the caller's time ran out (TransferOptions::deadline)
   std::string error;              // sz could not be started, say
 };
 
@@ -56,6 +58,9 @@ struct TransferOptions {
   // or when its user starts it; a terminal that has not answered within this never will
   // (telnet has no ZMODEM), and the transfer ends: the caller is told which clients can.
   std::chrono::milliseconds answerWait{8000};
+  // The end of the caller's time, if they have a limit: a transfer still running then is
+  // ended as a cancel is, and what was not sent whole is reported not sent.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   // Where the transfer's private folder is made (empty: TMPDIR, else /tmp); it must lie
   // outside every file area and work folder.
   std::string privateRoot;

@@ -268,6 +268,103 @@ void ParseListEnter(const IniSection& s, const Checker& check, HostConfig& cfg) 
   }
 }
 
+// "N" or "FIRST-LAST" (security levels); nullopt when the text is not of that form.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> LevelRange(const IniEntry& e,
+                                                                  const std::string& text,
+                                                                  const Checker& check) {
+  const std::size_t dash = text.find('-');
+  const std::string first = text.substr(0, dash);
+  const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789 ") == std::string::npos;
+  };
+  if (!digits(first) || !digits(last)) return std::nullopt;
+  const auto number = [&](const std::string& t) {
+    std::string v = t;
+    std::erase(v, ' ');
+    return static_cast<std::uint32_t>(check.Number({"security level", v, e.line}, 65535));
+  };
+  const std::uint32_t a = number(first), b = number(last);
+  if (b < a)
+    check.Fail(e.line, "the security levels " + text + " are not FIRST-LAST, FIRST <= LAST");
+  return std::pair{a, b};
+}
+
+// [door]: FIRST-LAST = KEYS per range of security levels, guest levels = FIRST-LAST, ...,
+// work root = FOLDER, downloads = yes|no, binary clean = yes|no, encoding = auto|cp437|utf-8,
+// drop file names = cp437|cp1252|utf-8, idle = SECONDS, log = FILE.
+void ParseDoor(const IniSection& s, const Checker& check, HostConfig& cfg) {
+  DoorSettings door;
+  door.line = s.line;
+  const auto lower = [](std::string v) {
+    for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v;
+  };
+  for (const IniEntry& e : s.entries) {
+    const std::string key = lower(e.key);
+    if (auto range = LevelRange(e, e.key, check)) {
+      DoorLevels l{range->first, range->second, {}, e.line};
+      HostUser keys;
+      keys.section = "levels " + e.key;
+      ParseKeys(e, check, keys);
+      l.keys = std::move(keys.keys);
+      for (const DoorLevels& other : door.levels)
+        if (l.first <= other.last && other.first <= l.last)
+          check.Fail(e.line, "the security levels " + e.key + " overlap those of line " +
+                                 std::to_string(other.line));
+      door.levels.push_back(std::move(l));
+    } else if (key == "guest levels") {
+      for (const std::string& one : SplitKeys(e.value)) {
+        const auto r = LevelRange(e, one, check);
+        if (!r) check.Fail(e.line, "'guest levels' is FIRST-LAST, ... (say 0-19), not " + one);
+        door.guestLevels.push_back(*r);
+      }
+    } else if (key == "work root") {
+      if (e.value.empty()) check.Fail(e.line, "'work root' needs a folder");
+      door.workRootLine = e.line;
+      door.workRoot =
+          platform::Cp1252FromUtf8(HasDrive(e.value) ? e.value : check.HostPath(e.value));
+    } else if (key == "downloads") {
+      door.downloads = check.Flag(e);
+    } else if (key == "binary clean") {
+      door.binaryClean = check.Flag(e);
+    } else if (key == "encoding") {
+      const std::string v = lower(e.value);
+      if (v == "auto")
+        door.output.reset();
+      else if (v == "cp437")
+        door.output = TextEncoding::kCp437;
+      else if (v == "utf-8" || v == "utf8")
+        door.output = TextEncoding::kUtf8;
+      else
+        check.Fail(e.line, "'encoding' is auto, cp437 or utf-8");
+    } else if (key == "drop file names") {
+      const std::string v = lower(e.value);
+      if (v == "cp437")
+        door.names = TextEncoding::kCp437;
+      else if (v == "cp1252")
+        door.names = TextEncoding::kCp1252;
+      else if (v == "utf-8" || v == "utf8")
+        door.names = TextEncoding::kUtf8;
+      else
+        check.Fail(e.line, "'drop file names' is cp437, cp1252 or utf-8");
+    } else if (key == "idle") {
+      door.idleSeconds = static_cast<std::uint32_t>(check.Number(e, 86400));
+    } else if (key == "log") {
+      door.logFile = check.HostPath(e.value);
+    } else {
+      check.Fail(e.line,
+                 "unknown key '" + e.key +
+                     "' in [door] (security levels are FIRST-LAST = KEYS, say 20-89 = USER)");
+    }
+  }
+  if (door.workRoot.empty()) check.Fail(s.line, "[door] needs a 'work root'");
+  if (door.levels.empty())
+    check.Fail(s.line,
+               "[door] maps no security levels to keys (FIRST-LAST = KEYS, say 20-89 = USER)");
+  cfg.door = std::move(door);
+}
+
 // Work directories become paths of this system through the drives, once all are known.
 void ResolveWorkDirectories(const IniDocument& doc, const Checker& check, HostConfig& cfg) {
   for (auto& u : cfg.users) {
@@ -277,6 +374,11 @@ void ResolveWorkDirectories(const IniDocument& doc, const Checker& check, HostCo
       check.Fail(s && s->Find("workdir") ? s->Find("workdir")->line : 1,
                  "workdir is on a drive that [drives] does not map");
     }
+  }
+  if (cfg.door) {
+    cfg.door->workRootHostPath = cfg.HostPathOf(cfg.door->workRoot);
+    if (cfg.door->workRootHostPath.empty())
+      check.Fail(cfg.door->workRootLine, "'work root' is on a drive that [drives] does not map");
   }
 }
 
@@ -296,6 +398,8 @@ HostConfig Parse(const IniDocument& doc, const Checker& check) {
       ParseServer(s, check, cfg);
     } else if (lower == "online") {
       ParseOnline(s, check, cfg);
+    } else if (lower == "door") {
+      ParseDoor(s, check, cfg);
     } else if (lower == "enter on list") {
       ParseListEnter(s, check, cfg);
     } else {
@@ -367,6 +471,13 @@ std::vector<std::string> CheckHostFolders(const HostConfig& config, std::string_
       problems.push_back(file + ":" + std::to_string(u.workDirectoryLine) + ": workdir " +
                          u.workDirectoryHostPath + " of user '" + u.section +
                          "' is not a folder; name a folder or a path where one can be made");
+  }
+  if (config.door) {
+    const fs::path root(config.door->workRootHostPath);
+    if (fs::exists(fs::symlink_status(root, ec)) && !fs::is_directory(root, ec))
+      problems.push_back(file + ":" + std::to_string(config.door->workRootLine) +
+                         ": the door's work root " + config.door->workRootHostPath +
+                         " is not a folder; name a folder or a path where one can be made");
   }
   return problems;
 }

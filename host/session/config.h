@@ -58,6 +58,37 @@ struct ServerSettings {
   std::string motd;
 };
 
+// How a text from outside is written: the names in another BBS's drop file.
+enum class TextEncoding : std::uint8_t { kCp437, kCp1252, kUtf8 };
+
+// plughost door's [door] section: who a caller of another BBS is here, by security level,
+// and where the door's work folders are.
+struct DoorLevels {
+  std::uint32_t first = 0, last = 0;  // security levels, both included
+  std::vector<std::string> keys;      // code page 1252
+  int line = 0;                       // of the configuration, for messages
+};
+
+struct DoorSettings {
+  // FIRST-LAST = KEYS lines, in the order written; no two overlap.
+  std::vector<DoorLevels> levels;
+  // The levels whose callers are guests: a work folder per node, emptied at the start.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> guestLevels;
+  // The root of the work folders as the module receives it (code page 1252: a DOS path, or
+  // an absolute path of this system), and as a path of this system.
+  std::string workRoot;
+  std::string workRootHostPath;
+  int workRootLine = 0;
+  bool downloads = true;     // the downloads handed over are sent, where the channel allows
+  bool binaryClean = false;  // standard input and output, or --connect, carry every byte as is
+  // The characters sent to the caller; nullopt: learnt from the terminal.
+  std::optional<TextEncoding> output;
+  TextEncoding names = TextEncoding::kCp437;  // of the drop file
+  std::uint32_t idleSeconds = 300;            // 0: no idle limit
+  std::string logFile;                        // a path of this system; empty: none
+  int line = 0;                               // the section's
+};
+
 struct OnlineUser {
   std::uint32_t id = 0;
   std::uint32_t userNumber = 0;
@@ -89,6 +120,7 @@ struct HostConfig {
   std::vector<ListEnter> listEnter;  // [enter on list]
   bool debug = false;
   ServerSettings server;
+  std::optional<DoorSettings> door;  // [door]; without it plughost door refuses to start
 
   const HostUser* FindUser(std::string_view section) const;
   // The path of this system that a DOS path (code page 1252) names through the drive

@@ -39,7 +39,9 @@ ScreenUse::ScreenUse(ScreenPort& port, const HostFiles& files, const EntryPoints
       entry_(entry),
       handle_(handle),
       options_(std::move(options)),
-      lastActive_(Clock::now()) {}
+      lastActive_(Clock::now()) {
+  if (!options_.notice.empty()) status().Event(options_.notice);
+}
 
 void ScreenUse::Called(const std::string& call, const std::string& result) {
   if (options_.called) options_.called(call, result);
@@ -104,8 +106,11 @@ bool ScreenUse::TimeLimit() {
   }
   if (!timeWarned_ && now >= *options_.deadline - options_.deadlineWarning) {
     timeWarned_ = true;
-    status().Event("Your time is nearly up: the file search ends in " +
-                   Duration(options_.deadlineWarning) + ".");
+    // A caller who starts with less than the warning's time is told what is left.
+    const auto left = std::min<std::chrono::milliseconds>(
+        options_.deadlineWarning,
+        std::chrono::ceil<std::chrono::seconds>(*options_.deadline - now));
+    status().Event("Your time is nearly up: the file search ends in " + Duration(left) + ".");
     port_.Bell();
     if (options_.log) options_.log("time: warned");
   }

@@ -76,6 +76,8 @@ struct ScreenUseOptions {
   // Ctrl-C, and Esc where it cancels a dialog of the module (which ends the use), ask the user
   // first whether to leave (a caller on the network, whose call ends with the use).
   bool askBeforeLeaving = false;
+  // A line for the status line when the use starts (what this front cannot do, say).
+  std::string notice;
 };
 
 // The warning an idle user reads on the status line, the cut-off `grace` away.

@@ -77,8 +77,9 @@ class TelnetCaller(ScreenCaller):
     80 x 25, BINARY both ways when asked), shows the data through pyte in code page 437, and
     can hand the connection to rz."""
 
-    def __init__(self, port):
-        self.s = socket.create_connection(("127.0.0.1", port), timeout=5)
+    def __init__(self, port=None, sock=None):
+        # A connection of its own to the port, or a socket the test made (a door's channel).
+        self.s = sock or socket.create_connection(("127.0.0.1", port), timeout=5)
         self.s.setblocking(False)
         self.screen = pyte.Screen(80, 25)
         self.stream = pyte.Stream(self.screen)

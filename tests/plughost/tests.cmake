@@ -26,3 +26,12 @@ add_test(NAME plughost.terminal
          COMMAND ${PLUGHOST_TEST_DIR}/terminal_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/plughost-terminal)
 set_tests_properties(plughost.terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# plughost door started by a BBS stand-in (door_test.py): a pty in cooked mode as stdio, an
+# inherited socket speaking telnet (ZMODEM to rz), --connect to a port of the test, refusals.
+foreach(group stdio socket connect errors)
+  add_test(NAME plughost.door.${group}
+           COMMAND /usr/bin/python3 ${PLUGHOST_TEST_DIR}/door_test.py ${group} $<TARGET_FILE:plughost>
+                   $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample $<TARGET_FILE:hgd>)
+  set_tests_properties(plughost.door.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+endforeach()

@@ -12,6 +12,7 @@
 #include "host/session/config.h"
 #include "host/session/module.h"
 #include "platform/whole_file.h"
+#include "tools/plughost/door.h"
 #include "tools/plughost/net_server.h"
 #include "tools/plughost/script.h"
 #include "tools/plughost/script_front.h"
@@ -26,6 +27,7 @@ const char kUsage[] =
     "       plughost check [--config FILE]   the sysop's check of the setup (exit 1: act on it)\n"
     "       plughost serve MODULE --config FILE [--listen ADDR:PORT]\n"
     "       plughost passwd NAME --config FILE\n"
+    "       plughost door MODULE DROPFILE --config FILE [--connect HOST:PORT | --socket N]\n"
     "  MODULE           the plug-in module to load (e.g. build/lorvexf.so)\n"
     "  --config FILE    the host configuration (default: plughost.ini)\n"
     "  --user NAME      run as the [user NAME] of the configuration (default: the first)\n"
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "check") return RunCheckCommand(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "serve")
     return plughost::ServeCommand(argc - 1, argv + 1);
+  if (argc > 1 && std::string(argv[1]) == "door") return plughost::DoorCommand(argc - 1, argv + 1);
   if (argc > 1 && std::string(argv[1]) == "passwd")
     return plughost::PasswdCommand(argc - 1, argv + 1);
   Options o;

@@ -23,6 +23,7 @@
 #include "host/session/use_lock.h"
 #include "platform/text_codec.h"
 #include "platform/whole_file.h"
+#include "tools/plughost/call_common.h"
 #include "tools/plughost/net_front.h"
 #include "tools/plughost/net_input.h"
 #include "tools/plughost/net_menu.h"
@@ -55,6 +56,8 @@ class Call {
         screen_(host::TerminalEncoding::kCp437) {
     conn_.Watch(c.control);
     conn_.Watch(c.wake);
+    texts_.log = Logger();
+    texts_.callGoesOn = true;  // the menu comes back after each use
   }
 
   int Run();
@@ -85,11 +88,12 @@ class Call {
   MenuUse Use(const host::HostUser& u, host::ScreenPort& port,
               const std::vector<host::OnlineUser>& online);
   std::vector<host::CallFile> Deliver(const host::UseResult& r, const host::HostUser& u,
-                                      const std::string& ending);
-  bool TellDownloads(const host::UseResult& r);
-  // A text that may be longer than the caller's screen, wrapped at its words.
-  void SayWrapped(const std::string& utf8);
-  void Goodbye(const std::string& why);
+                                      const std::string& ending) {
+    return texts_.Deliver(r, u, ending);
+  }
+  bool TellDownloads(const host::UseResult& r) { return texts_.TellDownloads(r); }
+  void SayWrapped(const std::string& utf8) { texts_.SayWrapped(utf8); }
+  void Goodbye(const std::string& why) { texts_.Goodbye(why); }
 
   const CallerContext& c_;
   std::string label_;
@@ -99,6 +103,7 @@ class Call {
   CallerInput input_;
   host::ScreenEncoder screen_;
   host::TerminalShape shape_;
+  CallTexts texts_{conn_, shape_, *c_.config};
   std::string type_ = "unknown";
   Clock::time_point loginEnd_{};  // the login's time runs from the connection
   bool loginTimeUp_ = false;
@@ -316,85 +321,6 @@ std::optional<NetMessage> Call::Welcome(const host::HostUser& u) {
   return std::nullopt;
 }
 
-void Call::Goodbye(const std::string& why) {
-  conn_.Write("\x1b[?7h\x1b[?25h\x1b[0m\r\n");
-  if (!why.empty()) Say(why + "\r\n");
-  Say("Goodbye.\r\n");
-}
-
-void Call::SayWrapped(const std::string& utf8) {
-  const std::string cp1252 = platform::Cp1252FromUtf8(utf8);
-  for (const std::string& line : host::WrapLine(cp1252, std::max(20, shape_.cols - 1)))
-    Say(platform::Utf8FromCp1252(line) + "\r\n");
-  if (cp1252.empty()) Say("\r\n");
-}
-
-// What the use handed over, in the caller's words (names, sizes); the ids go to the log.
-// Whether there was anything to say.
-bool Call::TellDownloads(const host::UseResult& r) {
-  if (r.downloads.empty() && r.refused.empty()) return false;
-  for (const host::Refusal& refused : r.refused) SayWrapped(host::RefusalText(refused));
-  std::uint64_t bytes = 0;
-  for (const host::HandOver& h : r.downloads) {
-    bytes += h.size;
-    Log("download: " + host::DownloadLine(h));
-  }
-  if (r.downloads.empty()) {
-    Say("Your downloads: none\r\n");
-    return true;
-  }
-  Say("Your downloads: " + std::to_string(r.downloads.size()) +
-      (r.downloads.size() == 1 ? " file, " : " files, ") + host::SizeText(bytes) + "\r\n");
-  for (const host::HandOver& h : r.downloads)
-    Say("  " + platform::Utf8FromCp1252(h.record.name) + " (" + host::SizeText(h.size) + ")\r\n");
-  return true;
-}
-
-// Sends the downloads handed over with ZMODEM, unless the call is ending anyway, and says
-// what became of each; those that did not arrive go back into the caller's queue (the use
-// lock, which the result holds, keeps the module's own uses out meanwhile). The files that
-// arrived.
-std::vector<host::CallFile> Call::Deliver(const host::UseResult& r, const host::HostUser& u,
-                                          const std::string& ending) {
-  std::optional<host::TransferReport> t;
-  std::vector<host::CallFile> arrived;
-  if (!ending.empty()) {
-    Log("downloads not sent: " + ending);
-    Say("The downloads are not sent: " + ending + ".\r\n");
-  } else {
-    host::TransferOptions o;
-    o.user = u.section;
-    o.node = node_;
-    o.log = Logger();
-    o.say = [&](const std::string& cp1252) { SayWrapped(platform::Utf8FromCp1252(cp1252)); };
-    const host::FileAccess access(*c_.config);
-    t = host::DeliverDownloads(conn_, access, r.downloads, o, &u);
-    if (!t->dropped) {
-      if (!t->error.empty()) Say("The download could not start just now.\r\n");
-      // SendFiles has said what became of each file; the sum follows.
-      for (const host::FileReport& f : t->files)
-        if (f.outcome == host::TransferOutcome::kArrived)
-          arrived.push_back({f.file.name, f.file.size});
-      Say(std::to_string(arrived.size()) + " of " + std::to_string(t->files.size()) +
-          (t->files.size() == 1 ? " file" : " files") + " arrived" +
-          (t->cancelled ? " (the transfer was cancelled)" : "") + ".\r\n");
-    }
-  }
-  const std::vector<std::uint32_t> back = host::NotDelivered(r.downloads, t ? &*t : nullptr);
-  if (back.empty()) return arrived;
-  const platform::Result<std::size_t> added =
-      host::ReturnToQueue(host::QueueFilePath(*c_.config, u), back);
-  std::string ids;
-  for (std::uint32_t id : back) ids += " " + std::to_string(id);
-  Log(added ? "downloads back in the queue:" + ids + " (" + std::to_string(*added) + " added)"
-            : "downloads not put back in the queue:" + ids + ": " + added.reason());
-  if (!added || (t && t->dropped)) return arrived;
-  Say(back.size() == 1 ? std::string("The file not sent stays in your download queue.\r\n")
-                       : "The " + std::to_string(back.size()) +
-                             " files not sent stay in your download queue.\r\n");
-  return arrived;
-}
-
 // The use of the module, its dialogs on the caller's screen; then the downloads handed over.
 MenuUse Call::Use(const host::HostUser& u, host::ScreenPort& port,
                   const std::vector<host::OnlineUser>& online) {
@@ -547,6 +473,7 @@ std::optional<host::HostUser> Call::TakeNode(const host::HostUser& user, NetMess
   welcome = std::move(*answer);
   node_ = welcome.node;
   label_ = "node " + std::to_string(node_) + ": ";
+  texts_.node = node_;
   host::HostUser u = user.guest ? host::GuestOnNode(user, node_) : user;
   u.node = node_;
   return u;

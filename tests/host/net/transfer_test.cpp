@@ -327,6 +327,41 @@ TEST_F(TransferBbs, ATerminalThatNeverAnswersIsToldWhichClientsCan) {
       << Log();
 }
 
+// The caller's time runs out while the transfer waits: it ends then, long before a silent
+// terminal would be given up, the caller's receiver told to abort, nothing counted.
+TEST_F(TransferBbs, TheCallersTimeEndsATransfer) {
+  Build({{"ONE.TXT", "one"}, {"TWO.ZIP", RandomBytes(1u << 16, 4)}});
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  std::string shown;
+  std::thread terminal([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(pair[1], buffer, sizeof buffer)) > 0;)
+      shown.append(buffer, static_cast<std::size_t>(n));
+  });
+  testutil::SocketLink link(pair[0], true);
+  host::TransferOptions o;
+  o.log = [&](const std::string& line) { log_.push_back(line); };
+  const auto start = std::chrono::steady_clock::now();
+  o.deadline = start + std::chrono::milliseconds(1000);
+  const host::FileAccess access(config_);
+  const host::TransferReport report = host::DeliverDownloads(link, access, queued_, o);
+  const auto took = std::chrono::steady_clock::now() - start;
+  shutdown(pair[0], SHUT_WR);
+  terminal.join();
+  close(pair[0]);
+  close(pair[1]);
+  EXPECT_TRUE(report.timeUp) << Log();
+  EXPECT_FALSE(report.noAnswer || report.dropped || report.cancelled);
+  EXPECT_GE(took, std::chrono::milliseconds(1000));
+  EXPECT_LT(took, o.answerWait);
+  for (const host::FileReport& f : report.files)
+    EXPECT_EQ(f.outcome, host::TransferOutcome::kNotSent) << f.file.name;
+  EXPECT_EQ(Record(1)->downloadCount, counts_[0]);
+  EXPECT_NE(shown.find(std::string(8, '\x18') + std::string(8, '\b')), std::string::npos);
+  EXPECT_NE(shown.find("ONE.TXT: not sent.\r\n"), std::string::npos) << shown;
+}
+
 TEST_F(TransferBbs, AFileDeletedAfterItWasQueuedIsNotAvailable) {
   Build({{"ONE.TXT", "one\xFF\xFF"}, {"GONE.TXT", "gone"}, {"THREE.TXT", "three"}});
   std::filesystem::remove(dir_.path() / "bbs" / "files" / "GONE.TXT");
