@@ -47,6 +47,11 @@ struct ServerSettings {
                                                      std::chrono::milliseconds(2000),
                                                      std::chrono::milliseconds(4000)};
   std::string logFile;  // a path of this system; empty: standard error only
+  // The SSH listener's ADDR:PORT (empty: none), the folder of its host keys (by default the
+  // configuration's own) and the algorithm lists put in place of libssh's defaults.
+  std::string ssh;
+  std::string sshKeys;
+  std::string sshKeyExchange, sshCiphers, sshHostKeyAlgorithms;
 };
 
 struct OnlineUser {
