@@ -44,7 +44,13 @@ struct SshConnection::State {
   std::optional<std::pair<int, int>> size;
   bool sizeChanged = false;
   bool sizeUnseen = false;  // a new size that no Poll has reported yet
-  std::vector<std::string> refusals;
+  bool holding = false;     // libssh holds output the socket has not taken
+  bool broken = false;
+  std::function<void(const std::string&)> log;
+
+  void Refusal(const std::string& what) {
+    if (log) log("refused " + what);
+  }
 
   // One try of a password: the authenticator's verdict as libssh's answer.
   int Try(const std::string& name, const std::string& password) {
@@ -104,17 +110,17 @@ struct SshConnection::State {
   int Refused(ssh_message m) {
     const int type = ssh_message_type(m), subtype = ssh_message_subtype(m);
     if (type == SSH_REQUEST_CHANNEL_OPEN)
-      refusals.push_back("a channel other than the session's");
+      Refusal("a channel other than the session's");
     else if (type == SSH_REQUEST_GLOBAL)
-      refusals.push_back("a global request (port forwarding)");
+      Refusal("a global request (port forwarding)");
     else if (type == SSH_REQUEST_CHANNEL && subtype == SSH_CHANNEL_REQUEST_X11)
-      refusals.push_back("X11 forwarding");
+      Refusal("X11 forwarding");
     return 1;
   }
 
   ssh_channel OnSessionChannel() {
     if (!authenticated || channel) {
-      refusals.push_back(channel ? "a second session channel" : "a channel before the login");
+      Refusal(channel ? "a second session channel" : "a channel before the login");
       return nullptr;
     }
     channel = ssh_channel_new(session);
@@ -145,7 +151,7 @@ struct SshConnection::State {
   }
 
   int Refuse(const char* what) {
-    refusals.push_back(what);
+    Refusal(what);
     return -1;
   }
 };
@@ -196,7 +202,7 @@ void SetUpCallbacks(State& s) {
     return -1;  // the host takes nothing from the caller's environment
   };
   s.channelCallbacks.channel_auth_agent_req_function = [](ssh_session, ssh_channel, void* d) {
-    Of(d).refusals.push_back("agent forwarding");
+    Of(d).Refusal("agent forwarding");
   };
   ssh_callbacks_init(&s.channelCallbacks);
 }
@@ -246,16 +252,21 @@ SshConnection::SshConnection(int fd, const SshServer& server)
   SetUpCallbacks(*s_);
 }
 
-// As for telnet, the host ends its side first and reads what still comes (up to the client's
-// close or 1 s), so that the last text and the close reach the client whole.
+// The channel ends as a shell's does (exit status 0, end of data, close) and the client,
+// which then has no channel left, closes the connection: up to 1 s for that, so that it reads
+// the last text and ends cleanly. As for telnet, the host then ends its side and reads what
+// still comes (up to the client's close or 1 s).
 SshConnection::~SshConnection() {
   State& s = *s_;
   if (s.channel) {
-    if (ssh_channel_is_open(s.channel)) {
+    if (ssh_channel_is_open(s.channel) && !closed()) {
       ssh_channel_request_send_exit_status(s.channel, 0);
       ssh_channel_send_eof(s.channel);
       ssh_channel_close(s.channel);
-      ssh_blocking_flush(s.session, 1000);
+      const auto end = Clock::now() + std::chrono::milliseconds(1000);
+      while (!(ssh_get_status(s.session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) &&
+             WaitForSession(end) == Waited::kReady)
+        if (ssh_execute_message_callbacks(s.session) != SSH_OK) break;
     }
     ssh_channel_free(s.channel);
   }
@@ -283,7 +294,7 @@ SshConnection::~SshConnection() {
 }
 
 SshConnection::Waited SshConnection::WaitForSession(Clock::time_point end) {
-  const bool writing = s_->session && (ssh_get_poll_flags(s_->session) & SSH_WRITE_PENDING);
+  const bool writing = HoldsOutput();
   std::vector<pollfd> fds{{in_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0}};
   for (int w : watched()) fds.push_back({w, POLLIN, 0});
   for (;;) {
@@ -350,7 +361,9 @@ std::string SshConnection::error() const {
 
 const std::string& SshConnection::user() const { return s_->user; }
 const std::optional<std::string>& SshConnection::terminalType() const { return s_->terminalType; }
-std::vector<std::string> SshConnection::TakeRefusals() { return std::exchange(s_->refusals, {}); }
+void SshConnection::LogRefusals(std::function<void(const std::string&)> log) {
+  s_->log = std::move(log);
+}
 std::optional<std::pair<int, int>> SshConnection::size() const { return s_->size; }
 bool SshConnection::TakeSizeChange() { return std::exchange(s_->sizeChanged, false); }
 
@@ -389,15 +402,9 @@ std::ptrdiff_t SshConnection::WriteBytes(const std::uint8_t* bytes, std::size_t 
     return -1;
   }
   // What libssh still holds goes out first, so that it never holds more than a window.
-  if (ssh_get_poll_flags(s.session) & SSH_WRITE_PENDING) {
-    if (ssh_blocking_flush(s.session, 0) == SSH_ERROR) {
-      errno = EPIPE;
-      return -1;
-    }
-    if (ssh_get_poll_flags(s.session) & SSH_WRITE_PENDING) {
-      errno = EAGAIN;
-      return -1;
-    }
+  if (HoldsOutput()) {
+    errno = s.broken ? EPIPE : EAGAIN;
+    return -1;
   }
   // The caller's window: how much it will take now. When it is shut, the caller's leave to
   // send more may have come already.
@@ -425,8 +432,18 @@ std::ptrdiff_t SshConnection::WriteBytes(const std::uint8_t* bytes, std::size_t 
 }
 
 short SshConnection::WriteEvents() const {
-  const bool pending = s_->session && (ssh_get_poll_flags(s_->session) & SSH_WRITE_PENDING);
-  return static_cast<short>(POLLIN | (pending ? POLLOUT : 0));
+  return static_cast<short>(POLLIN | (s_->holding ? POLLOUT : 0));
+}
+
+// Sends what it can of what libssh holds, without waiting; true while some is left (or the
+// connection broke, `broken`), which the socket must take before more is written.
+bool SshConnection::HoldsOutput() {
+  State& s = *s_;
+  if (!s.session) return false;
+  const int rc = ssh_blocking_flush(s.session, 0);
+  s.broken = rc == SSH_ERROR;
+  s.holding = rc != SSH_OK;
+  return s.holding;
 }
 
 bool SshConnection::Flush(std::chrono::milliseconds wait) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +79,8 @@ class SshConnection : public Connection {
   // The user the authentication accepted; the terminal type of the pty request, if any.
   const std::string& user() const;
   const std::optional<std::string>& terminalType() const;
-  // Every request refused, in words for the log ("exec request"), taken out.
-  std::vector<std::string> TakeRefusals();
+  // Where each request refused is told, in words ("an exec request"), as it is refused.
+  void LogRefusals(std::function<void(const std::string&)> log);
 
   std::optional<std::pair<int, int>> size() const override;
   bool TakeSizeChange() override;
@@ -102,6 +103,7 @@ class SshConnection : public Connection {
  private:
   enum class Waited { kReady, kTimeUp, kWoken };
   Waited WaitForSession(std::chrono::steady_clock::time_point end);
+  bool HoldsOutput();
   // Waits until libssh has sent what it holds, up to `wait`; false (and closed) if it could not.
   bool Flush(std::chrono::milliseconds wait);
 

@@ -1,6 +1,7 @@
 // One caller of plughost serve, in the process the server forked for it: the terminal
-// (telnet options, probes), the login screen, the use of the module with its dialogs drawn
-// on the caller's screen, and the downloads handed over, listed at the end.
+// (telnet options, probes) and the login screen, or the SSH connection's authentication and
+// pty; then the use of the module with its dialogs drawn on the caller's screen, and the
+// downloads handed over, listed at the end.
 #pragma once
 
 #include <csignal>
@@ -9,6 +10,10 @@
 #include <string>
 
 #include "host/session/config.h"
+
+namespace host {
+class SshServer;
+}
 
 namespace plughost {
 
@@ -20,6 +25,8 @@ struct CallerContext {
   int wake = -1;     // readable once the server is stopping (a signal arrived)
   const volatile std::sig_atomic_t* stop = nullptr;
   std::function<void(const std::string&)> log;  // one event per line
+  // The SSH listener's state when the connection came to it; null for telnet.
+  const host::SshServer* ssh = nullptr;
 };
 
 // Runs the call on the connected socket fd (taken over); the exit status of the process.
