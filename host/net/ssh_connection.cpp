@@ -207,9 +207,29 @@ void SetUpCallbacks(State& s) {
   ssh_callbacks_init(&s.channelCallbacks);
 }
 
-// Sets one algorithm list; "+NAMES" adds to libssh's defaults, which libssh does itself.
-bool SetAlgorithms(ssh_bind bind, ssh_bind_options_e option, const std::string& list) {
-  return list.empty() || ssh_bind_options_set(bind, option, list.c_str()) == SSH_OK;
+// What libssh 0.10's server offers when nothing is set (its KEXINIT), the lists a "+NAMES"
+// setting adds to; libssh's own options take whole lists only. The host key algorithms are
+// offered as far as the server has keys for them.
+constexpr char kDefaultKeyExchange[] =
+    "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,"
+    "ecdh-sha2-nistp521,diffie-hellman-group18-sha512,diffie-hellman-group16-sha512,"
+    "diffie-hellman-group-exchange-sha256,diffie-hellman-group14-sha256";
+constexpr char kDefaultCiphers[] =
+    "chacha20-poly1305@openssh.com,aes256-gcm@openssh.com,aes128-gcm@openssh.com,aes256-ctr,"
+    "aes192-ctr,aes128-ctr";
+constexpr char kDefaultMacs[] =
+    "hmac-sha2-256-etm@openssh.com,hmac-sha2-512-etm@openssh.com,hmac-sha2-256,hmac-sha2-512";
+constexpr char kDefaultHostKeys[] =
+    "ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,ecdsa-sha2-nistp256,rsa-sha2-512,"
+    "rsa-sha2-256";
+
+// Sets one algorithm list (option, and `second` too when given: the two directions).
+bool SetAlgorithms(ssh_bind bind, const std::string& list, const char* defaults,
+                   ssh_bind_options_e option, std::optional<ssh_bind_options_e> second = {}) {
+  if (list.empty()) return true;
+  const std::string whole = list[0] == '+' ? defaults + (","+ list.substr(1)) : list;
+  if (ssh_bind_options_set(bind, option, whole.c_str()) != SSH_OK) return false;
+  return !second || ssh_bind_options_set(bind, *second, whole.c_str()) == SSH_OK;
 }
 
 }  // namespace
@@ -231,14 +251,26 @@ platform::Result<std::unique_ptr<SshServer>> SshServer::Make(const std::vector<S
       return platform::Failure{k.path + ": libssh does not take this host key"};
     }
   }
-  if (!SetAlgorithms(b, SSH_BIND_OPTIONS_KEY_EXCHANGE, algorithms.keyExchange))
-    return platform::Failure{"'ssh key exchange': libssh knows none of " + algorithms.keyExchange};
-  if (!SetAlgorithms(b, SSH_BIND_OPTIONS_CIPHERS_C_S, algorithms.ciphers) ||
-      !SetAlgorithms(b, SSH_BIND_OPTIONS_CIPHERS_S_C, algorithms.ciphers))
-    return platform::Failure{"'ssh ciphers': libssh knows none of " + algorithms.ciphers};
-  if (!SetAlgorithms(b, SSH_BIND_OPTIONS_HOSTKEY_ALGORITHMS, algorithms.hostKeys))
-    return platform::Failure{"'ssh host key algorithms': libssh knows none of " +
-                             algorithms.hostKeys};
+  const struct {
+    const char* setting;
+    const std::string& list;
+    const char* defaults;
+    ssh_bind_options_e option;
+    std::optional<ssh_bind_options_e> second;
+  } lists[] = {
+      {"ssh key exchange", algorithms.keyExchange, kDefaultKeyExchange,
+       SSH_BIND_OPTIONS_KEY_EXCHANGE, std::nullopt},
+      {"ssh ciphers", algorithms.ciphers, kDefaultCiphers, SSH_BIND_OPTIONS_CIPHERS_C_S,
+       SSH_BIND_OPTIONS_CIPHERS_S_C},
+      {"ssh macs", algorithms.macs, kDefaultMacs, SSH_BIND_OPTIONS_HMAC_C_S,
+       SSH_BIND_OPTIONS_HMAC_S_C},
+      {"ssh host key algorithms", algorithms.hostKeys, kDefaultHostKeys,
+       SSH_BIND_OPTIONS_HOSTKEY_ALGORITHMS, std::nullopt},
+  };
+  for (const auto& l : lists)
+    if (!SetAlgorithms(b, l.list, l.defaults, l.option, l.second))
+      return platform::Failure{"'" + std::string(l.setting) + " = " + l.list +
+                               "': libssh takes none of these names"};
   return server;
 }
 
@@ -265,7 +297,7 @@ SshConnection::~SshConnection() {
       ssh_channel_close(s.channel);
       const auto end = Clock::now() + std::chrono::milliseconds(1000);
       while (!(ssh_get_status(s.session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) &&
-             WaitForSession(end) == Waited::kReady)
+             WaitForSession(end, false) == Waited::kReady)
         if (ssh_execute_message_callbacks(s.session) != SSH_OK) break;
     }
     ssh_channel_free(s.channel);
@@ -293,10 +325,11 @@ SshConnection::~SshConnection() {
   close(keep_);
 }
 
-SshConnection::Waited SshConnection::WaitForSession(Clock::time_point end) {
+SshConnection::Waited SshConnection::WaitForSession(Clock::time_point end, bool watch) {
   const bool writing = HoldsOutput();
   std::vector<pollfd> fds{{in_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0}};
-  for (int w : watched()) fds.push_back({w, POLLIN, 0});
+  if (watch)
+    for (int w : watched()) fds.push_back({w, POLLIN, 0});
   for (;;) {
     const int left = MillisecondsLeft(end);
     if (left <= 0) return Waited::kTimeUp;

@@ -26,7 +26,7 @@ namespace host {
 // Algorithm lists (libssh's names, separated by commas) put in place of libssh's defaults;
 // an empty one leaves the defaults. A list that starts with '+' adds its names to them.
 struct SshAlgorithms {
-  std::string keyExchange, ciphers, hostKeys;
+  std::string keyExchange, ciphers, macs, hostKeys;
 };
 
 // The listener's side that every call shares: the host keys and the algorithms (libssh's
@@ -102,7 +102,8 @@ class SshConnection : public Connection {
 
  private:
   enum class Waited { kReady, kTimeUp, kWoken };
-  Waited WaitForSession(std::chrono::steady_clock::time_point end);
+  // Waits for the socket (and, with `watch`, the watched descriptors) up to `end`.
+  Waited WaitForSession(std::chrono::steady_clock::time_point end, bool watch = true);
   bool HoldsOutput();
   // Waits until libssh has sent what it holds, up to `wait`; false (and closed) if it could not.
   bool Flush(std::chrono::milliseconds wait);

@@ -51,7 +51,7 @@ struct ServerSettings {
   // configuration's own) and the algorithm lists put in place of libssh's defaults.
   std::string ssh;
   std::string sshKeys;
-  std::string sshKeyExchange, sshCiphers, sshHostKeyAlgorithms;
+  std::string sshKeyExchange, sshCiphers, sshMacs, sshHostKeyAlgorithms;
 };
 
 struct OnlineUser {
