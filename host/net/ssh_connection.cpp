@@ -383,6 +383,10 @@ void SshConnection::Refuse(const std::string& why) {
   State& s = *s_;
   if (!s.session) return;
   if (!why.empty()) ssh_session_set_disconnect_message(s.session, why.c_str());
+  // libssh writes a packet at once only when a poll of its own has just found room in the
+  // socket, and its disconnect closes the socket right after: one such poll first, or the
+  // message may never leave.
+  ssh_execute_message_callbacks(s.session);
   ssh_disconnect(s.session);
   MarkClosed();
 }
