@@ -111,10 +111,18 @@ class SshBench(SshCaller):
 
     def __init__(self, server, name):
         super().__init__(server, name, "ansi")
+        self.p.delaybeforesend = None  # pexpect's 50 ms before each send would be counted
         self.got = self.raw
 
     def send(self, data, settle=0):
         self.p.send(data)
+
+    def wait(self, text, timeout=15):
+        """Returns as soon as `text` is on the screen (the pty read in short slices)."""
+        end = time.time() + timeout
+        while text not in self.text():
+            assert time.time() < end and not self.closed, "never showed %r" % text
+            self.pump(0.01)
 
 
 def login(server, name, ssh=False):

@@ -1,9 +1,9 @@
 #include "host/net/ssh_connection.h"
 
+#include <fcntl.h>
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -164,8 +164,8 @@ State& Of(void* userdata) { return *static_cast<State*>(userdata); }
 
 void SetUpCallbacks(State& s) {
   s.serverCallbacks.userdata = &s;
-  s.serverCallbacks.auth_password_function = [](ssh_session, const char* user,
-                                                const char* password, void* d) {
+  s.serverCallbacks.auth_password_function = [](ssh_session, const char* user, const char* password,
+                                                void* d) {
     return Of(d).Try(user ? user : "", password ? password : "");
   };
   s.serverCallbacks.auth_none_function = [](ssh_session, const char* user, void* d) {
@@ -178,14 +178,13 @@ void SetUpCallbacks(State& s) {
 
   s.channelCallbacks.userdata = &s;
   s.channelCallbacks.channel_pty_request_function = [](ssh_session, ssh_channel, const char* term,
-                                                       int w, int h, int, int, void* d) {
-    return Of(d).OnPty(term, w, h);
-  };
+                                                       int w, int h, int, int,
+                                                       void* d) { return Of(d).OnPty(term, w, h); };
   s.channelCallbacks.channel_shell_request_function = [](ssh_session, ssh_channel, void* d) {
     return Of(d).OnShell();
   };
-  s.channelCallbacks.channel_pty_window_change_function = [](ssh_session, ssh_channel, int w,
-                                                             int h, int, int, void* d) {
+  s.channelCallbacks.channel_pty_window_change_function = [](ssh_session, ssh_channel, int w, int h,
+                                                             int, int, void* d) {
     return Of(d).OnWindowChange(w, h);
   };
   s.channelCallbacks.channel_exec_request_function = [](ssh_session, ssh_channel, const char*,
@@ -227,7 +226,7 @@ constexpr char kDefaultHostKeys[] =
 bool SetAlgorithms(ssh_bind bind, const std::string& list, const char* defaults,
                    ssh_bind_options_e option, std::optional<ssh_bind_options_e> second = {}) {
   if (list.empty()) return true;
-  const std::string whole = list[0] == '+' ? defaults + (","+ list.substr(1)) : list;
+  const std::string whole = list[0] == '+' ? defaults + ("," + list.substr(1)) : list;
   if (ssh_bind_options_set(bind, option, whole.c_str()) != SSH_OK) return false;
   return !second || ssh_bind_options_set(bind, *second, whole.c_str()) == SSH_OK;
 }
@@ -418,7 +417,8 @@ std::ptrdiff_t SshConnection::ReadBytes(std::uint8_t* buffer, std::size_t size) 
       s.channel, buffer, static_cast<std::uint32_t>(std::min<std::size_t>(size, INT_MAX)), 0);
   s.sizeUnseen = false;  // this read's Poll reports it
   if (n > 0) return n;
-  if (n == SSH_EOF || (n == 0 && (ssh_channel_is_eof(s.channel) || !ssh_channel_is_open(s.channel))))
+  if (n == SSH_EOF ||
+      (n == 0 && (ssh_channel_is_eof(s.channel) || !ssh_channel_is_open(s.channel))))
     return 0;
   errno = n == SSH_ERROR ? ECONNRESET : EAGAIN;
   return -1;

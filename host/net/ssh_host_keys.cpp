@@ -75,7 +75,8 @@ platform::Result<SshHostKey> MakeKey(const std::string& path, ssh_keytypes_e typ
   if (ssh_pki_generate(type, bits, &raw) != SSH_OK)
     return platform::Failure{path + ": a new host key cannot be made"};
   char* text = nullptr;
-  const bool exported = ssh_pki_export_privkey_base64(raw, nullptr, nullptr, nullptr, &text) == SSH_OK;
+  const bool exported =
+      ssh_pki_export_privkey_base64(raw, nullptr, nullptr, nullptr, &text) == SSH_OK;
   std::string privateText = exported ? text : "";
   if (text) {
     std::memset(text, 0, std::strlen(text));
@@ -87,8 +88,8 @@ platform::Result<SshHostKey> MakeKey(const std::string& path, ssh_keytypes_e typ
   std::fill(privateText.begin(), privateText.end(), '\0');
   if (!written) {
     ssh_key_free(raw);
-    return platform::Failure{path + ": a new host key cannot be written (" +
-                             std::strerror(error) + ")"};
+    return platform::Failure{path + ": a new host key cannot be written (" + std::strerror(error) +
+                             ")"};
   }
   platform::Result<SshHostKey> k = Describe(path, raw);
   if (k && !WriteFile(path + ".pub", k->publicLine + " plughost\n", 0644))

@@ -195,9 +195,9 @@ void ParseOnline(const IniSection& s, const Checker& check, HostConfig& cfg) {
 // login floor = SECONDS, login delays = SECONDS, ..., log = FILE, ssh = ADDR:PORT,
 // ssh keys = FOLDER, ssh key exchange / ciphers / macs / host key algorithms = LIST.
 void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
-  check.OnlyKnownKeys(s, {"listen", "nodes", "idle", "idle grace", "login floor", "login delays",
-                          "log", "ssh", "ssh keys", "ssh key exchange", "ssh ciphers", "ssh macs",
-                          "ssh host key algorithms"});
+  check.OnlyKnownKeys(
+      s, {"listen", "nodes", "idle", "idle grace", "login floor", "login delays", "log", "ssh",
+          "ssh keys", "ssh key exchange", "ssh ciphers", "ssh macs", "ssh host key algorithms"});
   ServerSettings& server = cfg.server;
   for (auto [key, address] : {std::pair{"listen", &server.listen}, std::pair{"ssh", &server.ssh}}) {
     const auto* e = s.Find(key);
@@ -207,10 +207,10 @@ void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
     *address = e->value;
   }
   if (const auto* e = s.Find("ssh keys")) server.sshKeys = check.HostPath(e->value);
-  for (auto [key, list] : {std::pair{"ssh key exchange", &server.sshKeyExchange},
-                           std::pair{"ssh ciphers", &server.sshCiphers},
-                           std::pair{"ssh macs", &server.sshMacs},
-                           std::pair{"ssh host key algorithms", &server.sshHostKeyAlgorithms}}) {
+  for (auto [key, list] :
+       {std::pair{"ssh key exchange", &server.sshKeyExchange},
+        std::pair{"ssh ciphers", &server.sshCiphers}, std::pair{"ssh macs", &server.sshMacs},
+        std::pair{"ssh host key algorithms", &server.sshHostKeyAlgorithms}}) {
     const auto* e = s.Find(key);
     if (!e) continue;
     if (e->value.empty() || e->value.find_first_of(" \t") != std::string::npos)

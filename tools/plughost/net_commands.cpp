@@ -27,8 +27,7 @@ bool ReadArguments(int argc, char** argv, std::string& positional, std::string& 
                    std::string* listen, std::string* ssh = nullptr) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--config" || (listen && a == "--listen") || (ssh && a == "--ssh")) &&
-        i + 1 < argc) {
+    if ((a == "--config" || (listen && a == "--listen") || (ssh && a == "--ssh")) && i + 1 < argc) {
       (a == "--config" ? config : a == "--listen" ? *listen : *ssh) = argv[++i];
     } else if (!a.starts_with("--") && positional.empty()) {
       positional = a;

@@ -1,6 +1,6 @@
 // plughost serve: a telnet and SSH server for the module. It accepts callers on the loopback
-// (or the addresses configured), gives each the lowest free node and a process of its own (forked; the
-// process loads the module and runs the call), passes arrivals and departures between the
+// (or the addresses configured), gives each the lowest free node and a process of its own (forked;
+// the process loads the module and runs the call), passes arrivals and departures between the
 // nodes, and logs one line per event (broadcasts included) to standard error and its log file.
 // SIGINT and SIGTERM stop it: every caller's use ends through PLUGDESTROY first.
 #pragma once

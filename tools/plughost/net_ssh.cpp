@@ -67,9 +67,8 @@ platform::Result<std::unique_ptr<host::SshServer>> MakeSshServer(
   if (!keys) return platform::Failure{keys.reason()};
   for (const host::SshHostKey& k : *keys)
     log("ssh host key " + k.type + " " + k.fingerprint + " (" + k.path + ")");
-  return host::SshServer::Make(
-      *keys,
-      {server.sshKeyExchange, server.sshCiphers, server.sshMacs, server.sshHostKeyAlgorithms});
+  return host::SshServer::Make(*keys, {server.sshKeyExchange, server.sshCiphers, server.sshMacs,
+                                       server.sshHostKeyAlgorithms});
 }
 
 std::optional<SshArrival> OpenSsh(host::SshConnection& conn, const CallerContext& c,

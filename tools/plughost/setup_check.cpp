@@ -8,8 +8,8 @@
 #include "filedb/db_check.h"
 #include "filedb/plugin_settings.h"
 #include "host/files/module_profiles.h"
-#include "host/session/config.h"
 #include "host/net/ssh_host_keys.h"
+#include "host/session/config.h"
 #include "host/session/ini_file.h"
 #include "host/session/use_lock.h"
 #include "platform/dos_path.h"
@@ -264,7 +264,8 @@ void CheckSshKeys(const host::HostConfig& cfg, Findings& f) {
     f.Ok("ssh host key " + k.type + " " + k.fingerprint + " (" + k.path + ")");
   std::string missing;
   for (const char* name : {host::kHostKeyFiles[0], host::kHostKeyFiles[1]})
-    if (!fs::exists(fs::path(folder) / name)) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    if (!fs::exists(fs::path(folder) / name))
+      missing += (missing.empty() ? "" : ", ") + std::string(name);
   if (!missing.empty())
     f.Ok("ssh: " + missing + " in " + folder + " are made at the first start with an SSH listener");
 }

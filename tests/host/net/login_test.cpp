@@ -118,10 +118,10 @@ TEST(Login, ServerSectionAndGuestsOfTheConfiguration) {
   EXPECT_EQ(ssh->server.sshCiphers, "+aes128-cbc,3des-cbc");
   EXPECT_EQ(ssh->server.sshHostKeyAlgorithms, "ssh-ed25519");
   EXPECT_EQ(ssh->server.sshKeyExchange, "");
-  for (const char* bad : {"[server]\nnodes = 5-2\n", "[server]\nnodes = 0-3\n",
-                          "[server]\nlisten = 2323\n", "[server]\nport = 1\n",
-                          "[server]\nssh = 2222\n", "[server]\nssh macs = hmac-sha1, hmac-md5\n",
-                          "[server]\nssh key exchange =\n"}) {
+  for (const char* bad :
+       {"[server]\nnodes = 5-2\n", "[server]\nnodes = 0-3\n", "[server]\nlisten = 2323\n",
+        "[server]\nport = 1\n", "[server]\nssh = 2222\n",
+        "[server]\nssh macs = hmac-sha1, hmac-md5\n", "[server]\nssh key exchange =\n"}) {
     std::string text = std::string(bad) + "[user a]\nworkdir = /tmp/a\n";
     EXPECT_FALSE(ParseHostConfig(text, "t.ini", "/")) << bad;
   }
