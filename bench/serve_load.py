@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """plughost serve under load on the loopback: callers searching the 1,000,000-file benchmark
-base at once, and logins per second.
+base at once, logins per second over telnet and over SSH (OpenSSH's client), and the memory of
+a caller's process at the search dialog, telnet's against SSH's.
 
   bench/serve_load.py PLUGHOST MODULE SAMPLE_DIR DATA_DIR [--callers 1,8,32,100] [--logins N]
 
@@ -24,7 +25,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "net"))
-from netclient import IAC, SB, SE, WILL, RawCaller, free_port, login_of  # noqa: E402
+from netclient import IAC, SB, SE, WILL, RawCaller, SshCaller, free_port, login_of  # noqa: E402
 
 TTYPE, NAWS = 24, 31
 HELLO = bytes([IAC, WILL, TTYPE, IAC, SB, TTYPE, 0]) + b"ansi" + bytes([IAC, SE, IAC, WILL, NAWS, IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE])
@@ -52,14 +53,17 @@ class BenchServer:
                         "workdir = C:\\WORK\\U%d\npassword = %s\n" % (i, i, 2000 + i, i, hashed)
                         for i in range(1, users + 1))
         open(config, "w").write(text)
-        self.port = free_port()
+        self.port, self.ssh_port = free_port(), free_port()
         self.log_path = os.path.join(self.dir, "serve.log")
         self.proc = subprocess.Popen([plughost, "serve", module, "--config", config, "--listen",
-                                      "127.0.0.1:%d" % self.port], stderr=subprocess.DEVNULL,
-                                     stdin=subprocess.DEVNULL)
-        end = time.time() + 10
+                                      "127.0.0.1:%d" % self.port, "--ssh", "127.0.0.1:%d" % self.ssh_port],
+                                     stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        end = time.time() + 30
         while "listening on" not in self.log() and time.time() < end:
             time.sleep(0.05)
+        self.known_hosts = os.path.join(self.dir, "known_hosts")
+        with open(self.known_hosts, "w") as f:
+            f.write("[127.0.0.1]:%d %s" % (self.ssh_port, open(os.path.join(self.dir, "ssh_host_ed25519_key.pub")).read()))
 
     def log(self):
         try:
@@ -105,15 +109,39 @@ def wait(r, text, timeout):
         r.got.extend(d)
 
 
-def login(server, name):
+class SshBench(SshCaller):
+    """OpenSSH's client in a pty, as a raw caller: got, send, close."""
+
+    def __init__(self, server, name):
+        super().__init__(server, name, "ansi")
+        self.p.delaybeforesend = None  # pexpect's 50 ms before each send would be counted
+        self.got = self.raw
+
+    def send(self, data, settle=0):
+        self.p.send(data)
+
+    def wait(self, text, timeout=15):
+        """Returns as soon as `text` is on the screen (the pty read in short slices)."""
+        end = time.time() + timeout
+        while text not in self.text():
+            assert time.time() < end and not self.closed, "never showed %r" % text
+            self.pump(0.01)
+
+
+def login(server, name, ssh=False):
     """A caller at the search dialog, and its node and process."""
-    r = RawCaller(server.port)
-    r.send(HELLO)
-    wait(r, b"User name: ", 20)
-    r.send(name.encode() + b"\r")
-    wait(r, b"Password: ", 20)
-    r.send(b"baker\r")
-    wait(r, b"search criteria", 30)
+    if ssh:
+        r = SshBench(server, name)
+        r.login(password="baker")
+        r.wait("search criteria", 30)
+    else:
+        r = RawCaller(server.port)
+        r.send(HELLO)
+        wait(r, b"User name: ", 20)
+        r.send(name.encode() + b"\r")
+        wait(r, b"Password: ", 20)
+        r.send(b"baker\r")
+        wait(r, b"search criteria", 30)
     log = server.log()
     node, pid = login_of(log, name)
     return r, node, pid
@@ -164,13 +192,13 @@ def run_searches(args, count):
         s.close()
 
 
-def run_logins(args, total, parallel):
+def run_logins(args, total, parallel, ssh=False):
     s = BenchServer(args.plughost, args.module, args.sample, args.data, parallel, 2 * parallel)
     try:
         def worker(i):
             for _ in range(total // parallel):
                 t0 = time.time()
-                r, node, pid = login(s, "u%d" % (i + 1))
+                r, node, pid = login(s, "u%d" % (i + 1), ssh)
                 lap[i].append(time.time() - t0)
                 r.send(b"\x03")
                 r.close()
@@ -189,6 +217,23 @@ def run_logins(args, total, parallel):
         refused = s.log().count("refused")
         laps = sorted(x for l in lap for x in l)
         return len(laps), took, refused, statistics.median(laps)
+    finally:
+        s.close()
+
+
+def caller_memory(args, count):
+    """VmRSS and VmHWM (kB) of `count` callers' processes at the search dialog, telnet's and
+    SSH's, all on line at once."""
+    s = BenchServer(args.plughost, args.module, args.sample, args.data, 2 * count, 2 * count)
+    try:
+        out = {}
+        for ssh in (False, True):
+            callers = [login(s, "u%d" % (i + 1 + (count if ssh else 0)), ssh) for i in range(count)]
+            time.sleep(0.5)
+            out[ssh] = [memory_kb(pid) for _, _, pid in callers]
+            for r, _, _ in callers:
+                r.close()
+        return out
     finally:
         s.close()
 
@@ -232,11 +277,17 @@ def main():
             med(r["longest"]), max(r["longest"]), med(r["p99"]), max(r["p99"]), rate, rate / one,
             med(r["rss"]) / 1024, max(r["rss"]) / 1024, max(r["hwm"]) / 1024))
     cost, kind = hash_cost(args.sample)
-    for parallel in (1, 8):
-        n, took, refused, median = run_logins(args, args.logins, parallel)
-        print("logins: %d by %d caller(s) at once in %.2f s: %.1f logins/s, each from the "
-              "connection to the search dialog %.0f ms (median; refused: %d)"
-              % (n, parallel, took, n / took, median * 1000, refused))
+    for ssh in (False, True):
+        for parallel in (1, 8):
+            n, took, refused, median = run_logins(args, args.logins, parallel, ssh)
+            print("logins over %s: %d by %d caller(s) at once in %.2f s: %.1f logins/s, each from "
+                  "the connection to the search dialog %.0f ms (median; refused: %d)"
+                  % ("SSH" if ssh else "telnet", n, parallel, took, n / took, median * 1000, refused))
+    for ssh, figures in caller_memory(args, 8).items():
+        rss = sorted(m[0] for m in figures)
+        hwm = sorted(m[1] for m in figures)
+        print("a caller's process at the search dialog over %s: VmRSS %.1f MB (median), VmHWM %.1f MB (most)"
+              % ("SSH" if ssh else "telnet", statistics.median(rss) / 1024, hwm[-1] / 1024))
     print("password hash %s...: %.1f ms of processor time per check" % (kind, cost * 1000))
     return 0
 

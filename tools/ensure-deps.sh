@@ -4,12 +4,13 @@
 ensure_deps() {
   local need=(cmake:cmake g++:g++ make:make llvm-rc-14:llvm-14 lld-link-14:lld-14
               /usr/include/curses.h:libncurses-dev /usr/include/crypt.h:libcrypt-dev
-              /usr/include/archive.h:libarchive-dev)
+              /usr/include/archive.h:libarchive-dev /usr/include/libssh/server.h:libssh-dev)
   need+=(sz:lrzsz)  # downloads with ZMODEM (sz, and rz for their tests)
   case "$1" in
     test|fuzz)
       need+=(/usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev
              /usr/include/benchmark/benchmark.h:libbenchmark-dev tmux:tmux telnet:inetutils-telnet kermit:ckermit
+             ssh:openssh-client
              /usr/lib/python3/dist-packages/pexpect/__init__.py:python3-pexpect
              /usr/lib/python3/dist-packages/pyte/__init__.py:python3-pyte) ;;
   esac

@@ -40,6 +40,8 @@ std::ptrdiff_t Connection::WriteBytes(const std::uint8_t* bytes, std::size_t siz
   return n;
 }
 
+short Connection::WriteEvents() const { return POLLOUT; }
+
 void Connection::ReadSome() {
   std::uint8_t buffer[4096];
   const std::ptrdiff_t n = ReadBytes(buffer, sizeof buffer);
@@ -85,7 +87,7 @@ bool Connection::WriteRaw(std::span<const std::uint8_t> bytes, std::chrono::mill
     const std::ptrdiff_t n = WriteBytes(bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{out_, POLLOUT, 0};
+      pollfd p{out_, WriteEvents(), 0};
       const int r = poll(&p, 1, MillisecondsLeft(end));
       if (r < 0 && errno == EINTR) continue;
       if (r > 0 && !(p.revents & (POLLERR | POLLNVAL))) continue;

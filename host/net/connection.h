@@ -78,6 +78,11 @@ class Connection : public TransferLink {
   virtual std::ptrdiff_t WriteBytes(const std::uint8_t* bytes, std::size_t size);
   // Bytes wait inside the library: readable now, whatever the descriptor says.
   virtual bool Buffered() const { return false; }
+  // The poll(2) events on `out` that let a write refused with EAGAIN go on: room in the
+  // descriptor by default; a channel also waits for its peer's leave to send more (input).
+  virtual short WriteEvents() const;
+  // The descriptors Watch named.
+  const std::vector<int>& watched() const { return watched_; }
 
   int in_, out_;
 

@@ -21,9 +21,9 @@ std::chrono::milliseconds FailureDelay(const ServerSettings& server, int failure
 // The hash an unknown name's password is checked against, so that it costs what a known
 // name's check costs: a hash of a password nobody has, made with the setting (method, cost
 // and salt) of a configured hash of the cost (method and cost) most of them share, the first
-// user's when none is shared more. The server makes it once, before it starts a caller's process, so
-// that every caller runs exactly one hash check per try whatever the name; without it the
-// first unknown name makes one with yescrypt's defaults. What it was made with, for the log
+// user's when none is shared more. The server makes it once, before it starts a caller's process,
+// so that every caller runs exactly one hash check per try whatever the name; without it the first
+// unknown name makes one with yescrypt's defaults. What it was made with, for the log
 // ("the cost yescrypt j9T that 2 of 3 password hashes share (the others' cost differs)").
 std::string PrepareDecoy(const HostConfig& config);
 // The setting a decoy for the configuration is made with ("$y$j9T$SALT"); empty when no

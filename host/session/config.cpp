@@ -193,15 +193,33 @@ void ParseOnline(const IniSection& s, const Checker& check, HostConfig& cfg) {
 
 // [server]: listen = ADDR:PORT, nodes = FIRST-LAST, idle = SECONDS, idle grace = SECONDS,
 // login time = SECONDS, login slots = N, login slots per address = N, reserved nodes = N,
-// login delays = SECONDS, ..., log = FILE, motd = FILE.
+// login delays = SECONDS, ..., log = FILE, motd = FILE, ssh = ADDR:PORT, ssh keys = FOLDER,
+// ssh key exchange / ciphers / macs / host key algorithms = LIST.
 void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
-  check.OnlyKnownKeys(s,
-                      {"listen", "nodes", "idle", "idle grace", "login time", "login slots",
-                       "login slots per address", "reserved nodes", "login delays", "log", "motd"});
+  check.OnlyKnownKeys(
+      s, {"listen", "nodes", "idle", "idle grace", "login time", "login slots",
+          "login slots per address", "reserved nodes", "login delays", "log", "motd", "ssh",
+          "ssh keys", "ssh key exchange", "ssh ciphers", "ssh macs", "ssh host key algorithms"});
   ServerSettings& server = cfg.server;
-  if (const auto* e = s.Find("listen")) {
-    if (e->value.find(':') == std::string::npos) check.Fail(e->line, "'listen' is ADDRESS:PORT");
-    server.listen = e->value;
+  for (auto [key, address] : {std::pair{"listen", &server.listen}, std::pair{"ssh", &server.ssh}}) {
+    const auto* e = s.Find(key);
+    if (!e) continue;
+    if (e->value.find(':') == std::string::npos)
+      check.Fail(e->line, "'" + std::string(key) + "' is ADDRESS:PORT");
+    *address = e->value;
+  }
+  if (const auto* e = s.Find("ssh keys")) server.sshKeys = check.HostPath(e->value);
+  for (auto [key, list] :
+       {std::pair{"ssh key exchange", &server.sshKeyExchange},
+        std::pair{"ssh ciphers", &server.sshCiphers}, std::pair{"ssh macs", &server.sshMacs},
+        std::pair{"ssh host key algorithms", &server.sshHostKeyAlgorithms}}) {
+    const auto* e = s.Find(key);
+    if (!e) continue;
+    if (e->value.empty() || e->value.find_first_of(" \t") != std::string::npos)
+      check.Fail(e->line, "'" + std::string(key) +
+                              "' is a list of names separated by commas (no blanks), "
+                              "or +NAMES to add to the defaults");
+    *list = e->value;
   }
   if (const auto* e = s.Find("nodes")) {
     const std::size_t dash = e->value.find('-');
@@ -385,6 +403,7 @@ void ResolveWorkDirectories(const IniDocument& doc, const Checker& check, HostCo
 HostConfig Parse(const IniDocument& doc, const Checker& check) {
   HostConfig cfg;
   cfg.winDir = check.HostPath(".");
+  cfg.server.sshKeys = check.HostPath(".");  // beside the configuration unless [server] says
   for (const auto& s : doc.sections) {
     std::string lower = s.name;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

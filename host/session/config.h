@@ -56,6 +56,11 @@ struct ServerSettings {
   // The message of the day a caller reads after the login: a text file (code page 437 or
   // UTF-8), a path of this system; empty: none.
   std::string motd;
+  // The SSH listener's ADDR:PORT (empty: none), the folder of its host keys (by default the
+  // configuration's own) and the algorithm lists put in place of libssh's defaults.
+  std::string ssh;
+  std::string sshKeys;
+  std::string sshKeyExchange, sshCiphers, sshMacs, sshHostKeyAlgorithms;
 };
 
 // How a text from outside is written: the names in another BBS's drop file.

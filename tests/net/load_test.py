@@ -1,6 +1,6 @@
 """plughost serve under load, faults and hostile input, on the loopback only.
   load_test.py GROUP PLUGHOST MODULE SAMPLE_DIR
-GROUP: crowd (50 callers at once, one of them killed), stop (SIGTERM with 20 callers in a use),
+GROUP: crowd (50 callers at once, one in five over SSH, one of them killed), stop (SIGTERM with 20 callers in a use),
 flood (100 MB of bytes, with and without telnet commands, and random bytes), subneg (a
 subnegotiation that never ends), credentials (a name and a password of 1 MB, control
 characters and NULs), storm (10,000 connections opened and dropped), stall (a caller that
@@ -19,7 +19,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from netclient import (DO, IAC, SB, SE, WILL, Caller, RawCaller, Server,  # noqa: E402
+from netclient import (DO, IAC, SB, SE, WILL, Caller, RawCaller, Server, SshCaller,  # noqa: E402
                        connect_process, folders_misspelt, login_of, login_process)
 
 MB = 1024 * 1024
@@ -175,9 +175,11 @@ def run_threads(targets, timeout):
 def group_crowd(plughost, module, sample):
     count, victim = 50, 17
     s = Server(plughost, module, sample, nodes="1-64", extra=users(sample, count),
-               prepare=folders_misspelt)
+               prepare=folders_misspelt, ssh=True)
     try:
-        callers = {i: Caller(s.port, "ansi") for i in range(1, count + 1)}
+        # Every fifth caller comes over SSH (OpenSSH's client), the others over telnet.
+        callers = {i: SshCaller(s, "c%d" % i, "ansi") if i % 5 == 0 else Caller(s.port, "ansi")
+                   for i in range(1, count + 1)}
         on_line = threading.Barrier(count + 1, timeout=90)
 
         def call(i):
@@ -231,6 +233,8 @@ def group_crowd(plughost, module, sample):
         arrivals = len(re.findall(r"broadcast to node \d+: arrival of id", s.log()))
         print("crowd: %d callers, %d broadcasts of arrival checked over %d logins and departures"
               % (count, arrivals, logins))
+        over_ssh = len(re.findall(r"a caller connected from [\d.]+ \(process \d+\) over SSH", s.log()))
+        assert over_ssh == count // 5, "%d calls over SSH" % over_ssh
         # The victim's lock went with its process: it logs in again at once, and its use
         # starts with the search dialog, or with the offer of the results it left (whole
         # records, which the module has read).

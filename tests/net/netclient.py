@@ -1,7 +1,7 @@
 """Test helpers for plughost serve: a server on a fresh copy of the sample BBS, callers that
-are real telnet clients (inetutils telnet in an 80 x 25 pty, driven by pexpect) whose screen is
-read through a terminal emulator (pyte), and raw-socket callers for the telnet corner cases.
-Every wait is bounded in time."""
+are real telnet or OpenSSH clients (inetutils telnet, ssh, in an 80 x 25 pty, driven by pexpect)
+whose screen is read through a terminal emulator (pyte), and raw-socket callers for the telnet
+corner cases. Every wait is bounded in time."""
 import os
 import re
 import shutil
@@ -27,7 +27,7 @@ def free_port():
 
 class Server:
     def __init__(self, plughost, module, sample, nodes="1-8", idle=300, extra="", prepare=None,
-                 settings=""):
+                 settings="", ssh=False):
         self.dir = tempfile.mkdtemp(prefix="lorvexf-serve-")
         for part in ("plughost.ini", "etc", "bbs", "cdrom"):
             src = os.path.join(sample, part)
@@ -45,12 +45,22 @@ class Server:
         if prepare:
             prepare(self.dir)  # the test's own additions to the BBS, before the server starts
         self.port = free_port()
+        self.ssh_port = free_port() if ssh else None
         self.log_path = os.path.join(self.dir, "serve.log")
         self.stderr = open(os.path.join(self.dir, "stderr.txt"), "wb")
-        self.proc = subprocess.Popen(
-            [plughost, "serve", module, "--config", self.config, "--listen", "127.0.0.1:%d" % self.port],
-            stderr=self.stderr, stdin=subprocess.DEVNULL)
-        self.wait_log("listening on", 10)
+        command = [plughost, "serve", module, "--config", self.config, "--listen", "127.0.0.1:%d" % self.port]
+        if ssh:
+            command += ["--ssh", "127.0.0.1:%d" % self.ssh_port]
+        self.proc = subprocess.Popen(command, stderr=self.stderr, stdin=subprocess.DEVNULL)
+        # The first start makes the host keys (an RSA key takes a moment).
+        self.wait_log("listening on", 30 if ssh else 10)
+        if ssh:
+            # The callers' known hosts: the server's own public keys, so that StrictHostKeyChecking
+            # proves the client talks to this server.
+            self.known_hosts = os.path.join(self.dir, "known_hosts")
+            with open(self.known_hosts, "w") as f:
+                for name in ("ssh_host_ed25519_key.pub", "ssh_host_rsa_key.pub"):
+                    f.write("[127.0.0.1]:%d %s" % (self.ssh_port, open(os.path.join(self.dir, name)).read()))
 
     def log(self):
         try:
@@ -219,6 +229,38 @@ class Caller(ScreenCaller):
         if not self.closed:
             self.p.terminate(force=True)
         self.closed = True
+
+
+def ssh_command(server, user, options=(), transfer=False):
+    """The OpenSSH client as the tests run it: no configuration of the machine's, the server's
+    keys as the only known hosts, checked strictly, no public keys; -e none for transfers."""
+    return (["ssh", "-F", "/dev/null", "-o", "UserKnownHostsFile=" + server.known_hosts,
+             "-o", "StrictHostKeyChecking=yes", "-o", "GlobalKnownHostsFile=/dev/null",
+             "-o", "PubkeyAuthentication=no"] + (["-e", "none"] if transfer else []) + list(options)
+            + ["-p", str(server.ssh_port), "%s@127.0.0.1" % user])
+
+
+class SshCaller(Caller):
+    """OpenSSH's ssh in a pty of 80 x 25 (TERM set); what it prints goes through pyte."""
+
+    def __init__(self, server, user, term, options=(), transfer=False):
+        self.encoding = "utf-8" if term.startswith("xterm") else "cp437"
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.Stream(self.screen)
+        self.raw = bytearray()
+        env = dict(os.environ, TERM=term)
+        command = ssh_command(server, user, options, transfer)
+        self.p = pexpect.spawn(command[0], command[1:], env=env, dimensions=(25, 80))
+        self.closed = False
+
+    def login(self, name=None, password=None):
+        """The password asked (keyboard-interactive's prompt or the password method's), then
+        Enter at the banner."""
+        if password is not None:
+            self.wait("assword:")
+            self.send(password + "\r")
+        self.wait("Press Enter to begin.")
+        self.send("\r")
 
 
 class RawCaller:

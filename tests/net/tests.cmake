@@ -61,3 +61,13 @@ foreach(group keys screens)
                    $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample)
   set_tests_properties(net.habits.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()
+
+# SSH callers (ssh_test.py) with OpenSSH's client: logins, screens, several calls, a ZMODEM
+# download over the ssh channel, the host keys and the algorithms.
+foreach(group logins screens calls zmodem keys)
+  add_test(NAME net.ssh.${group}
+           COMMAND /usr/bin/python3 ${NET_TEST_DIR}/ssh_test.py ${group} $<TARGET_FILE:plughost>
+                   $<TARGET_FILE:lorvexf> ${CMAKE_BINARY_DIR}/sample $<TARGET_FILE:hgd>
+                   ${CMAKE_SOURCE_DIR}/sample/db)
+  set_tests_properties(net.ssh.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+endforeach()

@@ -72,7 +72,64 @@ def prepare_bbs(hgd, source_db):
     return prepare
 
 
-class TelnetCaller(ScreenCaller):
+class ResultsDialog:
+    """The module's dialogs as a test caller drives them (a ScreenCaller with send and pump):
+    the search for the library's files, picking and queueing them, leaving with the download."""
+
+    def list_focused(self):
+        return self.selected_row() is not None and self.screen.buffer[self.selected_row()][4].fg == "brown"
+
+    def selected_row(self):
+        for y in range(4, 20):
+            if self.screen.buffer[y][4].bg == "blue" and self.screen.display[y][4:7] == "zmx":
+                return y
+        return None
+
+    def pick(self, name):
+        """Moves the results list's selection to the file called name."""
+        for _ in range(8):
+            if self.list_focused():
+                break
+            self.send("\t")
+        for _ in range(12):
+            at, row = self.find(name), self.selected_row()
+            assert at, self.text()
+            if row == at[1] and self.list_focused():
+                return
+            self.send("\x1b[B" if row is None or row < at[1] else "\x1b[A")
+        raise AssertionError("could not select %s:\n%s" % (name, self.text()))
+
+    def press(self, label):
+        self.focus_on(label)
+        self.send(" ")
+
+    def search_files(self):
+        """From the login (or the menu) to the results of the test library's files."""
+        self.to_menu()
+        self.send("s")
+        end = time.time() + 15
+        while time.time() < end and "search criteria" not in self.text():
+            if "Resume previous search?" in self.text():
+                self.press("[ No ]")  # the results of the use before
+            self.pump(0.1)
+        self.wait("search criteria")
+        self.send("zmx\r")
+        self.wait("Search netted 6 matches")
+
+    def queue_and_leave(self, names, queued=None, handed=None):
+        for n, name in enumerate(names, 1):
+            self.pick(name)
+            self.press("[DL Queue]")
+            self.wait("%d file%s in the download queue" % (n, "" if n == 1 else "s"))
+        if queued:
+            queued()
+        self.press("[ OK ]")
+        self.wait("Start the download now?")
+        self.send("\r")  # Yes
+        self.wait("Your downloads: %d file" % (len(names) if handed is None else handed))
+
+
+class TelnetCaller(ResultsDialog, ScreenCaller):
     """A telnet client of its own over a socket: it answers the options (terminal type ansi,
     80 x 25, BINARY both ways when asked), shows the data through pyte in code page 437, and
     can hand the connection to rz."""
@@ -223,61 +280,12 @@ class TelnetCaller(ScreenCaller):
         self.closed = True
         self.s.close()
 
-    # --- the module's dialogs
-    def list_focused(self):
-        return self.selected_row() is not None and self.screen.buffer[self.selected_row()][4].fg == "brown"
-
-    def selected_row(self):
-        for y in range(4, 20):
-            if self.screen.buffer[y][4].bg == "blue" and self.screen.display[y][4:7] == "zmx":
-                return y
-        return None
-
-    def pick(self, name):
-        """Moves the results list's selection to the file called name."""
-        for _ in range(8):
-            if self.list_focused():
-                break
-            self.send("\t")
-        for _ in range(12):
-            at, row = self.find(name), self.selected_row()
-            assert at, self.text()
-            if row == at[1] and self.list_focused():
-                return
-            self.send("\x1b[B" if row is None or row < at[1] else "\x1b[A")
-        raise AssertionError("could not select %s:\n%s" % (name, self.text()))
-
-    def press(self, label):
-        self.focus_on(label)
-        self.send(" ")
-
     def login_and_search(self, user="ann", password="baker"):
         self.wait("User name:")
         self.send(user + "\r")
         self.wait("Password:")
         self.send(password + "\r")
-        self.to_menu()
-        self.send("s")
-        end = time.time() + 15
-        while time.time() < end and "search criteria" not in self.text():
-            if "Resume previous search?" in self.text():
-                self.press("[ No ]")  # the results of the use before
-            self.pump(0.1)
-        self.wait("search criteria")
-        self.send("zmx\r")
-        self.wait("Search netted 6 matches")
-
-    def queue_and_leave(self, names, queued=None, handed=None):
-        for n, name in enumerate(names, 1):
-            self.pick(name)
-            self.press("[DL Queue]")
-            self.wait("%d file%s in the download queue" % (n, "" if n == 1 else "s"))
-        if queued:
-            queued()
-        self.press("[ OK ]")
-        self.wait("Start the download now?")
-        self.send("\r")  # Yes
-        self.wait("Your downloads: %d file" % (len(names) if handed is None else handed))
+        self.search_files()
 
     # --- the transfer: rz in a pty of its own, relayed to and from the connection
     def receive(self, folder, act=None, timeout=60):

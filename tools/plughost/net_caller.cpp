@@ -14,6 +14,7 @@
 #include "host/files/file_access.h"
 #include "host/net/login.h"
 #include "host/net/screen_diff.h"
+#include "host/net/ssh_connection.h"
 #include "host/net/telnet_connection.h"
 #include "host/net/terminal_probe.h"
 #include "host/session/delivery.h"
@@ -26,7 +27,9 @@
 #include "tools/plughost/call_common.h"
 #include "tools/plughost/net_front.h"
 #include "tools/plughost/net_input.h"
+#include "tools/plughost/net_login.h"
 #include "tools/plughost/net_menu.h"
+#include "tools/plughost/net_ssh.h"
 #include "tools/plughost/services.h"
 
 namespace plughost {
@@ -35,7 +38,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kMaxLine = 40;
 constexpr unsigned char kCtrlT = 20;
 constexpr auto kNegotiationWait = 2000ms;
 constexpr auto kProbeWait = 1000ms;
@@ -44,16 +46,29 @@ std::chrono::milliseconds Left(Clock::time_point end) {
   return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
 }
 
-// The caller's call: its connection, keys, screen and what is known of its terminal.
+// The connection on the accepted socket: SSH's when it came to the SSH listener.
+std::unique_ptr<host::Connection> Connect(int fd, const CallerContext& c) {
+  if (c.ssh) return std::make_unique<host::SshConnection>(fd, *c.ssh);
+  return std::make_unique<host::TelnetConnection>(fd);
+}
+
+// The caller's call: its connection, keys, screen and what is known of its terminal. The
+// login is the connection kind's (the telnet options and the login screen, or the SSH
+// authentication); everything after it is the same for both.
 class Call {
  public:
   Call(int fd, const CallerContext& c)
       : c_(c),
         label_("call " + std::to_string(c.call) + ": "),
-        conn_(fd),
+        owned_(Connect(fd, c)),
+        conn_(*owned_),
+        telnet_(dynamic_cast<host::TelnetConnection*>(owned_.get())),
+        ssh_(dynamic_cast<host::SshConnection*>(owned_.get())),
         keys_(host::TerminalEncoding::kCp437),
         input_(conn_, keys_, c.control, c.stop),
-        screen_(host::TerminalEncoding::kCp437) {
+        screen_(host::TerminalEncoding::kCp437),
+        checks_(c_) {
+    c_.log = [this, raw = c.log](const std::string& text) { raw(label_ + text); };
     conn_.Watch(c.control);
     conn_.Watch(c.wake);
     texts_.log = Logger();
@@ -64,12 +79,17 @@ class Call {
 
  private:
   // One event of this call for the log, named by the call until the login and by the node
-  // from then on.
-  void Log(const std::string& text) const { c_.log(label_ + text); }
+  // from then on (c_.log, the call's own copy of the context's, adds the name).
+  void Log(const std::string& text) const { c_.log(text); }
   std::function<void(const std::string&)> Logger() const {
     return [this](const std::string& text) { Log(text); };
   }
+  std::optional<host::HostUser> TelnetLogin();
+  std::optional<host::HostUser> SshLogin();
+  bool SshBanner();
   void Negotiate(host::TerminalFacts& facts);
+  void Probe(host::TerminalFacts& facts);
+  void UseTerminal(const host::TerminalFacts& facts);
   std::optional<host::CursorReport> AwaitReport(std::chrono::milliseconds wait);
   void Say(const std::string& utf8) { conn_.Write(host::TerminalText(utf8, shape_.encoding)); }
   void SetEncoding(host::TerminalEncoding e);
@@ -77,10 +97,6 @@ class Call {
   enum class Line { kDone, kSwitch, kGone };
   Line ReadLine(std::string& text, bool echo, bool canSwitch);
   std::optional<host::HostUser> Login();
-  std::optional<std::chrono::milliseconds> AskToCheck(const std::string& name,
-                                                      const std::string& known);
-  bool Pause(std::chrono::milliseconds wait);
-  void Report(const std::string& name, const std::string& known, bool ok);
   std::optional<NetMessage> Welcome(const host::HostUser& u);
   std::optional<host::HostUser> TakeNode(const host::HostUser& user, NetMessage& welcome);
   std::optional<int> LookAtLock(const host::HostUser& u);
@@ -95,39 +111,49 @@ class Call {
   void SayWrapped(const std::string& utf8) { texts_.SayWrapped(utf8); }
   void Goodbye(const std::string& why) { texts_.Goodbye(why); }
 
-  const CallerContext& c_;
+  CallerContext c_;  // the context, its log naming the call
   std::string label_;
   std::uint16_t node_ = 0;  // from the login on
-  host::TelnetConnection conn_;
+  std::unique_ptr<host::Connection> owned_;
+  host::Connection& conn_;
+  host::TelnetConnection* telnet_;  // the connection as its kind, for the login
+  host::SshConnection* ssh_;
   host::KeyDecoder keys_;
   CallerInput input_;
   host::ScreenEncoder screen_;
   host::TerminalShape shape_;
   CallTexts texts_{conn_, shape_, *c_.config};
   std::string type_ = "unknown";
-  Clock::time_point loginEnd_{};  // the login's time runs from the connection
   bool loginTimeUp_ = false;
   bool failed_ = false;  // a use could not start or broke off through a fault
+  LoginChecks checks_;
 };
 
 // The options offered; up to about 2 s for the client's terminal type and size, then the
 // probes for what it did not say.
 void Call::Negotiate(host::TerminalFacts& facts) {
-  conn_.SendCommands(conn_.parser().Offer());
-  const auto end = std::min(Clock::now() + kNegotiationWait, loginEnd_);
-  auto& p = conn_.parser();
+  host::TelnetConnection& t = *telnet_;
+  t.SendCommands(t.parser().Offer());
+  const auto end = std::min(Clock::now() + kNegotiationWait, checks_.end());
+  auto& p = t.parser();
   while (Left(end) > 0ms) {
-    const bool typeKnown = !conn_.terminalTypes().empty() ||
+    const bool typeKnown = !t.terminalTypes().empty() ||
                            (p.offersAnswered() && !p.Enabled(host::telnet::kTtype, true));
     const bool sizeKnown =
-        conn_.size() || (p.offersAnswered() && !p.Enabled(host::telnet::kNaws, true));
+        t.size() || (p.offersAnswered() && !p.Enabled(host::telnet::kNaws, true));
     if (typeKnown && sizeKnown) break;
-    const auto w = conn_.Poll(Left(end));
+    const auto w = t.Poll(Left(end));
     if (w == host::Connection::Wait::kClosed || w == host::Connection::Wait::kWoken) break;
   }
-  if (!conn_.terminalTypes().empty()) facts.type = type_ = conn_.terminalTypes().front();
-  facts.naws = conn_.size();
-  conn_.TakeSizeChange();
+  if (!t.terminalTypes().empty()) facts.type = t.terminalTypes().front();
+  facts.naws = t.size();
+  t.TakeSizeChange();
+  Probe(facts);
+}
+
+// Cursor reports for what the client did not say: the size, and UTF-8 or not.
+void Call::Probe(host::TerminalFacts& facts) {
+  if (facts.type) type_ = *facts.type;
   if (!facts.naws) {
     conn_.Write(host::kSizeProbe);
     facts.sizeReport = AwaitReport(kProbeWait);
@@ -139,7 +165,7 @@ void Call::Negotiate(host::TerminalFacts& facts) {
 }
 
 std::optional<host::CursorReport> Call::AwaitReport(std::chrono::milliseconds wait) {
-  const auto end = std::min(Clock::now() + wait, loginEnd_);
+  const auto end = std::min(Clock::now() + wait, checks_.end());
   host::NetInput in;
   // Bounded by the time too: input that keeps coming (a flood) must not hold the wait open.
   while (Left(end) > 0ms && input_.Next(Left(end), in) == CallerInput::Event::kInput)
@@ -171,11 +197,12 @@ Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
   text.clear();
   for (;;) {
     host::NetInput next;
-    const CallerInput::Event e = Clock::now() < loginEnd_ ? input_.Next(Left(loginEnd_), next)
-                                                          : CallerInput::Event::kTimeout;
+    const CallerInput::Event e = Clock::now() < checks_.end()
+                                     ? input_.Next(Left(checks_.end()), next)
+                                     : CallerInput::Event::kTimeout;
     if (e == CallerInput::Event::kControl) continue;
     if (e != CallerInput::Event::kInput) {
-      if (Clock::now() >= loginEnd_ && !input_.stopping()) {
+      if (Clock::now() >= checks_.end() && !input_.stopping()) {
         Log("the login's time is up");
         loginTimeUp_ = true;
       }
@@ -195,7 +222,7 @@ Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
     if (key == host::Key::kBackspace && !text.empty()) {
       text.pop_back();
       if (echo) conn_.Write("\b \b");
-    } else if (key == host::Key::kChar && ch >= 0x20 && ch < 0x7F && text.size() < kMaxLine) {
+    } else if (key == host::Key::kChar && ch >= 0x20 && ch < 0x7F && text.size() < kMaxLoginText) {
       text.push_back(static_cast<char>(ch));
       if (echo) conn_.Write(std::string(1, static_cast<char>(ch)));
     }
@@ -218,85 +245,30 @@ std::optional<host::HostUser> Call::Login() {
     }
     if (name.empty()) continue;
     const host::LoginCheck check = host::CheckName(*c_.config, name);
-    const std::string known = check.user ? check.user->section : std::string();
     if (check.needsPassword) {
       Say("Password: ");
       if (ReadLine(password, false, false) == Line::kGone) return std::nullopt;
-      // The server's failure budget says when this check may run.
-      const std::optional<std::chrono::milliseconds> wait = AskToCheck(name, known);
-      if (!wait) {
-        Log("login refused: too many failures from the caller's address");
+    }
+    const host::HostUser* u = nullptr;
+    switch (checks_.Check(name, check, password, u)) {
+      case LoginChecks::Verdict::kAccepted:
+        return *u;
+      case LoginChecks::Verdict::kRefused:
         Say("Too many failed logins from your address; please call again later.\r\n");
         return std::nullopt;
-      }
-      if (!Pause(*wait)) return std::nullopt;
+      case LoginChecks::Verdict::kTimeUp:
+        Say("\r\nToo many failed logins; please call again later.\r\n");
+        return std::nullopt;
+      case LoginChecks::Verdict::kStopped:
+        return std::nullopt;
+      case LoginChecks::Verdict::kRejected:
+        break;
     }
-    const host::HostUser* u = host::CheckPassword(check, password);
-    if (check.needsPassword) Report(name, known, u != nullptr);
-    if (u) {
-      Log("login: user " + u->section + " (number " + std::to_string(u->number) + ")");
-      return *u;
-    }
-    // The server sums up the failures in its log, a line a minute under an attack.
-    ++failures;
-    std::this_thread::sleep_for(host::FailureDelay(c_.config->server, failures));
+    failures = checks_.Failed();
     Say("Login incorrect.\r\n\r\n");
   }
   Say("Too many tries.\r\n");
   return std::nullopt;
-}
-
-// Asks the server whether a password check may run now: the wait first, or nothing when the
-// server refuses it. Without an answer within 10 s the server is gone: refused.
-std::optional<std::chrono::milliseconds> Call::AskToCheck(const std::string& name,
-                                                          const std::string& known) {
-  if (c_.control < 0) return 0ms;
-  NetMessage ask;
-  ask.kind = NetMessage::Kind::kCheck;
-  ask.name = name;
-  ask.known = known;
-  const auto bytes = EncodeMessage(ask);
-  if (send(c_.control, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return std::nullopt;
-  std::vector<std::uint8_t> buffer(4096);
-  const auto end = Clock::now() + 10s;
-  while (Left(end) > 0ms) {
-    pollfd fd{c_.control, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(Left(end).count())) <= 0) break;
-    const ssize_t n = recv(c_.control, buffer.data(), buffer.size(), MSG_DONTWAIT);
-    if (n <= 0) break;
-    const auto m = DecodeMessage(std::span(buffer.data(), static_cast<std::size_t>(n)));
-    if (!m || m->kind != NetMessage::Kind::kAnswer) continue;
-    if (m->number == NetMessage::kRefused) return std::nullopt;
-    return std::chrono::milliseconds(m->number);
-  }
-  return std::nullopt;
-}
-
-// Waits before a check the budget delayed; false when the login's time or the server's stop
-// comes first.
-bool Call::Pause(std::chrono::milliseconds wait) {
-  if (wait <= 0ms) return true;
-  if (Clock::now() + wait > loginEnd_) {
-    Log("the login's time is up (a check was delayed past it)");
-    Say("\r\nToo many failed logins; please call again later.\r\n");
-    return false;
-  }
-  pollfd fd{c_.wake, POLLIN, 0};
-  if (c_.wake >= 0 && poll(&fd, 1, static_cast<int>(wait.count())) > 0 && input_.stopping())
-    return false;
-  if (c_.wake < 0) std::this_thread::sleep_for(wait);
-  return !input_.stopping();
-}
-
-void Call::Report(const std::string& name, const std::string& known, bool ok) {
-  if (c_.control < 0) return;
-  NetMessage outcome;
-  outcome.kind = NetMessage::Kind::kOutcome;
-  outcome.number = ok ? 1 : 0;
-  outcome.name = name;
-  outcome.known = known;
-  const auto bytes = EncodeMessage(outcome);
-  (void)!send(c_.control, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
 // The server's answer to the login: the login's id, its node and the list of the others
@@ -416,18 +388,51 @@ int Call::Menu(const host::HostUser& u, const NetMessage& welcome) {
   return failed_ ? 1 : 0;
 }
 
-int Call::Run() {
-  // The whole login (the terminal's negotiation, name, password, every try) must be done
-  // within its time, however the caller sends: keys trickled in or flooded do not prolong it.
-  loginEnd_ = Clock::now() + c_.config->server.loginTime;
-  host::TerminalFacts facts;
-  Negotiate(facts);
+void Call::UseTerminal(const host::TerminalFacts& facts) {
   const host::TerminalShape shape = host::DecideTerminal(facts);
   shape_.cols = shape.cols, shape_.rows = shape.rows;
   SetEncoding(shape.encoding);
-  Log("terminal " + platform::LogText(type_) + ", " + std::to_string(shape_.cols) + " x " +
-      std::to_string(shape_.rows) + ", " + host::EncodingName(shape_.encoding));
-  std::optional<host::HostUser> user = Login();
+  c_.log("terminal " + platform::LogText(type_) + ", " + std::to_string(shape_.cols) + " x " +
+         std::to_string(shape_.rows) + ", " + host::EncodingName(shape_.encoding));
+}
+
+std::optional<host::HostUser> Call::TelnetLogin() {
+  host::TerminalFacts facts;
+  Negotiate(facts);
+  UseTerminal(facts);
+  return Login();
+}
+
+// The SSH authentication stands in for the login screen; the login banner follows it, where
+// Ctrl-T switches the character set as it does on the login screen.
+std::optional<host::HostUser> Call::SshLogin() {
+  std::optional<SshArrival> a = OpenSsh(*ssh_, c_, checks_);
+  if (!a) return std::nullopt;
+  Probe(a->facts);
+  UseTerminal(a->facts);
+  if (!SshBanner()) return std::nullopt;
+  return *a->user;
+}
+
+bool Call::SshBanner() {
+  for (;;) {
+    LoginBanner();
+    Say("Press Enter to begin.");
+    std::string ignored;
+    const Line l = ReadLine(ignored, false, true);
+    if (l == Line::kDone) return true;
+    if (l == Line::kGone) return false;
+    SetEncoding(shape_.encoding == host::TerminalEncoding::kUtf8 ? host::TerminalEncoding::kCp437
+                                                                 : host::TerminalEncoding::kUtf8);
+  }
+}
+
+int Call::Run() {
+  // The whole login (the terminal's negotiation or the SSH authentication, name, password,
+  // every try) must be done within its time from the connection, however the caller sends:
+  // keys trickled in or flooded do not prolong it.
+  checks_.Start();
+  std::optional<host::HostUser> user = ssh_ ? SshLogin() : TelnetLogin();
   if (!user) {
     Goodbye(input_.stopping() ? "The BBS is shutting down."
             : loginTimeUp_    ? "The time to log in is up."

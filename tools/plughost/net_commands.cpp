@@ -15,20 +15,21 @@ namespace plughost {
 namespace {
 
 const char kServeUsage[] =
-    "usage: plughost serve MODULE --config FILE [--listen ADDR:PORT]\n"
+    "usage: plughost serve MODULE --config FILE [--listen ADDR:PORT] [--ssh ADDR:PORT]\n"
     "  serves the module to telnet callers (default: the [server] section's listen,\n"
-    "  else 127.0.0.1:2323); SIGINT or SIGTERM stops it\n";
+    "  else 127.0.0.1:2323) and to SSH callers (default: its ssh, else none);\n"
+    "  SIGINT or SIGTERM stops it\n";
 const char kPasswdUsage[] =
     "usage: plughost passwd NAME --config FILE\n"
     "  reads the new password of [user NAME] twice from standard input and stores its hash\n";
 
-// argv[1..]: one positional value and --config, plus --listen for serve.
+// argv[1..]: one positional value and --config, plus --listen and --ssh for serve.
 bool ReadArguments(int argc, char** argv, std::string& positional, std::string& config,
-                   std::string* listen) {
+                   std::string* listen, std::string* ssh = nullptr) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--config" || (listen && a == "--listen")) && i + 1 < argc) {
-      (a == "--config" ? config : *listen) = argv[++i];
+    if ((a == "--config" || (listen && a == "--listen") || (ssh && a == "--ssh")) && i + 1 < argc) {
+      (a == "--config" ? config : a == "--listen" ? *listen : *ssh) = argv[++i];
     } else if (!a.starts_with("--") && positional.empty()) {
       positional = a;
     } else {
@@ -76,8 +77,8 @@ bool Replace(const std::string& path, const std::string& text) {
 }  // namespace
 
 int ServeCommand(int argc, char** argv) {
-  std::string module, configPath, listen;
-  if (!ReadArguments(argc, argv, module, configPath, &listen)) {
+  std::string module, configPath, listen, ssh;
+  if (!ReadArguments(argc, argv, module, configPath, &listen, &ssh)) {
     std::cerr << kServeUsage;
     return 2;
   }
@@ -99,7 +100,8 @@ int ServeCommand(int argc, char** argv) {
               << configPath << " looks at the whole setup)\n";
     return 1;
   }
-  return RunServer(module, *config, listen.empty() ? config->server.listen : listen);
+  return RunServer(module, *config, listen.empty() ? config->server.listen : listen,
+                   ssh.empty() ? config->server.ssh : ssh);
 }
 
 int PasswdCommand(int argc, char** argv) {

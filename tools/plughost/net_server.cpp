@@ -18,11 +18,13 @@
 #include <map>
 
 #include "host/net/login.h"
+#include "host/net/ssh_connection.h"
 #include "host/session/online.h"
 #include "host/session/use_lock.h"
 #include "tools/plughost/net_budget.h"
 #include "tools/plughost/net_caller.h"
 #include "tools/plughost/net_nodes.h"
+#include "tools/plughost/net_ssh.h"
 
 namespace plughost {
 namespace {
@@ -125,12 +127,17 @@ class Server {
         cfg_(cfg),
         nodes_(cfg.server.firstNode, cfg.server.lastNode),
         slots_(cfg.server.loginSlots, cfg.server.loginSlotsPerAddress) {}
+  // The SSH listener beside the telnet one: its socket and its state (keys, algorithms).
+  void ListenForSsh(int fd, std::unique_ptr<host::SshServer> ssh) {
+    sshListen_ = fd;
+    ssh_ = std::move(ssh);
+  }
   int Run(int listenFd, int wakeRead);
 
  private:
-  void Accept();
+  void Accept(int listenFd, bool ssh);
   void TurnAway(int fd, const std::string& address, const char* words, const std::string& why);
-  void StartCall(int fd, const std::string& address);
+  void StartCall(int fd, const std::string& address, bool ssh);
   void OnMessage(pid_t pid, Child& c);
   void OnLogin(pid_t pid, const NetMessage& m, Child& c);
   void OnLoginTry(const NetMessage& m, Child& c);
@@ -151,17 +158,20 @@ class Server {
   LoginBudget budget_;
   std::uint32_t nextCall_ = 1;
   int listen_ = -1, wakeRead_ = -1;
+  int sshListen_ = -1;
+  std::unique_ptr<host::SshServer> ssh_;
 };
 
 // Takes every connection waiting (up to a bound, so the callers' messages are not kept
 // waiting), each in a login slot: a node comes with the login. A connection its caller has
 // already dropped costs no process: a storm of opened and dropped connections must not hold
-// up the real callers.
-void Server::Accept() {
+// up the real callers. An SSH caller turned away reads the same line, before the protocol's
+// first (clients may show it or not).
+void Server::Accept(int listenFd, bool ssh) {
   for (int i = 0; i < 64; ++i) {
     sockaddr_in peer{};
     socklen_t size = sizeof peer;
-    const int fd = accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+    const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
     if (fd < 0) return;
     char peek = 0;
     const ssize_t n = recv(fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -176,7 +186,7 @@ void Server::Accept() {
     }
     switch (slots_.TryTake(address)) {
       case LoginSlots::Take::kTaken:
-        StartCall(fd, address);
+        StartCall(fd, address, ssh);
         break;
       case LoginSlots::Take::kFull:
         TurnAway(fd, address, "Too many callers are logging in just now, please call back soon.",
@@ -201,7 +211,7 @@ void Server::TurnAway(int fd, const std::string& address, const char* words,
     Log(*line);
 }
 
-void Server::StartCall(int fd, const std::string& address) {
+void Server::StartCall(int fd, const std::string& address, bool ssh) {
   const std::uint32_t call = nextCall_++;
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -214,6 +224,7 @@ void Server::StartCall(int fd, const std::string& address) {
   if (pid == 0) {
     // The caller's process: nothing of the server's but its own connection stays open.
     close(listen_);
+    if (sshListen_ >= 0) close(sshListen_);
     close(wakeRead_);
     close(gWakeFd);
     close(pair[0]);
@@ -229,6 +240,7 @@ void Server::StartCall(int fd, const std::string& address) {
     c.wake = wake[0];
     c.stop = &gStop;
     c.log = [](const std::string& text) { Log(text); };
+    if (ssh) c.ssh = ssh_.get();
     _exit(RunCaller(fd, c));
   }
   close(pair[1]);
@@ -246,7 +258,7 @@ void Server::StartCall(int fd, const std::string& address) {
   child.started = std::chrono::steady_clock::now();
   children_[pid] = child;
   Log(CallText(call) + "a caller connected from " + address + " (process " + std::to_string(pid) +
-      ")");
+      ")" + (ssh ? " over SSH" : ""));
 }
 
 void Server::Send(Child& to, const NetMessage& m) {
@@ -387,6 +399,7 @@ void Server::EndOverdueLogins() {
 void Server::Stop() {
   Log("stopping: " + std::to_string(children_.size()) + " caller(s) on line");
   close(listen_);
+  if (sshListen_ >= 0) close(sshListen_);
   for (auto& [pid, c] : children_) kill(pid, SIGTERM);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (!children_.empty() && std::chrono::steady_clock::now() < end) {
@@ -410,7 +423,8 @@ int Server::Run(int listenFd, int wakeRead) {
   listen_ = listenFd;
   wakeRead_ = wakeRead;
   while (!gStop) {
-    std::vector<pollfd> fds{{listen_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    // A negative descriptor (no SSH listener) is one poll leaves out.
+    std::vector<pollfd> fds{{listen_, POLLIN, 0}, {wakeRead_, POLLIN, 0}, {sshListen_, POLLIN, 0}};
     std::vector<pid_t> order;
     for (auto& [pid, c] : children_) {
       fds.push_back({c.control, POLLIN, 0});
@@ -430,9 +444,10 @@ int Server::Run(int listenFd, int wakeRead) {
     if (r <= 0) continue;
     for (std::size_t i = 0; i < order.size(); ++i) {
       auto it = children_.find(order[i]);
-      if (it != children_.end() && (fds[i + 2].revents & POLLIN)) OnMessage(order[i], it->second);
+      if (it != children_.end() && (fds[i + 3].revents & POLLIN)) OnMessage(order[i], it->second);
     }
-    if (fds[0].revents & POLLIN) Accept();
+    if (fds[0].revents & POLLIN) Accept(listen_, false);
+    if (fds[2].revents & POLLIN) Accept(sshListen_, true);
   }
   Stop();
   return 0;
@@ -440,16 +455,14 @@ int Server::Run(int listenFd, int wakeRead) {
 
 }  // namespace
 
-int RunServer(const std::string& modulePath, const host::HostConfig& config,
-              const std::string& listen) {
+// A listening socket on `listen` (ADDRESS:PORT); -1, logged, when there is none. `bad` is
+// set when the address is no IPv4 ADDRESS:PORT.
+int ListenOn(const std::string& listen, bool& bad) {
   sockaddr_in addr{};
-  if (!ParseListen(listen, addr)) {
+  bad = !ParseListen(listen, addr);
+  if (bad) {
     Log("plughost serve: cannot listen on '" + listen + "': give ADDRESS:PORT (IPv4)");
-    return 2;
-  }
-  if (!config.server.logFile.empty()) {
-    gLogFd = open(config.server.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0640);
-    if (gLogFd < 0) Log("plughost serve: " + config.server.logFile + ": cannot be written");
+    return -1;
   }
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const int yes = 1;
@@ -457,11 +470,41 @@ int RunServer(const std::string& modulePath, const host::HostConfig& config,
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(fd, SOMAXCONN) != 0) {
     Log("plughost serve: cannot listen on " + listen + ": " + std::strerror(errno));
-    return 1;
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int RunServer(const std::string& modulePath, const host::HostConfig& config,
+              const std::string& listen, const std::string& sshListen) {
+  if (!config.server.logFile.empty()) {
+    gLogFd = open(config.server.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0640);
+    if (gLogFd < 0) Log("plughost serve: " + config.server.logFile + ": cannot be written");
+  }
+  bool bad = false;
+  const int fd = ListenOn(listen, bad);
+  if (fd < 0) return bad ? 2 : 1;
+  Server server(modulePath, config);
+  if (!sshListen.empty()) {
+    sockaddr_in addr{};
+    if (!ParseListen(sshListen, addr)) {
+      Log("plughost serve: cannot listen for SSH on '" + sshListen + "': give ADDRESS:PORT (IPv4)");
+      return 2;
+    }
+    platform::Result<std::unique_ptr<host::SshServer>> ssh = MakeSshServer(config.server, Log);
+    if (!ssh) {
+      Log("plughost serve: no SSH listener: " + ssh.reason());
+      return 1;
+    }
+    const int sshFd = ListenOn(sshListen, bad);
+    if (sshFd < 0) return 1;
+    server.ListenForSsh(sshFd, std::move(*ssh));
   }
   int wake[2];
   if (!InstallSignals(wake, true)) return 1;
-  Log("plughost serve: listening on " + listen + ", nodes " +
+  Log("plughost serve: listening on " + listen +
+      (sshListen.empty() ? std::string() : " and for SSH on " + sshListen) + ", nodes " +
       std::to_string(config.server.firstNode) + "-" + std::to_string(config.server.lastNode) +
       ", module " + modulePath);
   // Every guest's folder on every node starts empty: a server that ended without ending its
@@ -479,7 +522,6 @@ int RunServer(const std::string& modulePath, const host::HostConfig& config,
   // password against it, one hash check as for a known name.
   Log("plughost serve: unknown names are checked against a decoy hash made with " +
       host::PrepareDecoy(config));
-  Server server(modulePath, config);
   return server.Run(fd, wake[0]);
 }
 

@@ -1,6 +1,7 @@
-// plughost serve: a telnet server for the module. It accepts callers on the loopback (or the
-// address configured), gives each a process of its own (forked; the process logs the caller
-// in, loads the module and runs the call) and, once logged in, the lowest free node; passes arrivals and departures between the
+// plughost serve: a telnet and SSH server for the module. It accepts callers on the loopback
+// (or the addresses configured), gives each a process of its own (forked; the process logs the
+// caller in, loads the module and runs the call) and, once logged in, the lowest free node;
+// passes arrivals and departures between the
 // nodes, and logs one line per event (broadcasts included) to standard error and its log file.
 // SIGINT and SIGTERM stop it: every caller's use ends through PLUGDESTROY first.
 #pragma once
@@ -11,9 +12,10 @@
 
 namespace plughost {
 
-// Serves until stopped; the exit status.
+// Serves until stopped, telnet callers on `listen` and SSH callers on `sshListen` (empty:
+// none); the exit status.
 int RunServer(const std::string& modulePath, const host::HostConfig& config,
-              const std::string& listen);
+              const std::string& listen, const std::string& sshListen);
 
 // `plughost serve` and `plughost passwd` from the command line (argv[0] is the subcommand).
 int ServeCommand(int argc, char** argv);

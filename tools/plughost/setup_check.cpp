@@ -12,6 +12,7 @@
 #include "host/files/file_access.h"
 #include "host/files/file_lookup.h"
 #include "host/files/module_profiles.h"
+#include "host/net/ssh_host_keys.h"
 #include "host/session/config.h"
 #include "host/session/ini_file.h"
 #include "host/session/use_lock.h"
@@ -337,6 +338,26 @@ void CheckUsers(const host::HostConfig& cfg, Findings& f) {
   }
 }
 
+// The SSH listener's host keys, when it has any or is set: each key's fingerprint (what a
+// caller's client shows the first time), those made at the first start, or what to mend.
+void CheckSshKeys(const host::HostConfig& cfg, Findings& f) {
+  const std::string& folder = cfg.server.sshKeys;
+  const platform::Result<std::vector<host::SshHostKey>> keys = host::LoadHostKeys(folder, false);
+  if (!keys) {
+    f.Problem("ssh: " + keys.reason());
+    return;
+  }
+  if (keys->empty() && cfg.server.ssh.empty()) return;
+  for (const host::SshHostKey& k : *keys)
+    f.Ok("ssh host key " + k.type + " " + k.fingerprint + " (" + k.path + ")");
+  std::string missing;
+  for (const char* name : {host::kHostKeyFiles[0], host::kHostKeyFiles[1]})
+    if (!fs::exists(fs::path(folder) / name))
+      missing += (missing.empty() ? "" : ", ") + std::string(name);
+  if (!missing.empty())
+    f.Ok("ssh: " + missing + " in " + folder + " are made at the first start with an SSH listener");
+}
+
 }  // namespace
 
 std::vector<Finding> CheckSetup(const std::string& configPath) {
@@ -371,6 +392,7 @@ std::vector<Finding> CheckSetup(const std::string& configPath) {
   bool readable = false;
   CheckLibraries(cfg, CheckDatabase(cfg, f, readable), f);
   CheckUsers(cfg, f);
+  CheckSshKeys(cfg, f);
   return f.Take();
 }
 

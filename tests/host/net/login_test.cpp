@@ -113,8 +113,23 @@ TEST(Login, ServerSectionAndGuestsOfTheConfiguration) {
   EXPECT_EQ(g.node, 4);
   EXPECT_EQ(g.workDirectory, "C:\\WORK\\GUEST\\N4");
   EXPECT_TRUE(g.workDirectoryHostPath.ends_with("/N4")) << g.workDirectoryHostPath;
-  for (const char* bad : {"[server]\nnodes = 5-2\n", "[server]\nnodes = 0-3\n",
-                          "[server]\nlisten = 2323\n", "[server]\nport = 1\n"}) {
+  // No SSH listener unless one is set; its host keys beside the configuration by default.
+  EXPECT_EQ(cfg.server.ssh, "");
+  EXPECT_EQ(cfg.server.sshKeys, "/etc/bbs/");
+  const HostConfigResult ssh = ParseHostConfig(
+      "[server]\nssh = 127.0.0.1:2222\nssh keys = keys\nssh ciphers = +aes128-cbc,3des-cbc\n"
+      "SSH Host Key Algorithms = ssh-ed25519\n[user a]\nworkdir = /tmp/a\n",
+      "t.ini", "/etc/bbs");
+  ASSERT_TRUE(ssh) << ssh.reason();
+  EXPECT_EQ(ssh->server.ssh, "127.0.0.1:2222");
+  EXPECT_EQ(ssh->server.sshKeys, "/etc/bbs/keys");
+  EXPECT_EQ(ssh->server.sshCiphers, "+aes128-cbc,3des-cbc");
+  EXPECT_EQ(ssh->server.sshHostKeyAlgorithms, "ssh-ed25519");
+  EXPECT_EQ(ssh->server.sshKeyExchange, "");
+  for (const char* bad :
+       {"[server]\nnodes = 5-2\n", "[server]\nnodes = 0-3\n", "[server]\nlisten = 2323\n",
+        "[server]\nport = 1\n", "[server]\nssh = 2222\n",
+        "[server]\nssh macs = hmac-sha1, hmac-md5\n", "[server]\nssh key exchange =\n"}) {
     std::string text = std::string(bad) + "[user a]\nworkdir = /tmp/a\n";
     EXPECT_FALSE(ParseHostConfig(text, "t.ini", "/")) << bad;
   }
