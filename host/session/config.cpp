@@ -196,10 +196,10 @@ void ParseOnline(const IniSection& s, const Checker& check, HostConfig& cfg) {
 // login delays = SECONDS, ..., log = FILE, motd = FILE, ssh = ADDR:PORT, ssh keys = FOLDER,
 // ssh key exchange / ciphers / macs / host key algorithms = LIST.
 void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
-  check.OnlyKnownKeys(
-      s, {"listen", "nodes", "idle", "idle grace", "login time", "login slots",
-          "login slots per address", "reserved nodes", "login delays", "log", "motd", "ssh",
-          "ssh keys", "ssh key exchange", "ssh ciphers", "ssh macs", "ssh host key algorithms"});
+  check.OnlyKnownKeys(s, {"listen", "nodes", "idle", "idle grace", "login time", "login slots",
+                          "login slots per address", "reserved nodes", "login delays",
+                          "login summary", "log", "motd", "ssh", "ssh keys", "ssh key exchange",
+                          "ssh ciphers", "ssh macs", "ssh host key algorithms"});
   ServerSettings& server = cfg.server;
   for (auto [key, address] : {std::pair{"listen", &server.listen}, std::pair{"ssh", &server.ssh}}) {
     const auto* e = s.Find(key);
@@ -233,6 +233,11 @@ void ParseServer(const IniSection& s, const Checker& check, HostConfig& cfg) {
   if (const auto* e = s.Find("idle"))
     server.idleSeconds = static_cast<std::uint32_t>(check.Number(*e, 86400));
   if (const auto* e = s.Find("idle grace")) server.idleGrace = check.Seconds(*e, 3600);
+  if (const auto* e = s.Find("login summary")) {
+    server.loginSummary = check.Seconds(*e, 3600);
+    if (server.loginSummary.count() == 0)
+      check.Fail(e->line, "'login summary' is more than 0 seconds");
+  }
   if (const auto* e = s.Find("login time")) {
     server.loginTime = check.Seconds(*e, 600);
     if (server.loginTime.count() == 0) check.Fail(e->line, "'login time' is more than 0 seconds");

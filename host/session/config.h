@@ -46,6 +46,8 @@ struct ServerSettings {
   // Connections not yet logged in hold no node; they are bounded on their own, in all and
   // from one address, so callers who never log in never make the BBS busy for others.
   std::uint32_t loginSlots = 20, loginSlotsPerAddress = 4;
+  // The least time between the log's lines that sum up failed logins.
+  std::chrono::milliseconds loginSummary{60'000};
   // Nodes kept for callers who are not guests: a guest gets a node only while more are free.
   std::uint16_t reservedNodes = 0;
   // The waits after the first, second, ... failed login; the last for any later one.

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from netclient import Caller, Server, SshCaller, ssh_command  # noqa: E402
 import zmodem_test  # noqa: E402  (the library of awkward files, the results dialog's helpers)
 
-QUICK_FAILURES = "login delays = 0.1, 0.2, 0.4\n"
+QUICK_FAILURES = "login delays = 0.1, 0.2, 0.4\nlogin summary = 1\n"  # a summary line each second
 
 
 def leave(c):
@@ -84,12 +84,12 @@ def group_logins(plughost, module, sample):
         log = s.log()
         for secret in ("wrong1", "baker", "$y$"):
             assert secret not in log, "the log shows %r" % secret
-        # The server's failure budget counted every try: its summary (a line a minute) sums
-        # up 6 failures, and the sixth check from the address waited.
-        end = time.time() + 75
+        # The server's failure budget counted every try: its summary lines (here one a second
+        # at most) sum up 6 failures, and the sixth check from the address waited.
+        end = time.time() + 30
         while time.time() < end:
-            summed = re.findall(r"logins: (\d+) failed from 1 address \(127.0.0.1\) against \d+ accounts? "
-                                r"\(known: ann\), (\d+) checks delayed", s.log())
+            summed = re.findall(r"logins: (\d+) failed from 1 address \(127.0.0.1\) against \d+ accounts?"
+                                r"(?: \(known: ann\))?, (\d+) checks delayed", s.log())
             if sum(int(f) for f, _ in summed) == 6:
                 break
             time.sleep(0.5)

@@ -77,5 +77,17 @@ TEST(LoginBudget, TheLogSumsUpAMinuteInOneLineAndNamesOnlyKnownAccounts) {
   EXPECT_EQ(line->find("secret"), std::string::npos);
 }
 
+TEST(LoginBudget, TheSummarysIntervalIsASetting) {
+  LoginBudgetSettings settings;
+  settings.summaryEvery = 5s;
+  LoginBudget b(settings);
+  Clock::time_point t{};
+  b.Outcome("10.0.0.1", "ann", false, "ann", t);
+  ASSERT_TRUE(b.Summary(t));
+  b.Outcome("10.0.0.1", "ann", false, "ann", t + 1s);
+  EXPECT_EQ(b.Summary(t + 4s), std::nullopt);
+  EXPECT_TRUE(b.Summary(t + 5s));
+}
+
 }  // namespace
 }  // namespace plughost

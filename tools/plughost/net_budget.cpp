@@ -86,7 +86,7 @@ void LoginBudget::Outcome(const std::string& address, const std::string& name, b
 
 std::optional<std::string> LoginBudget::Summary(Clock::time_point now) {
   if (tally_.failed == 0 && tally_.refused == 0) return std::nullopt;
-  if (lastSummary_ && now - *lastSummary_ < std::chrono::minutes(1)) return std::nullopt;
+  if (lastSummary_ && now - *lastSummary_ < s_.summaryEvery) return std::nullopt;
   lastSummary_ = now;
   std::string addresses;
   for (const std::string& a : tally_.addresses) addresses += (addresses.empty() ? "" : ", ") + a;

@@ -24,6 +24,7 @@ struct LoginBudgetSettings {
   std::chrono::seconds banTime{900};            // refused this long after its last failure
   int accountThrottle = 5;                      // failures against an account before it throttles
   std::chrono::seconds accountSlot{20};         // one throttled check of an account per slot
+  std::chrono::milliseconds summaryEvery{60'000};  // the least time between summary lines
 };
 
 class LoginBudget {
@@ -40,8 +41,8 @@ class LoginBudget {
   void Outcome(const std::string& address, const std::string& account, bool ok,
                const std::string& known, Clock::time_point now);
 
-  // A line for the log when failures came since the last line and the last line is a minute
-  // old (or there was none): under an attack, one line a minute sums it up.
+  // A line for the log when failures came since the last line and the last line is
+  // summaryEvery old (or there was none): under an attack, one line a minute sums it up.
   std::optional<std::string> Summary(Clock::time_point now);
 
  private:

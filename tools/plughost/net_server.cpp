@@ -115,6 +115,12 @@ std::string AddressText(const sockaddr_in& peer, socklen_t size) {
   return text;
 }
 
+LoginBudgetSettings BudgetSettings(const host::ServerSettings& server) {
+  LoginBudgetSettings s;
+  s.summaryEvery = server.loginSummary;
+  return s;
+}
+
 constexpr char kAllBusy[] = "All nodes are busy, please call back later.";
 // A process still logging in this long after the login's time is killed: the caller's process
 // ends its login itself, this is for one that cannot (stuck on a write, say).
@@ -126,7 +132,8 @@ class Server {
       : modulePath_(modulePath),
         cfg_(cfg),
         nodes_(cfg.server.firstNode, cfg.server.lastNode),
-        slots_(cfg.server.loginSlots, cfg.server.loginSlotsPerAddress) {}
+        slots_(cfg.server.loginSlots, cfg.server.loginSlotsPerAddress),
+        budget_(BudgetSettings(cfg.server)) {}
   // The SSH listener beside the telnet one: its socket and its state (keys, algorithms).
   void ListenForSsh(int fd, std::unique_ptr<host::SshServer> ssh) {
     sshListen_ = fd;

@@ -154,6 +154,7 @@ TEST(Login, TheLoginsTimesAreSettingsWithTheirDefaults) {
   const std::string set =
       "[server]\nidle = 2\nidle grace = 1.5\nlogin time = 0.25\nlogin delays = 0.1, 0.2,0.4\n"
       "login slots = 7\nlogin slots per address = 2\nnodes = 1-3\nreserved nodes = 2\n"
+      "login summary = 2.5\n"
       "[user a]\nworkdir = /tmp/a\n";
   const HostConfigResult r = ParseHostConfig(set, "t.ini", "/");
   ASSERT_TRUE(r) << r.reason();
@@ -163,15 +164,18 @@ TEST(Login, TheLoginsTimesAreSettingsWithTheirDefaults) {
   EXPECT_EQ(c.loginSlots, 7u);
   EXPECT_EQ(c.loginSlotsPerAddress, 2u);
   EXPECT_EQ(c.reservedNodes, 2u);
+  EXPECT_EQ(c.loginSummary, milliseconds(2500));
+  EXPECT_EQ(defaults.loginSummary, milliseconds(60'000));
   EXPECT_EQ(c.loginDelays,
             (std::vector<milliseconds>{milliseconds(100), milliseconds(200), milliseconds(400)}));
   EXPECT_EQ(FailureDelay(c, 3), milliseconds(400));
   // What they refuse, naming the line.
   for (const char* bad :
        {"idle grace = 1.5s", "idle grace = 3601", "idle grace = 1.", "login time = 0.0001",
-        "login time = 601", "login time = 0", "login slots = 0", "reserved nodes = 2\nnodes = 1-2",
-        "login slots per address = 0", "login delays =", "login delays = 1,,2",
-        "login delays = 1, 2,", "login delays = 61", "login delays = 1,1,1,1,1,1,1,1,1"}) {
+        "login time = 601", "login time = 0", "login summary = 0", "login summary = 3601",
+        "login slots = 0", "reserved nodes = 2\nnodes = 1-2", "login slots per address = 0",
+        "login delays =", "login delays = 1,,2", "login delays = 1, 2,", "login delays = 61",
+        "login delays = 1,1,1,1,1,1,1,1,1"}) {
     const std::string text = "[server]\n" + std::string(bad) + "\n[user a]\nworkdir = /tmp/a\n";
     const HostConfigResult e = ParseHostConfig(text, "t.ini", "/");
     EXPECT_FALSE(e) << bad;
