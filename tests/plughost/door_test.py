@@ -423,6 +423,13 @@ def group_errors(bbs):
         assert r.returncode == 1, (name, expected, r.returncode, r.stderr)
         assert re.search(expected, r.stderr), (expected, r.stderr)
         assert r.stdout == "", r.stdout  # nothing reached the caller's channel
+    # A --size that is no COLSxROWS is a usage error, never a crash.
+    drop = bbs.drop("DOOR32.SYS", door32(1, 50))
+    for size in ["80xx24", "80xX", "x24", "80x", "80x24x", "12345x24", "20x10"]:
+        r = subprocess.run(bbs.command(drop, "--size", size), stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=20)
+        assert r.returncode == 2 and "--size is COLSxROWS" in r.stderr, (size, r.returncode,
+                                                                          r.stderr)
     r = subprocess.run(bbs.command(os.path.join(bbs.dir, "nosuch", "DOOR32.SYS")),
                        capture_output=True, text=True, timeout=20)
     assert r.returncode == 1 and "there is no such drop file" in r.stderr, r.stderr
