@@ -337,17 +337,38 @@ def group_socket(bbs):
     assert "plughost door: node 2: the caller's connection dropped" in text, text
 
 
-def connect_door(bbs, data, *extra):
+def connect_door(bbs, data, *extra, resized=False):
+    """With `resized`, the door's connection is still being made when a SIGWINCH comes: the
+    test's own connections fill the port's backlog until the signal has been sent."""
     listener = socket.socket()
     listener.bind(("127.0.0.1", free_port()))
-    listener.listen(1)
+    listener.listen(0 if resized else 1)
     listener.settimeout(10)
     port = listener.getsockname()[1]
+    fillers = []
+    if resized:
+        for _ in range(2):
+            fillers.append(socket.socket())
+            fillers[-1].setblocking(False)
+            fillers[-1].connect_ex(("127.0.0.1", port))
+        time.sleep(0.2)
     err = open(os.path.join(bbs.dir, "stderr-%d.txt" % (bbs.count + 1)), "wb")
     drop = bbs.drop("DOOR.SYS", data)
     proc = subprocess.Popen(bbs.command(drop, "--connect", "127.0.0.1:%d" % port, *extra),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
-    conn, _ = listener.accept()
+    if resized:
+        time.sleep(0.5)
+        proc.send_signal(signal.SIGWINCH)
+        time.sleep(0.3)
+        assert proc.poll() is None, open(err.name).read()
+    ours = {f.getsockname() for f in fillers}
+    while True:
+        conn, peer = listener.accept()
+        if peer not in ours:
+            break
+        conn.close()
+    for f in fillers:
+        f.close()
     listener.close()
     return proc, RawCaller(conn), err
 
@@ -391,8 +412,8 @@ def group_connect(bbs):
     assert wait_exit(proc) == 1
     assert "plain text only" in open(err.name).read()
 
-    # A hang-up.
-    proc, c, err = connect_door(bbs, door_sys(5, 95))
+    # A hang-up, on a connection that a window's resize came during the making of.
+    proc, c, err = connect_door(bbs, door_sys(5, 95), resized=True)
     search(c)
     c.s.close()
     assert wait_exit(proc) == 1
