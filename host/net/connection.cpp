@@ -24,6 +24,18 @@ int Connection::MillisecondsLeft(Clock::time_point end) {
   return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30));
 }
 
+void Connection::EndAndDrain(int fd) {
+  if (shutdown(fd, SHUT_WR) != 0) return;
+  const auto end = Clock::now() + std::chrono::milliseconds(1000);
+  std::uint8_t buffer[4096];
+  for (int left = MillisecondsLeft(end); left > 0; left = MillisecondsLeft(end)) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) break;
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+  }
+}
+
 void Connection::Keep(std::string_view data) {
   data_.append(data, 0, kMaxPendingData - std::min(kMaxPendingData, data_.size()));
 }

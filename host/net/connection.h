@@ -67,6 +67,10 @@ class Connection : public TransferLink {
   void MarkClosed() { closed_ = true; }
   // The milliseconds left until `end` (none when it has passed), for a poll's timeout.
   static int MillisecondsLeft(std::chrono::steady_clock::time_point end);
+  // Input left unread when a socket closes makes the system reset the connection, and a reset
+  // can destroy the last text sent before the client has read it. So the host ends its side of
+  // the socket fd first and reads what still comes, up to the client's close or 1 s.
+  static void EndAndDrain(int fd);
 
   // How the bytes cross: a plain descriptor by default; a channel kept by a library over the
   // socket (SSH) reads and writes through the library, and may hold bytes already read from

@@ -311,16 +311,7 @@ SshConnection::~SshConnection() {
     close(in_);
   }
   if (keep_ < 0) return;
-  if (shutdown(keep_, SHUT_WR) == 0) {
-    const auto end = Clock::now() + std::chrono::milliseconds(1000);
-    std::uint8_t buffer[4096];
-    for (int left = MillisecondsLeft(end); left > 0; left = MillisecondsLeft(end)) {
-      pollfd p{keep_, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) break;
-      const ssize_t n = recv(keep_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
-    }
-  }
+  EndAndDrain(keep_);
   close(keep_);
 }
 

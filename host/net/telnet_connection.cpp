@@ -20,23 +20,12 @@ constexpr std::size_t kMaxTerminalTypes = 8;
 TelnetConnection::TelnetConnection(int fd, bool inherited)
     : Connection(fd, fd), inherited_(inherited) {}
 
-// Input left unread when the socket closes makes the system reset the connection, and a
-// reset can destroy the last text sent before the client has read it (a client answers the
-// option changes that end a transfer, say). So the host ends its side first and reads what
-// still comes, up to the client's close or 1 s.
+// The last text must reach the client (it may answer the option changes that end a
+// transfer, say): the host ends its side and drains before the close.
 TelnetConnection::~TelnetConnection() {
   const int fd = in_;
   if (fd < 0) return;
-  if (!inherited_ && !closed() && shutdown(fd, SHUT_WR) == 0) {
-    const auto end = Clock::now() + std::chrono::milliseconds(1000);
-    std::uint8_t buffer[4096];
-    for (int left = MillisecondsLeft(end); left > 0; left = MillisecondsLeft(end)) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) break;
-      const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
-    }
-  }
+  if (!inherited_ && !closed()) EndAndDrain(fd);
   close(fd);
 }
 

@@ -5,6 +5,7 @@
 #include "host/net/terminal_encoding.h"
 #include "host/session/ini_file.h"
 #include "platform/text_codec.h"
+#include "platform/utf8.h"
 
 namespace host {
 namespace {
@@ -19,25 +20,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-// Whether the bytes are UTF-8 (shortest forms, no surrogates, at most U+10FFFF).
-bool IsUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t >> 6) != 2) return false;
-      c = c << 6 | (t & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
 }
 
 class Lines {
@@ -106,7 +88,7 @@ class Lines {
       case TextEncoding::kCp1252:
         return platform::Utf8FromCp1252(v);
       case TextEncoding::kUtf8:
-        if (!IsUtf8(v))
+        if (!platform::IsUtf8(v))
           Fail(n, "expected " + what + " in UTF-8 (the [door] setting), found '" +
                       platform::LogText(v, 40) + "'");
         return std::string(v);

@@ -337,17 +337,38 @@ def group_socket(bbs):
     assert "plughost door: node 2: the caller's connection dropped" in text, text
 
 
-def connect_door(bbs, data, *extra):
+def connect_door(bbs, data, *extra, resized=False):
+    """With `resized`, the door's connection is still being made when a SIGWINCH comes: the
+    test's own connections fill the port's backlog until the signal has been sent."""
     listener = socket.socket()
     listener.bind(("127.0.0.1", free_port()))
-    listener.listen(1)
+    listener.listen(0 if resized else 1)
     listener.settimeout(10)
     port = listener.getsockname()[1]
+    fillers = []
+    if resized:
+        for _ in range(2):
+            fillers.append(socket.socket())
+            fillers[-1].setblocking(False)
+            fillers[-1].connect_ex(("127.0.0.1", port))
+        time.sleep(0.2)
     err = open(os.path.join(bbs.dir, "stderr-%d.txt" % (bbs.count + 1)), "wb")
     drop = bbs.drop("DOOR.SYS", data)
     proc = subprocess.Popen(bbs.command(drop, "--connect", "127.0.0.1:%d" % port, *extra),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
-    conn, _ = listener.accept()
+    if resized:
+        time.sleep(0.5)
+        proc.send_signal(signal.SIGWINCH)
+        time.sleep(0.3)
+        assert proc.poll() is None, open(err.name).read()
+    ours = {f.getsockname() for f in fillers}
+    while True:
+        conn, peer = listener.accept()
+        if peer not in ours:
+            break
+        conn.close()
+    for f in fillers:
+        f.close()
     listener.close()
     return proc, RawCaller(conn), err
 
@@ -391,8 +412,8 @@ def group_connect(bbs):
     assert wait_exit(proc) == 1
     assert "plain text only" in open(err.name).read()
 
-    # A hang-up.
-    proc, c, err = connect_door(bbs, door_sys(5, 95))
+    # A hang-up, on a connection that a window's resize came during the making of.
+    proc, c, err = connect_door(bbs, door_sys(5, 95), resized=True)
     search(c)
     c.s.close()
     assert wait_exit(proc) == 1
@@ -423,6 +444,13 @@ def group_errors(bbs):
         assert r.returncode == 1, (name, expected, r.returncode, r.stderr)
         assert re.search(expected, r.stderr), (expected, r.stderr)
         assert r.stdout == "", r.stdout  # nothing reached the caller's channel
+    # A --size that is no COLSxROWS is a usage error, never a crash.
+    drop = bbs.drop("DOOR32.SYS", door32(1, 50))
+    for size in ["80xx24", "80xX", "x24", "80x", "80x24x", "12345x24", "20x10"]:
+        r = subprocess.run(bbs.command(drop, "--size", size), stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=20)
+        assert r.returncode == 2 and "--size is COLSxROWS" in r.stderr, (size, r.returncode,
+                                                                          r.stderr)
     r = subprocess.run(bbs.command(os.path.join(bbs.dir, "nosuch", "DOOR32.SYS")),
                        capture_output=True, text=True, timeout=20)
     assert r.returncode == 1 and "there is no such drop file" in r.stderr, r.stderr

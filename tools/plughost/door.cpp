@@ -88,7 +88,8 @@ struct DoorArgs {
 std::optional<std::pair<int, int>> ParseSize(const std::string& text) {
   const std::size_t x = text.find_first_of("xX");
   if (x == std::string::npos || x == 0 || x + 1 >= text.size() || x > 4 || text.size() - x > 5 ||
-      text.find_first_not_of("0123456789xX") != std::string::npos)
+      text.find_first_not_of("0123456789") != x ||
+      text.find_first_not_of("0123456789", x + 1) != std::string::npos)
     return std::nullopt;
   const int cols = std::stoi(text.substr(0, x)), rows = std::stoi(text.substr(x + 1));
   if (cols < host::kMinCols || rows < host::kMinRows || cols > 1000 || rows > 1000)

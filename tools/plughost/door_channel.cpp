@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "host/net/raw_connection.h"
@@ -51,8 +53,15 @@ platform::Result<int> Connect(const std::string& target) {
       pollfd p{fd, POLLOUT, 0};
       int error = 0;
       socklen_t size = sizeof error;
-      if (poll(&p, 1, kConnectWaitMs) == 1 &&
-          getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0) {
+      // A signal (a window's resize) ends the poll early; the wait goes on for what is left.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectWaitMs);
+      int ready = -1;
+      do {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        ready = poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+      } while (ready < 0 && errno == EINTR);
+      if (ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0) {
         r = error == 0 ? 0 : -1;
         errno = error;
       } else {
