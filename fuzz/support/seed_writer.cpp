@@ -420,9 +420,14 @@ void NewFilesSeeds(const Samples& s, const hgd::DbImage& damaged) {
   };
   // since (little-endian), limit, the accepted ids' mask, width, height
   const auto options = [](std::uint32_t since, std::uint8_t limit, std::uint8_t mask) {
-    return Bytes{static_cast<std::uint8_t>(since), static_cast<std::uint8_t>(since >> 8),
-                 static_cast<std::uint8_t>(since >> 16), static_cast<std::uint8_t>(since >> 24),
-                 limit, mask, 79, 24};
+    return Bytes{static_cast<std::uint8_t>(since),
+                 static_cast<std::uint8_t>(since >> 8),
+                 static_cast<std::uint8_t>(since >> 16),
+                 static_cast<std::uint8_t>(since >> 24),
+                 limit,
+                 mask,
+                 79,
+                 24};
   };
   constexpr std::uint32_t kUploaded = 1051920510;  // the samples' upload date
   Seed("new_files_fuzz", "many-kept-few",
