@@ -412,8 +412,36 @@ void QueueSeeds(const Bytes& fewResults) {
   Seed("queue_fuzz", "partial-tail", Join({Bytes{1, 0xF0}, queue, fewResults}));
 }
 
+// The new files: from before, at and after the samples' upload date, a few kept of many; the
+// damaged file; stamps that read and one that does not.
+void NewFilesSeeds(const Samples& s, const hgd::DbImage& damaged) {
+  const auto after = [](const hgd::DbImage& image) {
+    return Bytes(image.bytes().begin() + filedb::kBlockSize, image.bytes().end());
+  };
+  // since (little-endian), limit, the accepted ids' mask, width, height
+  const auto options = [](std::uint32_t since, std::uint8_t limit, std::uint8_t mask) {
+    return Bytes{static_cast<std::uint8_t>(since),
+                 static_cast<std::uint8_t>(since >> 8),
+                 static_cast<std::uint8_t>(since >> 16),
+                 static_cast<std::uint8_t>(since >> 24),
+                 limit,
+                 mask,
+                 79,
+                 24};
+  };
+  constexpr std::uint32_t kUploaded = 1051920510;  // the samples' upload date
+  Seed("new_files_fuzz", "many-kept-few",
+       Join({options(0, 2, 0xFF), after(s.large.file), Text("2026-12-28 14:02\n")}));
+  Seed("new_files_fuzz", "at-the-date",
+       Join({options(kUploaded, 7, 0x5A), after(s.small.file), Text("2026-02-30 14:02")}));
+  Seed("new_files_fuzz", "after-the-date",
+       Join({options(kUploaded + 1, 7, 0xFF), after(s.small.file), Text("")}));
+  Seed("new_files_fuzz", "damaged", Join({options(0, 7, 0xFF), after(damaged), Text("x")}));
+}
+
 void DatabaseSeeds(const Samples& s) {
   const hgd::DbImage damaged = DamagedFileDb();
+  NewFilesSeeds(s, damaged);
   SearchSeeds(s, damaged);
   WalkSeeds(s, damaged);
   const Bytes results = SampleResults(s.large);

@@ -6,9 +6,11 @@
 #include "host/dialog/dialog_status.h"
 #include "host/dialog/message_box.h"
 #include "host/files/downloads.h"
+#include "host/session/last_call.h"
 #include "platform/code_pages.h"
 #include "platform/text_codec.h"
 #include "platform/utf8.h"
+#include "util/host_stamp.h"
 
 namespace host {
 namespace {
@@ -26,8 +28,13 @@ struct Choice {
   char key;
   const char* text;
 };
-constexpr Choice kChoices[] = {
-    {'S', "Search the files"}, {'W', "Who is online"}, {'D', "Your downloads"}, {'G', "Goodbye"}};
+constexpr Choice kChoices[] = {{'S', "Search the files"},
+                               {'N', "New files since your last call"},
+                               {'W', "Who is online"},
+                               {'D', "Your downloads"},
+                               {'G', "Goodbye"}};
+// A name longer than this does not widen the names' column of the new files.
+constexpr std::size_t kNewNameColumn = 20;
 constexpr int kChoiceCount = static_cast<int>(std::size(kChoices));
 
 std::u32string FromUtf8(std::string_view utf8) {
@@ -69,6 +76,43 @@ void AddFiles(std::vector<std::u32string>& lines, const std::vector<CallFile>& f
   }
 }
 
+// "2026-12-28" of a host time stamp.
+std::string Day(std::int32_t stamp) { return FormatHostStamp(stamp).substr(0, 10); }
+
+// "12 files uploaded since your last call on 2026-12-28 14:02:", then a line a file: its
+// upload day, name, size and short description in columns; the count of those not kept last.
+void AddNewFiles(std::vector<std::u32string>& lines, const CallMenu& m) {
+  if (!m.newFiles) {
+    lines.push_back(U"The list of files cannot be read just now.");
+    return;
+  }
+  const NewFiles& n = *m.newFiles;
+  const std::string when = m.sinceLastCall
+                               ? "since your last call on " + FormatHostStamp(m.newSince)
+                               : "in the last " + std::to_string(kFirstCallDays) + " days, since " +
+                                     FormatHostStamp(m.newSince);
+  const std::size_t total = n.files.size() + n.more;
+  if (total == 0) {
+    lines.push_back(FromCp1252("No files uploaded " + when + "."));
+    return;
+  }
+  lines.push_back(FromCp1252(Count(total, "file", "files") + " uploaded " + when + ":"));
+  std::size_t name = 0, size = 0;
+  for (const NewFile& f : n.files) {
+    name = std::max(name, std::min(f.name.size(), kNewNameColumn));
+    size = std::max(size, SizeText(f.size).size());
+  }
+  for (const NewFile& f : n.files) {
+    std::string line = Day(f.uploadDate) + "  " + f.name;
+    line.resize(std::max(line.size(), 12 + name), ' ');
+    const std::string bytes = SizeText(f.size);
+    line += "  " + std::string(size - bytes.size(), ' ') + bytes;
+    if (!f.shortDesc.empty()) line += "  " + f.shortDesc;
+    lines.push_back(FromCp1252(line));
+  }
+  if (n.more > 0) lines.push_back(FromCp1252("... and " + std::to_string(n.more) + " more."));
+}
+
 std::uint64_t Bytes(const std::vector<CallFile>& files) {
   std::uint64_t n = 0;
   for (const CallFile& f : files) n += f.size;
@@ -81,6 +125,8 @@ std::string PageTitle(const CallMenu& m) {
       return "Who is online";
     case MenuPage::kDownloads:
       return "Your downloads";
+    case MenuPage::kNewFiles:
+      return "New files";
     default:
       return m.bbsName;
   }
@@ -118,8 +164,16 @@ void Window(Grid& g, const CellRect& f, const std::string& caption, bool active 
   RenderDialog(window, g, active);  // the border, the caption and a blank client area
 }
 
+std::string ChoiceText(const CallMenu& m, int i) {
+  if (kChoices[i].key == 'N' && !m.sinceLastCall)
+    return "New files of the last " + std::to_string(kFirstCallDays) + " days";
+  return kChoices[i].text;
+}
+
 std::string ChoiceDetail(const CallMenu& m, int i) {
   switch (kChoices[i].key) {
+    case 'N':
+      return "since " + Day(m.newSince);
     case 'W':
       return m.online.empty() ? "nobody else on" : Count(m.online.size(), "other on", "others on");
     case 'D':
@@ -144,7 +198,7 @@ void DrawMenu(const CallMenu& m, Grid& g, int w, int h) {
     if (on) g.Fill(f.x + 2, y, inner, 1, U' ', attr);
     g.Put(f.x + 3, y, static_cast<unsigned char>(kChoices[i].key),
           on ? attr : Attr::kButtonDefault);
-    g.Text(f.x + 6, y, kChoices[i].text, attr, inner - 4);
+    g.Text(f.x + 6, y, ChoiceText(m, i), attr, inner - 4);
     const std::string detail = ChoiceDetail(m, i);
     const int dx = f.x + 2 + inner - 1 - static_cast<int>(detail.size());
     if (dx > f.x + 24) g.Text(dx, y, detail, attr, static_cast<int>(detail.size()));
@@ -180,7 +234,7 @@ std::string Hints(const CallMenu& m, int w, int h) {
     return " " + t;
   }
   if (m.question) return KeyHints(&*m.question, false, w);
-  if (m.page == MenuPage::kMenu) return " S W D G, or arrows and Enter: choose  Esc ^C goodbye";
+  if (m.page == MenuPage::kMenu) return " S N W D G, or arrows and Enter: choose  Esc ^C goodbye";
   const std::vector<std::u32string> lines = PageLines(m);
   const bool scrolls =
       static_cast<int>(lines.size()) > PageRows(PageFrame(lines, PageTitle(m).size(), w, h));
@@ -204,6 +258,9 @@ MenuOutcome Choose(CallMenu& m, int i, int w) {
   switch (kChoices[i].key) {
     case 'S':
       o.search = true;
+      break;
+    case 'N':
+      m.page = MenuPage::kNewFiles;
       break;
     case 'W':
       m.page = MenuPage::kOnline;
@@ -413,6 +470,9 @@ std::vector<std::u32string> PageLines(const CallMenu& m) {
       }
       return lines;
     }
+    case MenuPage::kNewFiles:
+      AddNewFiles(lines, m);
+      return lines;
     case MenuPage::kDownloads:
       if (m.queued.empty()) {
         lines.push_back(U"Your download queue is empty.");

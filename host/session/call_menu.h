@@ -1,6 +1,7 @@
 // The menu around the file search for a caller on the network, pure: the message of the day,
-// the one-key menu, who is online, the caller's downloads, and the question before hanging
-// up; what an input does to it and the screen it shows, drawn in the dialogs' style.
+// the one-key menu, the files new since the caller's last call, who is online, the caller's
+// downloads, and the question before hanging up; what an input does to it and the screen it shows,
+// drawn in the dialogs' style.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "host/dialog/dialog_input.h"
 #include "host/dialog/dialog_model.h"
 #include "host/dialog/dialog_render.h"
+#include "host/files/new_files.h"
 #include "host/session/config.h"
 
 namespace host {
@@ -29,7 +31,7 @@ struct CallFile {
   std::uint64_t size = 0;
 };
 
-enum class MenuPage { kWelcome, kMenu, kOnline, kDownloads };
+enum class MenuPage { kWelcome, kMenu, kNewFiles, kOnline, kDownloads };
 
 struct CallMenu {
   std::string bbsName;   // code page 1252: the caption of the menu and the message of the day
@@ -39,6 +41,12 @@ struct CallMenu {
   std::vector<OnlineUser> online;       // the callers on the other nodes
   std::vector<CallFile> queued;         // the caller's download queue
   std::vector<CallFile> sent;           // the files that arrived this call
+  // The new files: those uploaded from newSince on (a host time stamp), the start of the
+  // caller's last call when sinceLastCall, else of the first call's span of days; read when
+  // the page opens, nothing when they could not be read.
+  std::int32_t newSince = 0;
+  bool sinceLastCall = false;
+  std::optional<NewFiles> newFiles;
   MenuPage page = MenuPage::kMenu;
   int selected = 0;                // the highlighted choice of the menu
   int top = 0;                     // the first line shown of a page of lines
@@ -53,14 +61,15 @@ struct MenuOutcome {
   bool refused = false;  // the input means nothing here: a front may beep
 };
 
-// The choices, by their keys: S search, W who is online, D downloads, G goodbye.
-inline constexpr std::string_view kMenuKeys = "SWDG";
+// The choices, by their keys: S search, N new files, W who is online, D downloads, G goodbye.
+inline constexpr std::string_view kMenuKeys = "SNWDG";
 
 // Where the call starts after the login: the message of the day, if there is one.
 void StartMenu(CallMenu& m);
 // Ctrl-C, and Esc in the menu, ask whether to hang up; Y or a second Ctrl-C hangs up.
 MenuOutcome MenuInput(CallMenu& m, const InputEvent& e, int w, int h);
-// The lines of a page of lines (the message of the day, who is online, the downloads).
+// The lines of a page of lines (the message of the day, the new files, who is online, the
+// downloads).
 std::vector<std::u32string> PageLines(const CallMenu& m);
 // The whole screen for a terminal of w x h, the status line on its last row.
 Grid DrawCallMenu(CallMenu& m, int w, int h);

@@ -15,7 +15,7 @@ import pexpect
 import pyte
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-MENU = "S W D G, or arrows"  # the key hints of the call's menu
+MENU = "S N W D G, or arrows"  # the key hints of the call's menu
 RAW_MENU = b"choose"  # a word of them that the screen's bytes hold whole (blanks are skipped)
 
 

@@ -579,7 +579,7 @@ def group_kermit(server, hgd, work):
         send("baker\r")
         wait("any key: continue")  # the message of the day, then the menu
         send(" ")
-        wait("S W D G")
+        wait("S N W D G")
         send("s")
         wait("search criteria")
         send("zmx\r")
@@ -602,8 +602,14 @@ def group_kermit(server, hgd, work):
 
 
 def group_call(server, hgd, work):
-    # A whole call through the menu: the login, the message of the day, two searches, who is
-    # online with a second caller on and after it left, a download, what was sent, goodbye.
+    # A whole call through the menu: the login, the message of the day, the files new since
+    # the last call, two searches, who is online with a second caller on and after it left, a
+    # download, what was sent, goodbye; the call's start is the next call's last call.
+    folder = os.path.join(server.dir, "bbs", "WORK", "ANN")
+    os.makedirs(folder)
+    stamp = os.path.join(folder, "lastcall.txt")
+    open(stamp, "w").write("2024-04-01 00:00\n")  # before the test library's files (2024-05-01)
+    started = time.strftime("%Y-%m-%d %H:%M")
     c = TelnetCaller(server.port)
     c.wait("User name:")
     c.send("ann\r")
@@ -614,6 +620,13 @@ def group_call(server, hgd, work):
     c.send(" ")
     c.wait("Welcome, Ann Baker. You are on node 1.")
     assert "nobody else on" in c.text() and "0 queued, 0 sent" in c.text(), c.text()
+    assert "N  New files since your last call" in c.text() and "since 2024-04-01" in c.text(), c.text()
+    c.send("n")
+    c.wait("uploaded since your last call on 2024-04-01 00:00:")
+    assert re.search(r"2024-05-01  zmxff\.bin +5 KB  zmtest file zmxff\.bin", c.text()), c.text()
+    assert "chess" not in c.text(), c.text()  # the sample's own files are older
+    c.send(" ")
+    c.wait("Welcome, Ann Baker. You are on node 1.")
     # The first search; meanwhile a second caller logs in, which the module is told of.
     c.send("s")
     c.wait("search criteria")
@@ -661,6 +674,11 @@ def group_call(server, hgd, work):
     c.wait_closed()
     server.wait_log("node 1: the caller hangs up")
     assert server.log().count("node 1: the use ended through PLUGDESTROY") == 2, server.log()
+    # The stamp is written as the call ends: the minute it began.
+    server.wait_log("node 1: the call ended")
+    written = open(stamp).read()
+    assert re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d\n", written), written
+    assert started <= written[:16] <= time.strftime("%Y-%m-%d %H:%M"), (started, written)
 
 
 def sz_children(pid):

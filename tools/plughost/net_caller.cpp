@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/dialog/dialog_model.h"
+#include "host/files/download_count.h"
 #include "host/files/download_queue.h"
 #include "host/files/downloads.h"
 #include "host/files/file_access.h"
@@ -18,6 +19,7 @@
 #include "host/net/telnet_connection.h"
 #include "host/net/terminal_probe.h"
 #include "host/session/delivery.h"
+#include "host/session/last_call.h"
 #include "host/session/module.h"
 #include "host/session/online.h"
 #include "host/session/screen_use.h"
@@ -31,6 +33,7 @@
 #include "tools/plughost/net_menu.h"
 #include "tools/plughost/net_ssh.h"
 #include "tools/plughost/services.h"
+#include "util/host_stamp.h"
 
 namespace plughost {
 namespace {
@@ -378,7 +381,30 @@ int Call::Menu(const host::HostUser& u, const NetMessage& welcome) {
     return files;
   };
   o.say = [&](const std::string& utf8) { SayWrapped(utf8); };
+  o.newFiles = [&]() -> std::optional<host::NewFiles> {
+    platform::Result<host::NewFiles> found = host::NewFilesFor(lookup, u, menu.newSince);
+    if (!found) {
+      Log("no list of new files: " + found.reason());
+      return std::nullopt;
+    }
+    Log("new files from " + FormatHostStamp(menu.newSince) + ": " +
+        std::to_string(found->files.size() + found->more));
+    return std::move(*found);
+  };
+  // The new files are those since the last call began; this call's start is written when it
+  // ends, however it ends. A guest's folder is emptied at each call, so a guest always sees
+  // the first call's span and writes nothing.
+  const std::optional<std::int32_t> now = host::NowHostStamp();
+  const std::optional<std::int32_t> last =
+      u.guest ? std::nullopt : host::ReadLastCall(u.workDirectoryHostPath);
+  menu.sinceLastCall = last.has_value();
+  menu.newSince = host::NewFilesSince(last, now.value_or(last.value_or(0)));
   const host::UseEnd end = RunMenu(menu, port, o);
+  if (now && !u.guest) {
+    if (const platform::Status written = host::WriteLastCall(u.workDirectoryHostPath, *now);
+        !written)
+      Log("the last call's stamp is not written: " + written.reason());
+  }
   if (end == host::UseEnd::kStopping)
     Goodbye("The BBS is shutting down.");
   else

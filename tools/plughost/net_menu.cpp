@@ -112,6 +112,8 @@ host::UseEnd MenuLoop::Run() {
     if (out.refused) watch_.Bell();
     if (menu_.page == host::MenuPage::kDownloads && before != host::MenuPage::kDownloads)
       menu_.queued = o_.queue();
+    if (menu_.page == host::MenuPage::kNewFiles && before != host::MenuPage::kNewFiles)
+      menu_.newFiles = o_.newFiles ? o_.newFiles() : std::nullopt;
     if (out.hangUp) {
       Log("the caller hangs up");
       return host::UseEnd::kDone;

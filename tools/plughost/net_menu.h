@@ -1,6 +1,6 @@
 // The menu around the file search on a caller's screen, over any port of the screen use: the
-// message of the day, the choices, who is online kept up to date from the server's broadcasts
-// (during a use as well), the caller's downloads; the idle limit and the server's stop.
+// message of the day, the choices, the new files, who is online kept up to date from the server's
+// broadcasts (during a use as well), the caller's downloads; the idle limit and the server's stop.
 #pragma once
 
 #include <chrono>
@@ -52,6 +52,9 @@ struct MenuOptions {
       search;
   // The caller's download queue as it is now.
   std::function<std::vector<host::CallFile>()> queue;
+  // The files new to the caller (from the menu's newSince on) as the database lists them now;
+  // nothing when they cannot be read. Asked each time the page opens.
+  std::function<std::optional<host::NewFiles>()> newFiles;
   // A line of text on the caller's screen, below what a use wrote (UTF-8).
   std::function<void(const std::string&)> say;
 };

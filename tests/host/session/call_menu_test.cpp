@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/session/online.h"
+#include "util/host_stamp.h"
 
 namespace host {
 namespace {
@@ -26,6 +27,15 @@ CallMenu Sample() {
   m.online = {{4, 99, 3, "Guest"}, {2, 12, 2, "Bob Upton"}};
   m.queued = {{"chess88.zip", 3606}, {"modemdoc.zip", 1441792}};
   m.sent = {{"zmxff.bin", 5000}};
+  m.newSince = *HostStamp(2026, 12, 28, 14, 2);
+  m.sinceLastCall = true;
+  m.newFiles = NewFiles{
+      .files = {{50, 20, *HostStamp(2027, 1, 2, 9, 15), 3606, "chess88.zip",
+                 "Chess with a strong opponent and an opening book of its own"},
+                {51, 10, *HostStamp(2026, 12, 30, 18, 40), 1441792, "modemdoc.zip",
+                 "Modem manuals"},
+                {52, 10, *HostStamp(2026, 12, 29, 8, 0), 910, "a_rather_long_name_2026.txt", ""}},
+      .more = 0};
   return m;
 }
 
@@ -71,6 +81,9 @@ TEST(CallMenu, KeysChooseAndTheGoodbyeIsAskedOnce) {
   EXPECT_EQ(m.page, MenuPage::kOnline);
   MenuInput(m, KeyInput(Key::kEscape), 80, 25);
   EXPECT_EQ(m.page, MenuPage::kMenu);
+  MenuInput(m, Char('n'), 80, 25);
+  EXPECT_EQ(m.page, MenuPage::kNewFiles);
+  MenuInput(m, Char(' '), 80, 25);
   MenuInput(m, Char('d'), 80, 25);
   EXPECT_EQ(m.page, MenuPage::kDownloads);
   MenuInput(m, Char(' '), 80, 25);
@@ -131,9 +144,10 @@ TEST(CallMenu, ScreensMatchTheirPictures) {
   };
   const Shot shots[] = {
       {"welcome", [](CallMenu& m) { StartMenu(m); }},
-      {"menu", [](CallMenu& m) { m.selected = 2; }},
+      {"menu", [](CallMenu& m) { m.selected = 3; }},
       {"online", [](CallMenu& m) { m.page = MenuPage::kOnline; }},
       {"downloads", [](CallMenu& m) { m.page = MenuPage::kDownloads; }},
+      {"newfiles", [](CallMenu& m) { m.page = MenuPage::kNewFiles; }},
       {"goodbye", [](CallMenu& m) { MenuInput(m, Char('g'), 80, 25); }},
   };
   for (auto [w, h] : {std::pair{80, 25}, std::pair{132, 43}}) {
@@ -153,6 +167,47 @@ TEST(CallMenu, ScreensMatchTheirPictures) {
       EXPECT_EQ(picture, s.str()) << name;
     }
   }
+}
+
+TEST(CallMenu, TheNewFilesSayFromWhenAndWhatIsLeftOut) {
+  const std::int32_t since = *HostStamp(2026, 12, 4, 11, 34);
+  const NewFile one{1, 10, *HostStamp(2026, 12, 20, 7, 5), 2048, "one.zip", "The first"};
+  struct Row {
+    const char* name;
+    bool sinceLastCall;
+    std::optional<NewFiles> files;
+    std::vector<std::u32string> lines;
+  };
+  const Row rows[] = {
+      {"a first call, nothing new",
+       false,
+       NewFiles{},
+       {U"No files uploaded in the last 30 days, since 2026-12-04 11:34."}},
+      {"since the last call, more than were kept",
+       true,
+       NewFiles{.files = {one}, .more = 1234},
+       {U"1235 files uploaded since your last call on 2026-12-04 11:34:",
+        U"2026-12-20  one.zip  2 KB  The first", U"... and 1234 more."}},
+      {"the database cannot be read",
+       true,
+       std::nullopt,
+       {U"The list of files cannot be read just now."}},
+  };
+  for (const Row& row : rows) {
+    CallMenu m;
+    m.page = MenuPage::kNewFiles;
+    m.newSince = since;
+    m.sinceLastCall = row.sinceLastCall;
+    m.newFiles = row.files;
+    EXPECT_EQ(PageLines(m), row.lines) << row.name;
+  }
+  // The menu's line says which span the page covers.
+  CallMenu m = Sample();
+  m.sinceLastCall = false;
+  m.page = MenuPage::kMenu;
+  const std::string menu = DrawCallMenu(m, 80, 25).ToText();
+  EXPECT_NE(menu.find("N  New files of the last 30 days"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("since 2026-12-28"), std::string::npos) << menu;
 }
 
 TEST(CallMenu, ALongPageScrollsAndANoteTakesTheStatusLine) {
