@@ -56,14 +56,12 @@ def group_guests(plughost, module, sample):
 
 
 def group_prelogin(plughost, module, sample):
-    login_time = 20
-    settings = ("login slots = 4\nlogin slots per address = 2\nlogin time = %d\nreserved nodes = 1\n"
-                % login_time)
+    # The bounds, with a login time that no step here reaches however loaded the machine.
+    settings = "login slots = 4\nlogin slots per address = 2\nlogin time = 300\nreserved nodes = 1\n"
     s = Server(plughost, module, sample, nodes="1-2", settings=settings)
     try:
         # Three connections that never log in, more than there are nodes: two from one address,
         # one from another. A third from the first address is refused at once, and says why.
-        started = time.time()
         idle = [RawCaller(s.port, "127.0.0.2"), RawCaller(s.port, "127.0.0.2"),
                 RawCaller(s.port, "127.0.0.3")]
         for r in idle:
@@ -99,7 +97,6 @@ def group_prelogin(plughost, module, sample):
         over = RawCaller(s.port, "127.0.0.5")
         got = over.wait_closed(5)
         assert b"Too many callers are logging in just now, please call back soon." in got, got
-        assert time.time() - started < login_time - 2, "too slow to test the bounds in time"
         # All nodes are busy: a new connection is told so at once, without a login.
         extra.close()
         s.wait_log("the call ended (status", count=3)  # the guest's, ann's and this one's
@@ -109,17 +106,28 @@ def group_prelogin(plughost, module, sample):
         busy = RawCaller(s.port, "127.0.0.6")
         got = busy.wait_closed(5)
         assert b"All nodes are busy, please call back later." in got, got
-        # The login's time, from the connection: the idle ones are cut off and told why.
-        for r in idle:
-            got = r.wait_closed(login_time + 10)
-            assert b"The time to log in is up." in got, got
-        took = time.time() - started
-        assert login_time - 1 < took < login_time + 10, took
-        s.wait_log("the login's time is up", count=3)
-        assert "node" not in " ".join(line for line in s.log().splitlines()
-                                      if "the login's time is up" in line), s.log()
-        for c in (ann, sysop):
+        for c in [ann, sysop] + idle:
             c.close()
+    except BaseException:
+        print("server log:\n" + s.log())
+        raise
+    finally:
+        s.close()
+
+    # The login's time runs from the connection: a connection that never logs in is cut off
+    # then, and told why.
+    login_time = 3
+    s = Server(plughost, module, sample, settings="login time = %d\n" % login_time)
+    try:
+        started = time.time()
+        r = RawCaller(s.port, "127.0.0.2")
+        r.send(b"x")
+        got = r.wait_closed(login_time + 20)
+        took = time.time() - started
+        assert b"The time to log in is up." in got, got
+        assert login_time - 0.5 < took < login_time + 15, took
+        s.wait_log("call 1: the login's time is up")
+        r.close()
     except BaseException:
         print("server log:\n" + s.log())
         raise

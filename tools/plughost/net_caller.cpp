@@ -199,18 +199,16 @@ void Call::LoginBanner() {
 Call::Line Call::ReadLine(std::string& text, bool echo, bool canSwitch) {
   text.clear();
   for (;;) {
-    host::NetInput next;
-    const CallerInput::Event e = Clock::now() < checks_.end()
-                                     ? input_.Next(Left(checks_.end()), next)
-                                     : CallerInput::Event::kTimeout;
-    if (e == CallerInput::Event::kControl) continue;
-    if (e != CallerInput::Event::kInput) {
-      if (Clock::now() >= checks_.end() && !input_.stopping()) {
-        Log("the login's time is up");
-        loginTimeUp_ = true;
-      }
+    if (Clock::now() >= checks_.end()) {
+      Log("the login's time is up");
+      loginTimeUp_ = true;
       return Line::kGone;
     }
+    host::NetInput next;
+    const CallerInput::Event e = input_.Next(Left(checks_.end()), next);
+    // A wait cut to whole milliseconds may end just before the login's end: look again.
+    if (e == CallerInput::Event::kControl || e == CallerInput::Event::kTimeout) continue;
+    if (e != CallerInput::Event::kInput) return Line::kGone;
     const auto* in = std::get_if<host::InputEvent>(&next);
     if (!in) continue;
     if (in->kind == host::InputEvent::Kind::kQuit) return Line::kGone;  // Ctrl-C
