@@ -158,6 +158,19 @@ platform::Result<HandOver> FileAccess::Locate(std::uint32_t fileId) const {
   return Locate(*located);
 }
 
+UserLookup::UserLookup(const FileLookup& lookup, const HostUser& user)
+    : libraryPath_(ModuleDatabasePath(lookup.dataDosDir, "library.hgd")),
+      conferencePath_(ModuleDatabasePath(lookup.dataDosDir, "conf.hgd")) {
+  for (const std::string& k : user.keys) keys_.push_back(k.c_str());
+  platform::File system = lookup.OpenDatabase("system.hgd");
+  platform::FileSource systemSource(system);
+  query_ = filedb::LookupQuery{.libraryPath = libraryPath_.c_str(),
+                               .conferencePath = conferencePath_.c_str(),
+                               .keys = keys_,
+                               .defaults = filedb::ReadSystemDefaults(systemSource, keys_),
+                               .includeCdrom = true};
+}
+
 platform::Status FileAccess::MayDownload(const HostUser& user, const FileInfo& record,
                                          bool* noRight) const {
   if (noRight) *noRight = false;
@@ -165,18 +178,8 @@ platform::Status FileAccess::MayDownload(const HostUser& user, const FileInfo& r
     return Failure{"its library " + std::to_string(record.libraryId) +
                    " is banned (BannedLibs of VINTREL.INI)"};
 
-  std::vector<const char*> keys;
-  for (const std::string& k : user.keys) keys.push_back(k.c_str());
-  platform::File system = lookup_.OpenDatabase("system.hgd");
-  platform::FileSource systemSource(system);
-  const std::string libraryPath = ModuleDatabasePath(lookup_.dataDosDir, "library.hgd");
-  const std::string conferencePath = ModuleDatabasePath(lookup_.dataDosDir, "conf.hgd");
-  // The file was listed, so its library was searched: a CD-ROM library counts as included.
-  const filedb::LookupQuery query{.libraryPath = libraryPath.c_str(),
-                                  .conferencePath = conferencePath.c_str(),
-                                  .keys = keys,
-                                  .defaults = filedb::ReadSystemDefaults(systemSource, keys),
-                                  .includeCdrom = true};
+  const UserLookup lookup(lookup_, user);
+  const filedb::LookupQuery& query = lookup.query();
   filedb::LookupFields fields;
   fields.libraryId = record.libraryId;
   fields.access = query.defaults;

@@ -32,7 +32,9 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "filedb/lookup_walk.h"
 #include "host/files/file_lookup.h"
 #include "host/session/config.h"
 #include "platform/file_identity.h"
@@ -87,6 +89,22 @@ std::string DownloadLine(const HandOver& h);
 // environment's drives, as the module does: HostConfig::ExportEnvironment must have run
 // (plughost does so before it loads the module); without it every right is refused. A
 // library's folder is opened once and kept for as long as the access is.
+// The module's lookup of libraries' and conferences' rights for a user's keys (CD-ROM
+// libraries included, as a file listed was searched): the query and the strings it points
+// into. The user must outlive it.
+class UserLookup {
+ public:
+  UserLookup(const FileLookup& lookup, const HostUser& user);
+  UserLookup(const UserLookup&) = delete;
+  UserLookup& operator=(const UserLookup&) = delete;
+  const filedb::LookupQuery& query() const { return query_; }
+
+ private:
+  std::vector<const char*> keys_;
+  std::string libraryPath_, conferencePath_;
+  filedb::LookupQuery query_;
+};
+
 class FileAccess {
  public:
   explicit FileAccess(const HostConfig& config) : lookup_(FileLookup::From(config)) {}

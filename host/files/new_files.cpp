@@ -8,6 +8,7 @@
 #include "filedb/block_walk.h"
 #include "filedb/plugin_settings.h"
 #include "filedb/search_lookups.h"
+#include "host/files/file_access.h"
 #include "host/files/module_profiles.h"
 
 namespace host {
@@ -60,17 +61,8 @@ platform::Result<NewFiles> NewFilesFor(const FileLookup& lookup, const HostUser&
   platform::File fileHgd = lookup.OpenDatabase("file.hgd");
   if (!fileHgd.IsOpen()) return platform::Failure{"file.hgd cannot be opened"};
   const std::vector<std::uint32_t> banned = ModuleBannedLibraries(lookup.config->winDir);
-  std::vector<const char*> keys;
-  for (const std::string& k : user.keys) keys.push_back(k.c_str());
-  platform::File system = lookup.OpenDatabase("system.hgd");
-  platform::FileSource systemSource(system);
-  const std::string libraryPath = ModuleDatabasePath(lookup.dataDosDir, "library.hgd");
-  const std::string conferencePath = ModuleDatabasePath(lookup.dataDosDir, "conf.hgd");
-  const filedb::LookupQuery query{.libraryPath = libraryPath.c_str(),
-                                  .conferencePath = conferencePath.c_str(),
-                                  .keys = keys,
-                                  .defaults = filedb::ReadSystemDefaults(systemSource, keys),
-                                  .includeCdrom = true};
+  const UserLookup userLookup(lookup, user);
+  const filedb::LookupQuery& query = userLookup.query();
   // Each file read once into an index for the whole walk, each library's outcome kept.
   filedb::SearchLookups lookups;
   lookups.mode = filedb::LookupMode::kPerCall;
