@@ -373,9 +373,17 @@ void SshConnection::Refuse(const std::string& why) {
   State& s = *s_;
   if (!s.session) return;
   if (!why.empty()) ssh_session_set_disconnect_message(s.session, why.c_str());
-  // libssh writes a packet at once only when a poll of its own has just found room in the
-  // socket, and its disconnect closes the socket right after: one such poll first, or the
-  // message may never leave.
+  // libssh writes a packet at once only when a poll of its own has found room in the socket
+  // since its last write, and its disconnect closes the socket right after. So what it holds
+  // (the answer to the last try, say) goes out first, then a poll of its own finds room, or
+  // the message may never leave. Within a second.
+  const auto end = Clock::now() + std::chrono::milliseconds(1000);
+  while (HoldsOutput() && !s.broken && Clock::now() < end) {
+    pollfd p{in_, POLLOUT, 0};
+    (void)poll(&p, 1, MillisecondsLeft(end));
+  }
+  pollfd p{in_, POLLOUT, 0};
+  (void)poll(&p, 1, MillisecondsLeft(end));
   ssh_execute_message_callbacks(s.session);
   ssh_disconnect(s.session);
   MarkClosed();
