@@ -2,7 +2,6 @@
 #include "host/files/file_access.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,26 +13,15 @@
 #include "filedb/plugin_settings.h"
 #include "host/files/module_profiles.h"
 #include "platform/files.h"
+#include "platform/real_path.h"
 #include "platform/text_codec.h"
 
 namespace host {
 namespace {
 
 using platform::Failure;
-
-// The path with every symbolic link resolved, when it names an existing entry.
-std::optional<std::string> RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return std::nullopt;
-  std::string out(real);
-  free(real);
-  return out;
-}
-
-bool LiesInside(const std::string& path, const std::string& root) {
-  if (root == "/") return true;
-  return path == root || (path.starts_with(root) && path[root.size()] == '/');
-}
+using platform::LiesInside;
+using platform::RealPath;
 
 // True when `folder` (its links resolved) lies inside a drive folder (theirs resolved too).
 bool InsideDrives(const std::string& folder, const HostConfig& config) {

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "platform/ansi.h"
 #include "platform/local_time.h"
+#include "platform/real_path.h"
 #include "platform/text_codec.h"
 #include "util/host_stamp.h"
 
@@ -50,14 +50,6 @@ std::string PrintableName(std::string_view name) {
 
 namespace {
 
-std::optional<std::string> RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return std::nullopt;
-  std::string out(real);
-  free(real);
-  return out;
-}
-
 bool HasControlCharacter(std::string_view name) {
   return std::any_of(name.begin(), name.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
@@ -70,14 +62,11 @@ std::string LinkReason(int folderFd, const DiskFile& f, const std::optional<std:
   std::string reason = "is a symbolic link";
   if (n <= 0) return reason + ", which the host never follows";
   reason += " (to " + PrintableName(std::string_view(target, static_cast<std::size_t>(n)));
-  const std::optional<std::string> real = RealPath(f.path);
-  const std::string root = folder && *folder != "/" ? *folder : "";
-  if (!real) {
+  const std::optional<std::string> real = platform::RealPath(f.path);
+  if (!real)
     reason += ", which is not there";
-  } else if (!folder || real->size() <= root.size() + 1 || !real->starts_with(root) ||
-             (*real)[root.size()] != '/') {
+  else if (!folder || *real == *folder || !platform::LiesInside(*real, *folder))
     reason += ", outside the library's folder";
-  }
   return reason + "), which the host never follows";
 }
 
@@ -88,7 +77,7 @@ std::optional<DiskFolder> DiskFolder::Read(const std::string& path) {
   if (dir == nullptr) return std::nullopt;
   DiskFolder folder;
   folder.path_ = path;
-  const std::optional<std::string> real = RealPath(path);
+  const std::optional<std::string> real = platform::RealPath(path);
   const int fd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
