@@ -30,7 +30,7 @@ except ImportError as missing:
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "net"))
-from netclient import ScreenCaller, free_port  # noqa: E402
+from netclient import Caller, ScreenCaller, free_port  # noqa: E402
 from zmodem_test import TelnetCaller  # noqa: E402
 
 QUESTION = "Do you want to leave the file search?"
@@ -121,29 +121,17 @@ def answer_probes(screen, send):
     screen.write_process_input = lambda text: send(text.encode("ascii"))
 
 
-class PtyCaller(ScreenCaller):
+class PtyCaller(Caller):
     """The door on a pty in cooked mode (echo, canonical input, CR to LF), its standard input and
     output the caller's channel; what it prints decoded as code page 437."""
 
     def __init__(self, argv, cols=80, rows=25):
+        self.encoding = "cp437"
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.Stream(self.screen)
         self.raw = bytearray()
         self.p = pexpect.spawn(argv[0], argv[1:], dimensions=(rows, cols))
         self.closed = False
-
-    def pump(self, seconds=0.2):
-        end = time.time() + seconds
-        while time.time() < end and not self.closed:
-            try:
-                data = self.p.read_nonblocking(65536, timeout=0.05)
-            except pexpect.TIMEOUT:
-                continue
-            except pexpect.EOF:
-                self.closed = True
-                break
-            self.raw.extend(data)
-            self.stream.feed(data.decode("cp437"))
 
     def wait(self, text, timeout=15):
         end = time.time() + timeout
@@ -154,10 +142,6 @@ class PtyCaller(ScreenCaller):
                 break
             self.pump(0.1)
         raise AssertionError("the caller never saw %r:\n%s" % (text, self.text()))
-
-    def send(self, keys, settle=0.15):
-        self.p.send(keys)
-        self.pump(settle)
 
     def exit_status(self, timeout=15):
         self.wait_closed(timeout)
