@@ -160,6 +160,16 @@ class ScreenCaller:
         self.send("s")
         self.wait(until, timeout)
 
+    def decline_resume(self, timeout=15):
+        """Until the search dialog, No to the offer to resume the results of a use before."""
+        end = time.time() + timeout
+        while time.time() < end and "search criteria" not in self.text():
+            if "Resume previous search?" in self.text():
+                self.focus_on("[ No ]")
+                self.send(" ")
+            self.pump(0.1)
+        self.wait("search criteria")
+
     def goodbye(self, timeout=15):
         """Back to the menu, G, yes to the question: the call ends."""
         self.to_menu(timeout)

@@ -109,13 +109,7 @@ def to_search(c):
     use before."""
     c.to_menu()
     c.send("s")
-    end = time.time() + 15
-    while time.time() < end and "search criteria" not in c.text():
-        if "Resume previous search?" in c.text():
-            c.focus_on("[ No ]")
-            c.send(" ")
-        c.pump(0.1)
-    c.wait("search criteria")
+    c.decline_resume()
 
 
 def search(c):

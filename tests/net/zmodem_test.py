@@ -107,12 +107,7 @@ class ResultsDialog:
         """From the login (or the menu) to the results of the test library's files."""
         self.to_menu()
         self.send("s")
-        end = time.time() + 15
-        while time.time() < end and "search criteria" not in self.text():
-            if "Resume previous search?" in self.text():
-                self.press("[ No ]")  # the results of the use before
-            self.pump(0.1)
-        self.wait("search criteria")
+        self.decline_resume()
         self.send("zmx\r")
         self.wait("Search netted 6 matches")
 

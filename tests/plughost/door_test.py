@@ -187,13 +187,7 @@ class RawCaller(ScreenCaller):
 
 
 def search(c, criteria="chess"):
-    end = time.time() + 20
-    while time.time() < end and "search criteria" not in c.text():
-        if "Resume previous search?" in c.text():
-            c.focus_on("[ No ]")
-            c.send(" ")
-        c.pump(0.1)
-    c.wait("search criteria")
+    c.decline_resume(20)
     c.send(criteria + "\r")
     c.wait("Search netted")
     c.pump(0.3)
