@@ -148,23 +148,16 @@ void CheckMaxResults(const host::HostConfig& cfg, const std::optional<std::strin
            " lets no search list a result; write a number above 0 (the default is 100)");
 }
 
-void CheckSmartSearch(const host::HostConfig& cfg, Findings& f) {
-  const std::string value = host::ModuleSetting(cfg.winDir, setting::kSmartSearch);
-  const bool on = filedb::ReadSwitch(value);
-  f.Ok(std::string(kPluginProfile) + ": SmartSearch = " +
-       (on ? "on (words, phrases and wildcards; letters in either case in every area)" : "off"));
+// A switch of the module's profile: what it is read as, and a warning when its value is
+// neither 1 nor 0 (read as off).
+void CheckSwitch(const host::HostConfig& cfg, const filedb::ProfileSetting& switchSetting,
+                 const std::string& onText, const std::string& offText, Findings& f) {
+  const std::string value = host::ModuleSetting(cfg.winDir, switchSetting);
+  const std::string name = switchSetting.key;
+  f.Ok(std::string(kPluginProfile) + ": " + name + " = " +
+       (filedb::ReadSwitch(value) ? onText : offText));
   if (!filedb::ParseSwitch(value))
-    f.Warn(std::string(kPluginProfile) + ": SmartSearch=" + Shown(value) +
-           " is read as off; write 1 to turn it on or 0 to leave it off");
-}
-
-void CheckTwoDigitYears(const host::HostConfig& cfg, Findings& f) {
-  const std::string value = host::ModuleSetting(cfg.winDir, setting::kTwoDigitYears);
-  const bool on = filedb::ReadSwitch(value);
-  f.Ok(std::string(kPluginProfile) + ": TwoDigitYears = " +
-       (on ? "on (dates show 06/15/24)" : "off (dates from 2000 on show 06/15/124)"));
-  if (!filedb::ParseSwitch(value))
-    f.Warn(std::string(kPluginProfile) + ": TwoDigitYears=" + Shown(value) +
+    f.Warn(std::string(kPluginProfile) + ": " + name + "=" + Shown(value) +
            " is read as off; write 1 to turn it on or 0 to leave it off");
 }
 
@@ -385,8 +378,10 @@ std::vector<Finding> CheckSetup(const std::string& configPath) {
   if (plugin) CheckPluginKeys(cfg, f);
   CheckHelpFiles(cfg, f);
   CheckMaxResults(cfg, plugin, f);
-  CheckSmartSearch(cfg, f);
-  CheckTwoDigitYears(cfg, f);
+  CheckSwitch(cfg, setting::kSmartSearch,
+              "on (words, phrases and wildcards; letters in either case in every area)", "off", f);
+  CheckSwitch(cfg, setting::kTwoDigitYears, "on (dates show 06/15/24)",
+              "off (dates from 2000 on show 06/15/124)", f);
   CheckBannedLibs(cfg, plugin, f);
   ProfileText(cfg, kHostProfile, f);
   bool readable = false;
