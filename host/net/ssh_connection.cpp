@@ -305,7 +305,7 @@ SshConnection::~SshConnection() {
     if (ssh_get_status(s.session) & (SSH_CLOSED | SSH_CLOSED_ERROR))
       ssh_silent_disconnect(s.session);
     else
-      ssh_disconnect(s.session);
+      Disconnect();
     ssh_free(s.session);
   } else if (in_ >= 0) {
     close(in_);
@@ -373,20 +373,21 @@ void SshConnection::Refuse(const std::string& why) {
   State& s = *s_;
   if (!s.session) return;
   if (!why.empty()) ssh_session_set_disconnect_message(s.session, why.c_str());
-  // libssh writes a packet at once only when a poll of its own has found room in the socket
-  // since its last write, and its disconnect closes the socket right after. So what it holds
-  // (the answer to the last try, say) goes out first, then a poll of its own finds room, or
-  // the message may never leave. Within a second.
-  const auto end = Clock::now() + std::chrono::milliseconds(1000);
-  while (HoldsOutput() && !s.broken && Clock::now() < end) {
-    pollfd p{in_, POLLOUT, 0};
-    (void)poll(&p, 1, MillisecondsLeft(end));
-  }
-  pollfd p{in_, POLLOUT, 0};
-  (void)poll(&p, 1, MillisecondsLeft(end));
-  ssh_execute_message_callbacks(s.session);
-  ssh_disconnect(s.session);
+  Disconnect();
   MarkClosed();
+}
+
+// libssh writes a packet at once only when a poll of its own has found room in the socket
+// since its last write, and its disconnect closes the socket right after. So what it holds
+// (the answer to the last try, say) goes out first, then a poll of its own finds room, or the
+// disconnect and its message may never leave. Within a second.
+void SshConnection::Disconnect() {
+  constexpr int kWaitMs = 1000;
+  (void)ssh_blocking_flush(s_->session, kWaitMs);
+  pollfd p{in_, POLLOUT, 0};
+  (void)poll(&p, 1, kWaitMs);  // room in the socket, for libssh's own poll to find
+  ssh_execute_message_callbacks(s_->session);
+  ssh_disconnect(s_->session);
 }
 
 std::string SshConnection::error() const {

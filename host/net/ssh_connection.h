@@ -105,6 +105,8 @@ class SshConnection : public Connection {
   // Waits for the socket (and, with `watch`, the watched descriptors) up to `end`.
   Waited WaitForSession(std::chrono::steady_clock::time_point end, bool watch = true);
   bool HoldsOutput();
+  // libssh's disconnect, after what it holds has gone out (see the definition).
+  void Disconnect();
   // Waits until libssh has sent what it holds, up to `wait`; false (and closed) if it could not.
   bool Flush(std::chrono::milliseconds wait);
 
