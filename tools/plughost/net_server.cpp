@@ -96,11 +96,12 @@ struct Child {
   std::uint32_t call = 0;
   std::uint16_t node = 0;  // 0 until the login
   int control = -1;
-  bool loggedIn = false;
   bool overdue = false;     // killed for outliving the login's time
   std::string guestFolder;  // emptied when the call ends
   std::string address;      // the caller's, for the failure budget and the login slots
   std::chrono::steady_clock::time_point started;
+
+  bool loggedIn() const { return node != 0; }
 };
 
 std::string CallText(std::uint32_t call) { return "call " + std::to_string(call) + ": "; }
@@ -284,12 +285,12 @@ void Server::OnMessage(pid_t pid, Child& c) {
   const ssize_t n = recv(c.control, buffer.data(), buffer.size(), MSG_DONTWAIT);
   if (n <= 0) return;
   const auto m = DecodeMessage(std::span(buffer.data(), static_cast<std::size_t>(n)));
-  if (m && !c.loggedIn &&
+  if (m && !c.loggedIn() &&
       (m->kind == NetMessage::Kind::kCheck || m->kind == NetMessage::Kind::kOutcome)) {
     OnLoginTry(*m, c);
     return;
   }
-  if (!m || m->kind != NetMessage::Kind::kLogin || c.loggedIn) {
+  if (!m || m->kind != NetMessage::Kind::kLogin || c.loggedIn()) {
     Log(Label(c) + "an unexpected message from process " + std::to_string(pid));
     return;
   }
@@ -316,7 +317,6 @@ void Server::OnLogin(pid_t pid, const NetMessage& m, Child& c) {
     return;
   }
   slots_.Release(c.address);
-  c.loggedIn = true;
   c.node = *node;
   if (guest) c.guestFolder = host::GuestOnNode(*account, *node).workDirectoryHostPath;
   const host::OnlineUser& u = online_.Login(m.number, c.node, m.name);
@@ -334,7 +334,7 @@ void Server::OnLogin(pid_t pid, const NetMessage& m, Child& c) {
   arrival.kind = NetMessage::Kind::kBroadcast;
   arrival.broadcast = host::ArrivalBroadcast(arrived);
   for (auto& [p, other] : children_)
-    if (p != pid && other.loggedIn) Send(other, arrival);
+    if (p != pid && other.loggedIn()) Send(other, arrival);
 }
 
 // A caller's password check: asked before it runs (the answer is the wait, or a refusal), and
@@ -366,7 +366,7 @@ void Server::Ended(pid_t pid, int status) {
   else
     Log(Label(c) + "the call ended (status " + std::to_string(WEXITSTATUS(status)) + ")");
   close(c.control);
-  if (c.loggedIn)
+  if (c.loggedIn())
     nodes_.Release(c.node);
   else
     slots_.Release(c.address);
@@ -379,7 +379,7 @@ void Server::Ended(pid_t pid, int status) {
     departure.kind = NetMessage::Kind::kBroadcast;
     departure.broadcast = host::DepartureBroadcast(left->id);
     for (auto& [p, other] : children_)
-      if (other.loggedIn) Send(other, departure);
+      if (other.loggedIn()) Send(other, departure);
   }
 }
 
@@ -395,7 +395,7 @@ void Server::Reap() {
 void Server::EndOverdueLogins() {
   const auto now = std::chrono::steady_clock::now();
   for (auto& [pid, c] : children_)
-    if (!c.loggedIn && !c.overdue && now - c.started > cfg_.server.loginTime + kOverdue) {
+    if (!c.loggedIn() && !c.overdue && now - c.started > cfg_.server.loginTime + kOverdue) {
       c.overdue = true;
       Log(Label(c) + "the login outlived its time; the caller's process is killed");
       kill(pid, SIGKILL);
